@@ -1,0 +1,9 @@
+#include "clock.h"
+
+#include <chrono>
+
+std::int64_t SystemClock::Now() const
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}

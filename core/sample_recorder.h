@@ -1,0 +1,36 @@
+#pragma once
+
+#include "profile_store.h"
+
+#include <cstdint>
+
+// What the status tick hands the recorder once a second.
+class IRecorder {
+public:
+    virtual ~IRecorder() = default;
+    // true when the profile data changed and the plot must be repainted
+    virtual bool RecordTick(int charging, int onBattery, std::uint8_t percent) = 0;
+    // the step for a tick without a usable reading
+    virtual bool HoldTick() = 0;
+};
+
+// Records the charge and discharge curves of one store, one sample a minute.
+class CSampleRecorder final : public IRecorder {
+public:
+    CSampleRecorder(CProfileStore& store, const IClock& clock);
+
+    bool RecordTick(int charging, int onBattery, std::uint8_t percent) override;
+    bool HoldTick() override;
+    bool RecordCurve(int curve, int active, std::uint8_t value);
+
+private:
+    CProfileStore& m_store;
+    const IClock& m_clock;
+    bool m_firstCall = true;
+    bool s_prevCharging = false;
+    bool s_prevOnBattery = false;
+};
+
+// Adds delta to the values of one curve from index to the last sample, limiting them
+// to -100..200; a sample that had to be limited becomes SAMPLE_EMPTY.
+void ShiftCurveFrom(CProfileStore& store, int curve, int index, double delta);

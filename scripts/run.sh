@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Voltrace and starts it in the current directory
+# (its profiles are kept in Voltrace.dat there).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh" run
+
+build="$here/build"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVOLTRACE_BUILD_TESTS=OFF -DVOLTRACE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target voltrace
+exec "$build/shell/voltrace"
