@@ -1,0 +1,104 @@
+#include "atomic_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+// Writes all bytes, resuming after interruptions and short writes.
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Makes the rename itself durable. Best effort: some file systems refuse to sync a
+// directory, and the new file is complete either way.
+void SyncDirectory(const std::string& directory)
+{
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Opens a new temporary file beside path. O_EXCL never follows or reuses an existing
+// entry; mode 0666 lets the umask decide the permissions, as for any new file.
+int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath)
+{
+    static unsigned s_attempt = 0;
+    for (int tries = 0; tries < 16; ++tries) {
+        temporaryPath = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_attempt++);
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size)
+{
+    std::string temporaryPath;
+    const int fd = CreateTemporaryBeside(path, temporaryPath);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = WriteAll(fd, bytes, size) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    SyncDirectory(DirectoryOf(path));
+    return true;
+}
+
+bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& out)
+{
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    out.resize(maxSize);
+    std::size_t filled = 0;
+    while (filled < maxSize) {
+        const ssize_t got = ::read(fd, out.data() + filled, maxSize - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;  // end of file, or a device error: keep what was read
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    out.resize(filled);
+    ::close(fd);
+    return true;
+}

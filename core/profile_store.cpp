@@ -1,0 +1,83 @@
+#include "profile_store.h"
+
+#include "atomic_file.h"
+#include "clock_arithmetic.h"
+#include "data_file.h"
+#include "data_path.h"
+
+#include <algorithm>
+#include <utility>
+
+CProfileStore::CProfileStore(const IClock& clock, std::string dataPath)
+    : m_dataPath(std::move(dataPath)), m_clock(clock)
+{
+    ResetToDefaults();
+    Load(m_dataPath);
+    const std::int32_t now = ToStartTime(m_clock.Now());
+    m_startTime[CURVE_CHARGE] = now;
+    m_startTime[CURVE_DISCHARGE] = now;
+}
+
+CProfileStore::~CProfileStore()
+{
+    SaveAtExit();
+}
+
+void CProfileStore::ResetToDefaults()
+{
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        m_writePos[curve] = 0;
+        m_active[curve] = 0;
+    }
+    for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+        const double x = static_cast<double>(i);
+        m_value[CURVE_CHARGE][i] = std::clamp(0.5 * x, 0.0, 200.0);
+        m_value[CURVE_DISCHARGE][i] = std::clamp(0.8 * x, 0.0, 100.0);
+        m_state[CURVE_CHARGE][i] = SAMPLE_PROJECTED;
+        m_state[CURVE_DISCHARGE][i] = SAMPLE_PROJECTED;
+    }
+    const std::int32_t now = ToStartTime(m_clock.Now());
+    m_startTime[CURVE_CHARGE] = now;
+    m_startTime[CURVE_DISCHARGE] = now;
+}
+
+bool CProfileStore::Load(const std::string& path)
+{
+    std::string bytes;
+    const bool opened = ReadFilePrefix(path, DATA_FILE_SIZE, bytes);
+    if (opened) {
+        DecodeDataFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *this);
+    }
+    SanitizeLoadedSamples(*this);
+    return opened;
+}
+
+void CProfileStore::Save(const std::string& path)
+{
+    const DataFileBytes bytes = EncodeDataFile(*this);
+    // A failed save stays silent; the old file is left whole and the next save retries.
+    ReplaceFileAtomically(path, bytes.data(), bytes.size());
+}
+
+void CProfileStore::SaveNow()
+{
+    Save(m_dataPath);
+}
+
+void CProfileStore::SaveAtExit()
+{
+    if (m_savedAtExit) {
+        return;
+    }
+    m_savedAtExit = true;
+    Save(m_dataPath);
+}
+
+CProfileStore& GetProfileStore()
+{
+    // Function-local statics: built on first use, destroyed at exit in reverse order,
+    // so the store (and its exit-time save) goes before the clock it reads.
+    static const SystemClock s_clock;
+    static CProfileStore s_store(s_clock, MakeDataPath(DataDirectory()));
+    return s_store;
+}

@@ -1,0 +1,139 @@
+#include "sample_recorder.h"
+
+#include "clock_arithmetic.h"
+#include "extrapolation.h"
+
+namespace {
+
+constexpr int SECONDS_PER_SAMPLE = 60;
+
+bool IsSearchable(std::int32_t state)
+{
+    return state == SAMPLE_PROJECTED || state == SAMPLE_OLDER || state == SAMPLE_CURRENT;
+}
+
+// A write onto one of these first pulls the rest of the stored curve onto the new value.
+bool IsPulledOnWrite(std::int32_t state)
+{
+    return state == SAMPLE_OLDER || state == SAMPLE_PROJECTED;
+}
+
+}  // namespace
+
+CSampleRecorder::CSampleRecorder(CProfileStore& store, const IClock& clock)
+    : m_store(store), m_clock(clock)
+{
+}
+
+bool CSampleRecorder::RecordTick(int charging, int onBattery, std::uint8_t percent)
+{
+    if (m_firstCall) {
+        m_firstCall = false;
+        s_prevCharging = charging == 1;
+        s_prevOnBattery = onBattery == 1;
+    }
+    // A condition missing for a single tick keeps its curve active.
+    const int chargeActive = (charging != 0 || s_prevCharging) ? 1 : 0;
+    const int dischargeActive = (onBattery != 0 || s_prevOnBattery) ? 1 : 0;
+    const bool changedCharge = RecordCurve(CURVE_CHARGE, chargeActive, percent);
+    const bool changedDischarge =
+        RecordCurve(CURVE_DISCHARGE, dischargeActive, static_cast<std::uint8_t>(100 - percent));
+    s_prevCharging = charging == 1;
+    s_prevOnBattery = onBattery == 1;
+    return changedCharge || changedDischarge;
+}
+
+bool CSampleRecorder::HoldTick()
+{
+    // Active curves stay active; a minute that begins now is recorded as an empty battery.
+    return RecordTick(m_store.m_active[CURVE_CHARGE], m_store.m_active[CURVE_DISCHARGE], 0);
+}
+
+bool CSampleRecorder::RecordCurve(int curve, int active, std::uint8_t value)
+{
+    CProfileStore& s = m_store;
+    double* values = s.m_value[curve];
+    std::int32_t* states = s.m_state[curve];
+    const std::int64_t now = m_clock.Now();
+    bool changed = false;
+
+    if (active != 0 && s.m_active[curve] == 0) {
+        // A new recording period: place "now" on the stored curve at the first sample
+        // that has already reached the current value.
+        s.m_startTime[curve] = ToStartTime(m_clock.Now());
+        s.m_writePos[curve] = 0;
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            if (IsSearchable(states[i]) && value <= values[i]) {
+                s.m_startTime[curve] = ClockSubtract(s.m_startTime[curve], std::int64_t{i} * SECONDS_PER_SAMPLE);
+                s.m_writePos[curve] = i;
+                break;
+            }
+        }
+        changed = true;
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            if (states[i] == SAMPLE_CURRENT) {
+                states[i] = SAMPLE_OLDER;
+            }
+        }
+    }
+    s.m_active[curve] = active != 0 ? 1 : 0;
+
+    if (s.m_active[curve] != 0) {
+        const std::int32_t elapsed = ClockDifference(now, s.m_startTime[curve]);
+        const std::int32_t minute = elapsed / SECONDS_PER_SAMPLE;
+        std::int32_t& writePos = s.m_writePos[curve];
+        // While active the write position lies in 0..240 (activation and alignment keep
+        // it there); anything else writes nothing rather than reach outside the curve.
+        const bool writePosValid = writePos >= 0 && writePos <= SAMPLES_PER_CURVE;
+        double last = 0.0;
+        std::int64_t gap = 0;
+        if (writePosValid && writePos > 0) {
+            last = values[writePos - 1];
+            gap = std::int64_t{minute} - writePos;
+        }
+        if (writePosValid && writePos <= minute) {
+            int k = 0;
+            do {
+                const int p = writePos;
+                if (p >= SAMPLES_PER_CURVE) {
+                    break;
+                }
+                ++k;
+                if (IsPulledOnWrite(states[p])) {
+                    ShiftCurveFrom(s, curve, p, value - values[p]);
+                }
+                // Skipped minutes lie on the line from the last sample to the current value.
+                values[p] = gap == 0 ? value
+                                     : last + (value - last) * k / static_cast<double>(gap + 1);
+                states[p] = SAMPLE_CURRENT;
+                writePos = p + 1;
+                changed = true;
+            } while (writePos <= minute);
+        }
+    }
+
+    if (changed) {
+        ExtrapolateForward(s, curve);
+        ExtrapolateBackward(s, curve);
+    }
+    return changed;
+}
+
+void ShiftCurveFrom(CProfileStore& store, int curve, int index, double delta)
+{
+    constexpr double lowest = -100.0;
+    constexpr double highest = 200.0;
+    double* values = store.m_value[curve];
+    std::int32_t* states = store.m_state[curve];
+    for (int j = index < 0 ? 0 : index; j < SAMPLES_PER_CURVE; ++j) {
+        const double x = values[j] + delta;
+        if (x >= lowest && x <= highest) {
+            values[j] = x;
+            continue;
+        }
+        states[j] = SAMPLE_EMPTY;
+        // NaN (from an infinite projection) cannot be limited; it is emptied like a
+        // value that was, and stored as 0 so that it cannot spread through later shifts.
+        values[j] = x < lowest ? lowest : (x > highest ? highest : 0.0);
+    }
+}

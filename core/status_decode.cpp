@@ -1,0 +1,125 @@
+#include "status_decode.h"
+
+#include <cstdio>
+
+namespace {
+
+// The words of the battery flag text, in the order in which they are appended.
+struct FlagWord {
+    std::uint8_t bit;
+    const char* word;
+};
+constexpr FlagWord FLAG_WORDS[] = {
+    {BATTERY_FLAG_HIGH, "High "},
+    {BATTERY_FLAG_LOW, "Low "},
+    {BATTERY_FLAG_CRITICAL, "Critical "},
+    {BATTERY_FLAG_CHARGING, "Charging "},
+    {BATTERY_FLAG_NO_BATTERY, "Not Detected "},
+};
+
+constexpr const char* NO_INFO_TEXT = "No Info";
+
+std::string PowerSourceText(std::uint8_t line)
+{
+    switch (line) {
+    case AC_LINE_OFFLINE:
+        return "Battery";
+    case AC_LINE_ONLINE:
+        return "A/C Power";
+    default:
+        return NO_INFO_TEXT;
+    }
+}
+
+std::string BatteryFlagText(std::uint8_t flag)
+{
+    if (flag == BATTERY_FLAG_UNKNOWN) {
+        return NO_INFO_TEXT;
+    }
+    std::string text;
+    for (const FlagWord& entry : FLAG_WORDS) {
+        if ((flag & entry.bit) != 0) {
+            text += entry.word;
+        }
+    }
+    return text;
+}
+
+int LedBase(const SYSTEM_POWER_STATUS& status)
+{
+    if (status.BatteryFlag == BATTERY_FLAG_UNKNOWN) {
+        return 2;  // red
+    }
+    if (status.ACLineStatus == AC_LINE_OFFLINE) {
+        return 4;  // yellow
+    }
+    return (status.BatteryFlag & BATTERY_FLAG_CHARGING) != 0 ? 6 : 0;  // green, grey
+}
+
+int GaugeColorState(std::uint8_t flag)
+{
+    if (flag == BATTERY_FLAG_UNKNOWN || flag == BATTERY_FLAG_NO_BATTERY) {
+        return 0;  // grey
+    }
+    if ((flag & BATTERY_FLAG_HIGH) != 0) {
+        return 4;  // green
+    }
+    if ((flag & BATTERY_FLAG_CRITICAL) != 0) {
+        return 1;  // red
+    }
+    if ((flag & BATTERY_FLAG_LOW) != 0) {
+        return 2;  // yellow
+    }
+    return 3;  // blue
+}
+
+std::string PercentText(std::uint8_t percent)
+{
+    if (percent == BATTERY_PERCENTAGE_UNKNOWN) {
+        return PERCENT_UNKNOWN_TEXT;
+    }
+    return std::to_string(static_cast<int>(percent)) + "%";
+}
+
+}  // namespace
+
+PowerStatusFacts DerivePowerStatusFacts(const SYSTEM_POWER_STATUS& status, bool statusRead)
+{
+    PowerStatusFacts facts;
+    if (!statusRead) {
+        return facts;
+    }
+    facts.percentKnown = status.BatteryLifePercent != BATTERY_PERCENTAGE_UNKNOWN;
+    facts.lineKnown = status.ACLineStatus != AC_LINE_UNKNOWN;
+    facts.flagKnown = status.BatteryFlag != BATTERY_FLAG_UNKNOWN;
+    facts.charging = facts.flagKnown && (status.BatteryFlag & BATTERY_FLAG_CHARGING) != 0;
+    facts.onBattery = facts.lineKnown && status.ACLineStatus == AC_LINE_OFFLINE;
+    return facts;
+}
+
+std::string FormatLifeTime(std::int32_t seconds)
+{
+    if (seconds == BATTERY_LIFE_UNKNOWN) {
+        return NO_INFO_TEXT;
+    }
+    // Integer division truncates toward zero, for negative times too.
+    const int hours = seconds / 3600;
+    const int minutes = seconds / 60 - hours * 60;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", hours, minutes);
+    return text;
+}
+
+DecodedStatus DecodePowerStatus(const SYSTEM_POWER_STATUS& status)
+{
+    DecodedStatus decoded;
+    decoded.powerSource = PowerSourceText(status.ACLineStatus);
+    decoded.batteryFlag = BatteryFlagText(status.BatteryFlag);
+    decoded.ledBase = LedBase(status);
+    decoded.percent = PercentText(status.BatteryLifePercent);
+    decoded.remaining = FormatLifeTime(status.BatteryLifeTime);
+    decoded.expected = FormatLifeTime(status.BatteryFullLifeTime);
+    decoded.gaugePosition = status.BatteryLifePercent;
+    decoded.colorState = GaugeColorState(status.BatteryFlag);
+    return decoded;
+}
