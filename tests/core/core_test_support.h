@@ -1,0 +1,105 @@
+#pragma once
+
+#include "clock.h"
+#include "profile_store.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// A clock that tests set and move by hand. Counts its readings, since the recorder's
+// activation reads it twice.
+class FakeClock final : public IClock {
+public:
+    explicit FakeClock(std::int64_t now = 1'700'000'000) : m_now(now) {}
+    std::int64_t Now() const override
+    {
+        ++m_reads;
+        const std::int64_t now = m_now;
+        m_now += m_stepPerRead;
+        return now;
+    }
+    void Set(std::int64_t now) { m_now = now; }
+    void Advance(std::int64_t seconds) { m_now += seconds; }
+    // Makes every reading move the clock on afterwards (to let a second pass between reads).
+    void SetStepPerRead(std::int64_t seconds) { m_stepPerRead = seconds; }
+    int Reads() const { return m_reads; }
+
+private:
+    mutable std::int64_t m_now;
+    mutable int m_reads = 0;
+    std::int64_t m_stepPerRead = 0;
+};
+
+// A private directory, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "voltrace-core-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        m_path = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string Path() const { return m_path.string(); }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Little-endian field writers for building data files by hand, independent of the
+// code under test.
+inline void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t x)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<std::uint8_t>(x >> (8 * i));
+    }
+}
+
+inline void PutF64(std::vector<std::uint8_t>& bytes, std::size_t offset, double value)
+{
+    const auto x = std::bit_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i) {
+        bytes[offset + i] = static_cast<std::uint8_t>(x >> (8 * i));
+    }
+}
+
+inline std::size_t ValueOffset(int curve, int i) { return (curve * SAMPLES_PER_CURVE + i) * 8; }
+inline std::size_t StateOffset(int curve, int i) { return 3840 + (curve * SAMPLES_PER_CURVE + i) * 4; }
+inline std::size_t WritePosOffset(int curve) { return 5760 + curve * 4; }
+
+// Sets every sample of one curve to the given value and state.
+inline void FillCurve(CProfileStore& store, int curve, double value, std::int32_t state)
+{
+    for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+        store.m_value[curve][i] = value;
+        store.m_state[curve][i] = state;
+    }
+}

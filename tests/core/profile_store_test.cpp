@@ -1,0 +1,341 @@
+#include "core_test_support.h"
+
+#include "data_path.h"
+#include "profile_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t START = 1'700'000'000;
+
+// A data file with recognisable contents: every value and state distinct per index.
+std::vector<std::uint8_t> PatternFile()
+{
+    std::vector<std::uint8_t> bytes(DATA_FILE_SIZE);
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            PutF64(bytes, ValueOffset(curve, i), 1000.0 * curve + i + 0.25);
+            PutU32(bytes, StateOffset(curve, i), static_cast<std::uint32_t>((i + curve) % 5));
+        }
+    }
+    PutU32(bytes, WritePosOffset(0), 17);
+    PutU32(bytes, WritePosOffset(1), 0xFFFFFFFEu);  // -2: taken as it stands
+    return bytes;
+}
+
+TEST(ProfileStore, StartsWithTheDefaultCurvesWhenThereIsNoFile)
+{
+    TempDir dir;
+    FakeClock clock(START);
+    CProfileStore store(clock, MakeDataPath(dir.Path()));
+
+    struct Case { int curve; int index; double value; };
+    const Case cases[] = {
+        {CURVE_CHARGE, 0, 0.0},       {CURVE_CHARGE, 10, 5.0},       {CURVE_CHARGE, 200, 100.0},
+        {CURVE_CHARGE, 239, 119.5},   {CURVE_DISCHARGE, 124, 99.2},  {CURVE_DISCHARGE, 125, 100.0},
+        {CURVE_DISCHARGE, 239, 100.0}, {CURVE_DISCHARGE, 1, 0.8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(store.m_value[c.curve][c.index], c.value) << c.curve << "/" << c.index;
+    }
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            ASSERT_EQ(store.m_state[curve][i], SAMPLE_PROJECTED) << curve << "/" << i;
+        }
+        EXPECT_EQ(store.m_writePos[curve], 0);
+        EXPECT_EQ(store.m_active[curve], 0);
+        EXPECT_EQ(store.m_startTime[curve], static_cast<std::int32_t>(START));
+    }
+}
+
+TEST(ProfileStore, LoadThenSaveGivesTheSameBytes)
+{
+    TempDir dir;
+    const std::string path = dir.File("Voltrace.dat");
+    const std::vector<std::uint8_t> original = PatternFile();
+    WriteBytes(path, original);
+
+    FakeClock clock(START);
+    CProfileStore store(clock, path);
+    EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][7], 1007.25);
+    EXPECT_EQ(store.m_state[CURVE_CHARGE][3], 3);
+    EXPECT_EQ(store.m_writePos[CURVE_CHARGE], 17);
+    EXPECT_EQ(store.m_writePos[CURVE_DISCHARGE], -2);
+
+    const std::string copy = dir.File("copy.dat");
+    store.Save(copy);
+    EXPECT_EQ(ReadBytes(copy), original);
+}
+
+TEST(ProfileStore, WritesLittleEndianAtTheFixedOffsets)
+{
+    TempDir dir;
+    FakeClock clock(START);
+    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    store.m_value[CURVE_DISCHARGE][1] = 1.0;  // 0x3FF0000000000000
+    store.m_state[CURVE_DISCHARGE][239] = SAMPLE_CURRENT;
+    store.m_writePos[CURVE_DISCHARGE] = 0x01020304;
+    store.SaveNow();
+
+    const std::vector<std::uint8_t> bytes = ReadBytes(store.m_dataPath);
+    ASSERT_EQ(bytes.size(), DATA_FILE_SIZE);
+    const std::vector<std::uint8_t> one(bytes.begin() + 1928, bytes.begin() + 1936);
+    EXPECT_EQ(one, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+    const std::vector<std::uint8_t> state(bytes.begin() + 5756, bytes.begin() + 5760);
+    EXPECT_EQ(state, (std::vector<std::uint8_t>{4, 0, 0, 0}));
+    const std::vector<std::uint8_t> writePos(bytes.begin() + 5764, bytes.end());
+    EXPECT_EQ(writePos, (std::vector<std::uint8_t>{4, 3, 2, 1}));
+}
+
+TEST(ProfileStore, StateCodesOutsideTheTableLoadAsEmpty)
+{
+    struct Case { std::int32_t stored; std::int32_t loaded; };
+    const Case cases[] = {{7, 0}, {-1, 0}, {5, 0}, {std::numeric_limits<std::int32_t>::min(), 0},
+                          {0, 0}, {1, 1},  {2, 2}, {3, 3}, {4, 4}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("Voltrace.dat");
+        std::vector<std::uint8_t> bytes = PatternFile();
+        PutU32(bytes, StateOffset(CURVE_DISCHARGE, 100), static_cast<std::uint32_t>(c.stored));
+        WriteBytes(path, bytes);
+        FakeClock clock(START);
+        CProfileStore store(clock, path);
+        EXPECT_EQ(store.m_state[CURVE_DISCHARGE][100], c.loaded) << "stored " << c.stored;
+        EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][100], 1100.25) << "the value stays";
+    }
+}
+
+TEST(ProfileStore, NonFiniteValuesLoadAsEmptyZero)
+{
+    const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const double bad : cases) {
+        TempDir dir;
+        const std::string path = dir.File("Voltrace.dat");
+        std::vector<std::uint8_t> bytes = PatternFile();
+        PutF64(bytes, ValueOffset(CURVE_CHARGE, 4), bad);
+        PutU32(bytes, StateOffset(CURVE_CHARGE, 4), SAMPLE_CURRENT);
+        PutF64(bytes, ValueOffset(CURVE_CHARGE, 5), 1e308);  // huge but finite: kept
+        PutU32(bytes, StateOffset(CURVE_CHARGE, 5), SAMPLE_CURRENT);
+        WriteBytes(path, bytes);
+        FakeClock clock(START);
+        CProfileStore store(clock, path);
+        EXPECT_EQ(store.m_value[CURVE_CHARGE][4], 0.0) << bad;
+        EXPECT_EQ(store.m_state[CURVE_CHARGE][4], SAMPLE_EMPTY) << bad;
+        EXPECT_EQ(store.m_value[CURVE_CHARGE][5], 1e308);
+        EXPECT_EQ(store.m_state[CURVE_CHARGE][5], SAMPLE_CURRENT);
+    }
+}
+
+TEST(ProfileStore, A4000ByteFileFillsTheValuesAndFortyStates)
+{
+    TempDir dir;
+    const std::string path = dir.File("Voltrace.dat");
+    std::vector<std::uint8_t> bytes = PatternFile();
+    bytes.resize(4000);
+    WriteBytes(path, bytes);
+    FakeClock clock(START);
+    CProfileStore store(clock, path);
+
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            ASSERT_DOUBLE_EQ(store.m_value[curve][i], 1000.0 * curve + i + 0.25) << curve << "/" << i;
+            const std::int32_t expected = (curve == CURVE_CHARGE && i < 40) ? (i + curve) % 5 : SAMPLE_PROJECTED;
+            ASSERT_EQ(store.m_state[curve][i], expected) << curve << "/" << i;
+        }
+        EXPECT_EQ(store.m_writePos[curve], 0);
+    }
+}
+
+TEST(ProfileStore, AFieldCutShortKeepsItsRemainingDefaultBytes)
+{
+    // 11 bytes: value 0 whole, then three bytes of value 1, whose default 0.5 is
+    // 0x3FE0000000000000; its three low-order bytes come from the file, the rest stays.
+    TempDir dir;
+    const std::string path = dir.File("Voltrace.dat");
+    std::vector<std::uint8_t> bytes = PatternFile();
+    bytes[8] = 0x11;
+    bytes[9] = 0x22;
+    bytes[10] = 0x33;
+    WriteBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 11));
+    {
+        FakeClock clock(START);
+        CProfileStore store(clock, path);
+        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][0], 0.25);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(store.m_value[CURVE_CHARGE][1]), 0x3FE0000000332211u);
+        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][2], 1.0);
+        store.SaveAtExit();  // keep the destructor from overwriting the short file below
+    }
+    // 3841 bytes reach one byte into the first state (default 1 = 01 00 00 00).
+    PutU32(bytes, StateOffset(CURVE_CHARGE, 0), 0xAABBCC03u);
+    WriteBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3841));
+    FakeClock clock(START);
+    CProfileStore store(clock, path);
+    EXPECT_EQ(store.m_state[CURVE_CHARGE][0], SAMPLE_OLDER);
+    EXPECT_EQ(store.m_state[CURVE_CHARGE][1], SAMPLE_PROJECTED);
+}
+
+TEST(ProfileStore, BytesBeyondTheFileSizeAreIgnored)
+{
+    TempDir dir;
+    const std::string path = dir.File("Voltrace.dat");
+    std::vector<std::uint8_t> bytes = PatternFile();
+    const std::vector<std::uint8_t> original = bytes;
+    bytes.resize(DATA_FILE_SIZE + 100, 0xFF);
+    WriteBytes(path, bytes);
+    FakeClock clock(START);
+    CProfileStore store(clock, path);
+    EXPECT_EQ(store.m_writePos[CURVE_DISCHARGE], -2);
+    store.SaveNow();
+    EXPECT_EQ(ReadBytes(path), original) << "the save writes exactly 5768 bytes";
+}
+
+TEST(ProfileStore, LoadReportsWhetherTheFileOpened)
+{
+    TempDir dir;
+    FakeClock clock(START);
+    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    EXPECT_FALSE(store.Load(dir.File("missing.dat")));
+    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][10], 5.0) << "a missing file leaves the defaults";
+    WriteBytes(dir.File("empty.dat"), {});
+    EXPECT_TRUE(store.Load(dir.File("empty.dat")));
+    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][10], 5.0);
+}
+
+TEST(ProfileStore, ResetToDefaultsRestoresTheCurvesAndTakesTheClock)
+{
+    TempDir dir;
+    FakeClock clock(START);
+    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    FillCurve(store, CURVE_DISCHARGE, 42.0, SAMPLE_CURRENT);
+    store.m_active[CURVE_DISCHARGE] = 1;
+    store.m_writePos[CURVE_DISCHARGE] = 99;
+    clock.Set(START + 500);
+    store.ResetToDefaults();
+    EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][124], 99.2);
+    EXPECT_EQ(store.m_state[CURVE_DISCHARGE][3], SAMPLE_PROJECTED);
+    EXPECT_EQ(store.m_active[CURVE_DISCHARGE], 0);
+    EXPECT_EQ(store.m_writePos[CURVE_DISCHARGE], 0);
+    EXPECT_EQ(store.m_startTime[CURVE_DISCHARGE], static_cast<std::int32_t>(START + 500));
+    EXPECT_FALSE(std::filesystem::exists(store.m_dataPath)) << "reset does not save";
+}
+
+TEST(ProfileStore, SavesOnceAtExit)
+{
+    TempDir dir;
+    const std::string path = dir.File("Voltrace.dat");
+    FakeClock clock(START);
+    {
+        CProfileStore store(clock, path);
+        store.m_value[CURVE_CHARGE][0] = 12.5;
+        store.SaveAtExit();
+        EXPECT_EQ(ReadBytes(path).size(), DATA_FILE_SIZE);
+        WriteBytes(path, {1, 2, 3});  // a second exit-time save would overwrite this
+        store.SaveAtExit();
+    }
+    EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    const std::string other = dir.File("other.dat");
+    {
+        CProfileStore store(clock, other);
+        store.m_value[CURVE_CHARGE][0] = 12.5;
+    }
+    CProfileStore reloaded(clock, other);
+    EXPECT_DOUBLE_EQ(reloaded.m_value[CURVE_CHARGE][0], 12.5) << "the destructor saved";
+}
+
+TEST(ProfileStore, SaveReplacesTheFileAndLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("Voltrace.dat");
+    WriteBytes(path, std::vector<std::uint8_t>(10000, 0xAB));
+    FakeClock clock(START);
+    CProfileStore store(clock, path);
+    store.SaveNow();
+    EXPECT_EQ(ReadBytes(path).size(), DATA_FILE_SIZE);
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_EQ(entry.path().filename(), "Voltrace.dat");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    store.SaveAtExit();
+}
+
+TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
+{
+    TempDir dir;
+    const std::string path = dir.File("Voltrace.dat");
+    const std::vector<std::uint8_t> original = PatternFile();
+    WriteBytes(path, original);
+    FakeClock clock(START);
+    CProfileStore store(clock, path);
+    store.m_value[CURVE_CHARGE][0] = -5.0;
+
+    // Let writes fail after 1000 bytes (as on a full disk); this works for root too.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    store.SaveNow();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(ReadBytes(path), original);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1) << "the partial temporary file is removed";
+
+    store.Save(dir.File("no-such-dir/Voltrace.dat"));  // cannot be created: silent
+    store.SaveNow();
+    EXPECT_DOUBLE_EQ(CProfileStore(clock, path).m_value[CURVE_CHARGE][0], -5.0) << "the next save works";
+    store.SaveAtExit();
+}
+
+TEST(DataPath, AddsTheSeparatorAlways)
+{
+    EXPECT_EQ(MakeDataPath("/home/ann"), "/home/ann/Voltrace.dat");
+    EXPECT_EQ(MakeDataPath("/"), "//Voltrace.dat");
+    EXPECT_EQ(MakeDataPath("/tmp/x/"), "/tmp/x//Voltrace.dat");
+}
+
+TEST(DataPath, UsesTheWorkingDirectoryAndFallsBackToHome)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    TempDir dir;
+    const std::string gone = dir.File("gone");
+    std::filesystem::create_directory(gone);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    EXPECT_EQ(DataDirectory(), std::filesystem::canonical(gone).string());
+
+    // A removed working directory cannot be read: the home directory stands in.
+    std::filesystem::remove(gone);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    ::setenv("HOME", "/home/voltrace-test", 1);
+    const std::string fallback = DataDirectory();
+    ::unsetenv("HOME");
+    const std::string fromPasswd = DataDirectory();
+    if (oldHome != nullptr) {
+        ::setenv("HOME", savedHome.c_str(), 1);
+    }
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+
+    EXPECT_EQ(fallback, "/home/voltrace-test");
+    EXPECT_FALSE(fromPasswd.empty());
+    EXPECT_NE(fromPasswd, "/home/voltrace-test");
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "status_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+SYSTEM_POWER_STATUS Status(std::uint8_t line, std::uint8_t flag, std::uint8_t percent,
+                           std::int32_t life = -1, std::int32_t full = -1)
+{
+    SYSTEM_POWER_STATUS status;
+    status.ACLineStatus = line;
+    status.BatteryFlag = flag;
+    status.BatteryLifePercent = percent;
+    status.BatteryLifeTime = life;
+    status.BatteryFullLifeTime = full;
+    return status;
+}
+
+TEST(StatusDecode, BatteryFlagTextLedAndGaugeColour)
+{
+    struct Case {
+        std::uint8_t line;
+        std::uint8_t flag;
+        const char* text;
+        int ledBase;
+        int colorState;
+    };
+    const Case cases[] = {
+        {1, 0, "", 0, 3},                         // external power, no level bit: steady grey, blue
+        {0, 0, "", 4, 3},                         // on battery: yellow LED
+        {1, 6, "Low Critical ", 0, 1},            // critical wins over low: red
+        {1, 2, "Low ", 0, 2},                     // yellow gauge
+        {1, 9, "High Charging ", 6, 4},           // green LED and gauge
+        {0, 9, "High Charging ", 4, 4},           // on battery the LED is yellow even when charging
+        {1, 8, "Charging ", 6, 3},                // charging alone: blue
+        {1, 128, "Not Detected ", 0, 0},          // exactly 128: grey
+        {1, 136, "Charging Not Detected ", 6, 3}, // 136 is not exactly 128: blue
+        {1, 255, "No Info", 2, 0},                // unknown: red LED, grey gauge
+        {0, 255, "No Info", 2, 0},
+        {1, 5, "High Critical ", 0, 4},           // high wins over critical
+        {1, 112, "", 0, 3},                       // bits 16, 32 and 64 are ignored
+        {1, 254, "Low Critical Charging Not Detected ", 6, 1},
+        {2, 1, "High ", 0, 4},                    // unknown line status counts as not on battery
+    };
+    for (const Case& c : cases) {
+        const DecodedStatus decoded = DecodePowerStatus(Status(c.line, c.flag, 50));
+        EXPECT_EQ(decoded.batteryFlag, c.text) << int(c.flag);
+        EXPECT_EQ(decoded.ledBase, c.ledBase) << int(c.line) << "/" << int(c.flag);
+        EXPECT_EQ(decoded.colorState, c.colorState) << int(c.flag);
+    }
+}
+
+TEST(StatusDecode, PowerSourceAndPercent)
+{
+    struct Case { std::uint8_t line; const char* source; std::uint8_t percent; const char* text; };
+    const Case cases[] = {
+        {0, "Battery", 87, "87%"}, {1, "A/C Power", 0, "0%"}, {2, "No Info", 100, "100%"},
+        {255, "No Info", 255, "**"}, {128, "No Info", 254, "254%"},
+    };
+    for (const Case& c : cases) {
+        const DecodedStatus decoded = DecodePowerStatus(Status(c.line, 1, c.percent));
+        EXPECT_EQ(decoded.powerSource, c.source) << int(c.line);
+        EXPECT_EQ(decoded.percent, c.text) << int(c.percent);
+        EXPECT_EQ(decoded.gaugePosition, c.percent) << "255 stands as a full bar";
+    }
+}
+
+TEST(StatusDecode, LifeTimes)
+{
+    struct Case { std::int32_t seconds; const char* text; };
+    const Case cases[] = {
+        {3599, "0:59"}, {3600, "1:00"}, {0, "0:00"}, {5400, "1:30"}, {59, "0:00"}, {-1, "No Info"},
+        {36000 + 61, "10:01"}, {-3600, "-1:00"}, {-90, "0:-1"},
+        {std::numeric_limits<std::int32_t>::max(), "596523:14"},
+        {std::numeric_limits<std::int32_t>::min(), "-596523:-14"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatLifeTime(c.seconds), c.text) << c.seconds;
+    }
+    const DecodedStatus decoded = DecodePowerStatus(Status(0, 1, 50, 5400, 3599));
+    EXPECT_EQ(decoded.remaining, "1:30");
+    EXPECT_EQ(decoded.expected, "0:59");
+}
+
+TEST(StatusDecode, DerivedFacts)
+{
+    struct Case {
+        SYSTEM_POWER_STATUS status;
+        bool read;
+        PowerStatusFacts facts;  // percent, line, flag, charging, on battery
+    };
+    const Case cases[] = {
+        {Status(0, 9, 50), true, {true, true, true, true, true}},
+        {Status(0, 9, 50), false, {false, false, false, false, false}},
+        {Status(1, 8, 255), true, {false, true, true, true, false}},
+        {Status(255, 8, 50), true, {true, false, true, true, false}},
+        {Status(2, 1, 50), true, {true, true, true, false, false}},
+        {Status(0, 255, 50), true, {true, true, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        const PowerStatusFacts facts = DerivePowerStatusFacts(c.status, c.read);
+        const auto label = ::testing::Message() << int(c.status.ACLineStatus) << "/" << int(c.status.BatteryFlag)
+                                                << "/" << int(c.status.BatteryLifePercent) << " read " << c.read;
+        EXPECT_EQ(facts.percentKnown, c.facts.percentKnown) << label;
+        EXPECT_EQ(facts.lineKnown, c.facts.lineKnown) << label;
+        EXPECT_EQ(facts.flagKnown, c.facts.flagKnown) << label;
+        EXPECT_EQ(facts.charging, c.facts.charging) << label;
+        EXPECT_EQ(facts.onBattery, c.facts.onBattery) << label;
+    }
+}
+
+}  // namespace
