@@ -1,0 +1,536 @@
+"""Runs the real voltrace program the way a user meets it, for whole-program tests.
+
+A Session starts, each on its own and private to the test:
+  * Xvfb on a display it picks itself (``-displayfd``), leaving no files in /tmp,
+  * a "system" and a "session" dbus-daemon (the program reaches them through
+    DBUS_SYSTEM_BUS_ADDRESS and DBUS_SESSION_BUS_ADDRESS),
+  * python3-dbusmock's upower template on the system bus, with a battery set up
+    on the display device (and optionally the logind template),
+  * optionally trayer, an XEmbed tray host (now or later with start_tray_host),
+  * the program (VOLTRACE_BINARY, or the binary= argument) in a temporary working
+    directory, so its data file is <workdir>/Voltrace.dat.
+Closing the session ends every process it started, by its own id, and removes
+the temporary directory, also when a test fails.
+
+Typical use in a unittest:
+
+    from harness import Session, MAIN_WINDOW_TITLE
+
+    class WindowTest(unittest.TestCase):
+        def test_escape_ends(self):
+            with Session(battery=Battery(percentage=57)) as s:
+                window = s.wait_for_window(MAIN_WINDOW_TITLE)
+                image = s.capture(window)          # check pixels of the window
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+                data = s.read_data_file()
+
+Helpers: find_windows / wait_for_window / window_geometry (xdotool), capture
+(the root window through ImageMagick's import, cropped to a window: a covered
+window cannot be captured on its own), key / click / double_click, set_battery
+and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
+wait_exit, read_data_file (parsed into a DataFile) and wait_until.
+"""
+
+import dataclasses
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+import dbus
+
+MAIN_WINDOW_TITLE = "Tavelin Voltrace Version 1.14"
+DATA_FILE_NAME = "Voltrace.dat"
+DATA_FILE_SIZE = 5768
+SAMPLES_PER_CURVE = 240
+
+UPOWER_NAME = "org.freedesktop.UPower"
+UPOWER_PATH = "/org/freedesktop/UPower"
+UPOWER_DISPLAY_DEVICE = "/org/freedesktop/UPower/devices/DisplayDevice"
+UPOWER_DEVICE_IFACE = "org.freedesktop.UPower.Device"
+LOGIND_NAME = "org.freedesktop.login1"
+LOGIND_PATH = "/org/freedesktop/login1"
+MOCK_IFACE = "org.freedesktop.DBus.Mock"
+
+# UPower device states
+STATE_CHARGING = 1
+STATE_DISCHARGING = 2
+STATE_FULLY_CHARGED = 4
+
+PYTHON_WITH_DBUSMOCK = "/usr/bin/python3"
+
+
+@dataclasses.dataclass
+class Battery:
+    """The combined battery that the mocked UPower reports on its display device."""
+    percentage: float = 57.0
+    state: int = STATE_DISCHARGING
+    on_battery: bool = True
+    energy_full: float = 50.0
+    energy_rate: float = 10.0
+    time_to_empty: int = 3 * 3600 + 25 * 60
+    time_to_full: int = 0
+    present: bool = True
+
+
+class Image:
+    """An RGB image captured from the screen."""
+
+    def __init__(self, width, height, rgb):
+        self.width = width
+        self.height = height
+        self.rgb = rgb
+
+    @classmethod
+    def from_ppm(cls, data):
+        # P6 header: magic, width, height, maxval, each followed by whitespace.
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise ValueError("not an 8-bit PPM image")
+        width, height = int(fields[1]), int(fields[2])
+        pos += 1
+        return cls(width, height, data[pos:pos + width * height * 3])
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def crop(self, x, y, width, height):
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + width), min(self.height, y + height)
+        rows = [self.rgb[(row * self.width + x0) * 3:(row * self.width + x1) * 3]
+                for row in range(y0, y1)]
+        return Image(max(0, x1 - x0), max(0, y1 - y0), b"".join(rows))
+
+    def points_of(self, colour):
+        """Every (x, y) whose pixel has exactly this colour."""
+        target = bytes(colour)
+        found = []
+        for y in range(self.height):
+            row = self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+            start = 0
+            while True:
+                i = row.find(target, start)
+                if i < 0:
+                    break
+                if i % 3 == 0:
+                    found.append((i // 3, y))
+                start = i + 1
+        return found
+
+    def bounds_of(self, colour):
+        """The bounding box (x, y, width, height) of a colour, or None."""
+        points = self.points_of(colour)
+        if not points:
+            return None
+        xs = [p[0] for p in points]
+        ys = [p[1] for p in points]
+        return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+    def save_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))
+            f.write(self.rgb)
+
+
+@dataclasses.dataclass
+class DataFile:
+    """The profiles as the data file holds them."""
+    values: list      # [charge, discharge], 240 doubles each
+    states: list      # [charge, discharge], 240 ints each
+    write_pos: list   # [charge, discharge]
+    size: int
+
+    @classmethod
+    def parse(cls, data):
+        if len(data) < DATA_FILE_SIZE:
+            raise ValueError("data file of %d bytes" % len(data))
+        doubles = struct.unpack_from("<480d", data, 0)
+        states = struct.unpack_from("<480i", data, 3840)
+        write_pos = struct.unpack_from("<2i", data, 5760)
+        return cls([list(doubles[:240]), list(doubles[240:])],
+                   [list(states[:240]), list(states[240:])],
+                   list(write_pos), len(data))
+
+
+def default_charge_value(i):
+    return min(max(0.5 * i, 0.0), 200.0)
+
+
+def default_discharge_value(i):
+    return min(max(0.8 * i, 0.0), 100.0)
+
+
+class Session:
+    """Xvfb, private buses, mocked UPower, optional tray host, and the program."""
+
+    def __init__(self, binary=None, battery=None, tray_host=False, logind=False,
+                 data=None, start_program=True, screen="1024x768x24", extra_env=None):
+        self.binary = binary or os.environ.get("VOLTRACE_BINARY")
+        if not self.binary:
+            raise RuntimeError("VOLTRACE_BINARY is not set")
+        self.battery = battery if battery is not None else Battery()
+        self._want_tray = tray_host
+        self._want_logind = logind
+        self._initial_data = data
+        self._start_program = start_program
+        self._screen = screen
+        self._extra_env = extra_env or {}
+        self._processes = []   # (name, Popen), in start order
+        self._tmp = None
+        self.program = None
+        self.tray_host = None
+        self._system_bus = None
+
+    # ----- life cycle
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def start(self):
+        self._tmp = tempfile.mkdtemp(prefix="voltrace-test-")
+        self.workdir = os.path.join(self._tmp, "work")
+        self.home = os.path.join(self._tmp, "home")
+        runtime = os.path.join(self._tmp, "runtime")
+        for path in (self.workdir, self.home, runtime):
+            os.makedirs(path, mode=0o700)
+        self.data_path = os.path.join(self.workdir, DATA_FILE_NAME)
+        if self._initial_data is not None:
+            with open(self.data_path, "wb") as f:
+                f.write(self._initial_data)
+
+        self.display = self._start_xvfb()
+        self.system_bus_address = self._start_bus("system")
+        self.session_bus_address = self._start_bus("session")
+        self.env = self._make_env(runtime)
+        self._start_upower()
+        if self._want_logind:
+            self._start_logind()
+        if self._want_tray:
+            self.start_tray_host()
+        if self._start_program:
+            self.start_program()
+
+    def close(self):
+        for name, process in reversed(self._processes):
+            self._end(process)
+        self._processes = []
+        self.program = None
+        self.tray_host = None
+        if self._system_bus is not None:
+            try:
+                self._system_bus.close()
+            except Exception:
+                pass
+            self._system_bus = None
+        if self._tmp:
+            shutil.rmtree(self._tmp, ignore_errors=True)
+            self._tmp = None
+
+    @staticmethod
+    def _end(process, timeout=5):
+        if process.poll() is not None:
+            return
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+    def _spawn(self, name, args, env=None, **kwargs):
+        log = open(os.path.join(self._tmp, name + ".log"), "wb")
+        process = subprocess.Popen(args, env=env if env is not None else self.env,
+                                   stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, **kwargs)
+        log.close()
+        self._processes.append((name, process))
+        return process
+
+    def log(self, name):
+        """The output of a started process ("program", "upower", "tray", ...)."""
+        try:
+            with open(os.path.join(self._tmp, name + ".log"), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        try:
+            width_height_depth = self._screen
+            process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", width_height_depth,
+                 "-nolisten", "tcp", "-nolisten", "unix", "-nolock", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._processes.append(("xvfb", process))
+            os.close(write_end)
+            write_end = -1
+            number = b""
+            deadline = time.monotonic() + 20
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or process.poll() is not None:
+                    raise RuntimeError("Xvfb did not start")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not report its display")
+                number += chunk
+            return ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+
+    def _start_bus(self, name):
+        socket_dir = os.path.join(self._tmp, name + "-bus")
+        os.makedirs(socket_dir)
+        process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+             "--address=unix:path=" + os.path.join(socket_dir, "socket"), "--print-address=1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._processes.append((name + "-bus", process))
+        address = process.stdout.readline().decode().strip()
+        process.stdout.close()
+        if not address:
+            raise RuntimeError("dbus-daemon (%s) did not start" % name)
+        return address
+
+    def _make_env(self, runtime):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "DISPLAY": self.display,
+            "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus_address,
+            "DBUS_SESSION_BUS_ADDRESS": self.session_bus_address,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "NO_AT_BRIDGE": "1",
+            "QT_QPA_PLATFORM": "xcb",
+            "LANG": "C.UTF-8",
+        }
+        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if key in os.environ:
+                env[key] = os.environ[key]
+        env.update(self._extra_env)
+        return env
+
+    def system_bus(self):
+        if self._system_bus is None:
+            self._system_bus = dbus.bus.BusConnection(self.system_bus_address)
+        return self._system_bus
+
+    def _wait_for_name(self, name, process, what):
+        bus = self.system_bus()
+        self.wait_until(lambda: process.poll() is not None or bus.name_has_owner(name),
+                        timeout=20, message=what + " did not appear on the bus")
+        if process.poll() is not None:
+            raise RuntimeError(what + " ended: " + self.log(what))
+
+    def _start_upower(self):
+        process = self._spawn("upower", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
+                                         "--template", "upower"])
+        self._wait_for_name(UPOWER_NAME, process, "upower")
+        self.set_battery(**dataclasses.asdict(self.battery))
+
+    def _start_logind(self):
+        process = self._spawn("logind", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
+                                         "--template", "logind"])
+        self._wait_for_name(LOGIND_NAME, process, "logind")
+
+    def start_tray_host(self):
+        """Starts trayer; returns once its tray window is there."""
+        self.tray_host = self._spawn("tray", ["trayer", "--edge", "top", "--align", "right",
+                                              "--widthtype", "request", "--height", "24",
+                                              "--SetDockType", "true"])
+        # trayer's panel window exists once it owns the tray selection.
+        self.wait_until(lambda: self.find_windows(classname="^panel$", only_visible=False),
+                        timeout=20,
+                        message="the tray host did not appear")
+        return self.tray_host
+
+    def stop_tray_host(self):
+        if self.tray_host is not None:
+            self._end(self.tray_host)
+            self._processes = [(n, p) for n, p in self._processes if p is not self.tray_host]
+            self.tray_host = None
+
+    def start_program(self, args=()):
+        self.program = self._spawn("program", [self.binary, *args], cwd=self.workdir)
+        return self.program
+
+    # ----- the mocked services
+
+    def set_battery(self, **changes):
+        """Changes the display device and OnBattery: any field of Battery."""
+        self.battery = dataclasses.replace(self.battery, **changes)
+        b = self.battery
+        bus = self.system_bus()
+        upower = bus.get_object(UPOWER_NAME, UPOWER_PATH)
+        dbus.Interface(upower, dbus.PROPERTIES_IFACE).Set(
+            UPOWER_NAME, "OnBattery", dbus.Boolean(b.on_battery))
+        mock = dbus.Interface(upower, MOCK_IFACE)
+        mock.SetDeviceProperties(dbus.ObjectPath(UPOWER_DISPLAY_DEVICE), {
+            "Type": dbus.UInt32(2, variant_level=1),
+            "State": dbus.UInt32(b.state, variant_level=1),
+            "Percentage": dbus.Double(b.percentage, variant_level=1),
+            "Energy": dbus.Double(b.energy_full * b.percentage / 100.0, variant_level=1),
+            "EnergyFull": dbus.Double(b.energy_full, variant_level=1),
+            "EnergyRate": dbus.Double(b.energy_rate, variant_level=1),
+            "TimeToEmpty": dbus.Int64(b.time_to_empty, variant_level=1),
+            "TimeToFull": dbus.Int64(b.time_to_full, variant_level=1),
+            "IsPresent": dbus.Boolean(b.present, variant_level=1),
+        })
+
+    def logind_inhibitors(self):
+        """The inhibitors the mocked logind holds: (what, who, why, mode, uid, pid)."""
+        login = self.system_bus().get_object(LOGIND_NAME, LOGIND_PATH)
+        manager = dbus.Interface(login, "org.freedesktop.login1.Manager")
+        return [tuple(str(field) if i < 4 else int(field) for i, field in enumerate(entry))
+                for entry in manager.ListInhibitors()]
+
+    # ----- X11 helpers
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError("xdotool %s failed" % " ".join(map(str, args)))
+        return result.stdout.decode()
+
+    def find_windows(self, name=None, classname=None, pid=None, only_visible=True):
+        """Window ids matching a title regex, a class name or a process id."""
+        args = ["search"]
+        if only_visible:
+            args.append("--onlyvisible")
+        if pid is not None:
+            args += ["--pid", pid]
+        if classname is not None:
+            args += ["--classname", classname]
+        elif name is not None:
+            args += ["--name", name]
+        elif pid is None:
+            args += ["--name", "."]
+        out = self.xdotool(*args, check=False)
+        windows = [int(line) for line in out.split()]
+        if name is not None and classname is not None:
+            windows = [w for w in windows if self.window_name(w) == name]
+        return windows
+
+    def wait_for_window(self, title=MAIN_WINDOW_TITLE, timeout=20):
+        """The id of the program's visible window with this exact title."""
+        pattern = "^" + title.replace("(", r"\(").replace(")", r"\)").replace(".", r"\.") + "$"
+
+        def found():
+            if self.program is not None and self.program.poll() is not None:
+                raise RuntimeError("the program ended early:\n" + self.log("program"))
+            return self.find_windows(name=pattern)
+        windows = self.wait_until(found, timeout=timeout,
+                                  message="no window titled %r" % title)
+        return windows[0]
+
+    def window_name(self, window):
+        return self.xdotool("getwindowname", window, check=False).strip()
+
+    def window_geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+
+    def window_is_viewable(self, window):
+        result = subprocess.run(["xwininfo", "-id", str(window)], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        return b"Map State: IsViewable" in result.stdout
+
+    def active_window(self):
+        out = self.xdotool("getactivewindow", check=False).strip()
+        return int(out) if out else None
+
+    def focused_window(self):
+        out = self.xdotool("getwindowfocus", check=False).strip()
+        return int(out) if out else None
+
+    def capture(self, window=None):
+        """The screen, or a window's part of it (captured through the root window)."""
+        result = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                timeout=60, check=True)
+        image = Image.from_ppm(result.stdout)
+        if window is None:
+            return image
+        x, y, width, height = self.window_geometry(window)
+        return image.crop(x, y, width, height)
+
+    def key(self, *keys, window=None):
+        """Types keys (xdotool names such as Escape, Return, alt+w) into a window."""
+        if window is not None:
+            self.xdotool("windowfocus", "--sync", window, check=False)
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def click(self, window, x, y, button=1, repeat=1, delay_ms=80):
+        self.xdotool("mousemove", "--window", window, x, y,
+                     "click", "--repeat", repeat, "--delay", delay_ms, button)
+
+    def double_click(self, window, x, y):
+        self.click(window, x, y, repeat=2)
+
+    # ----- the program
+
+    def send_signal(self, signum=signal.SIGTERM):
+        self.program.send_signal(signum)
+
+    def wait_exit(self, timeout=20):
+        """The program's exit code once it has ended; fails if it does not end."""
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end within %d s" % timeout)
+
+    def read_data_file(self):
+        with open(self.data_path, "rb") as f:
+            return f.read()
+
+    def data_file(self):
+        return DataFile.parse(self.read_data_file())
+
+    # ----- waiting
+
+    @staticmethod
+    def wait_until(condition, timeout=10, interval=0.1, message="condition not met"):
+        """Polls condition until it returns something true, and returns that."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(message)
+            time.sleep(interval)
