@@ -45,3 +45,16 @@ QFont TemplateFont(const char* family, int pointSize)
     font.setPointSize(pointSize);
     return font;
 }
+
+Qt::Alignment TemplateTextAlignment(TextAlign align)
+{
+    switch (align) {
+    case TextAlign::Center:
+        return Qt::AlignHCenter | Qt::AlignTop;
+    case TextAlign::Right:
+        return Qt::AlignRight | Qt::AlignTop;
+    case TextAlign::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignTop;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialog_template.h"
+
 #include <QFont>
 #include <QRect>
 
@@ -25,3 +27,7 @@ private:
 // The template's font when the system has that family, otherwise the desktop's
 // interface font, at the template's point size.
 QFont TemplateFont(const char* family, int pointSize);
+
+// How a template's static text sits in its rectangle: drawn from the top edge,
+// left, centred or right as the template says.
+Qt::Alignment TemplateTextAlignment(TextAlign align);
