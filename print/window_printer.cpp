@@ -1,0 +1,78 @@
+#include "window_printer.h"
+
+#include "page_metrics.h"
+#include "print_mapping.h"
+#include "window_frame.h"
+#include "window_picture.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+
+namespace {
+
+const QString DOCUMENT_NAME = QStringLiteral("Voltrace");
+
+// The printed window is one page: the job is always page 1 of 1, printed once.
+void AskForOnePage(QPrinter& printer)
+{
+    printer.setDocName(DOCUMENT_NAME);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(1, 1);
+    printer.setCopyCount(1);
+    // The mapping measures from the printable area's corner, where the painter's origin is.
+    printer.setFullPage(false);
+}
+
+}  // namespace
+
+bool CPrintDialogChooser::Choose(QPrinter& printer, QWidget* owner)
+{
+    QPrintDialog dialog(&printer, owner);
+    dialog.setMinMax(1, 1);
+    // No page range to pick: there is only the one page.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+CWindowPrinter::CWindowPrinter()
+    : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+}
+
+CWindowPrinter::~CWindowPrinter() = default;
+
+QPrinter& CWindowPrinter::Printer()
+{
+    return *m_printer;
+}
+
+void CWindowPrinter::PrintWindow(QWidget& window, IPrinterChooser& chooser)
+{
+    QPrinter& printer = *m_printer;
+    AskForOnePage(printer);
+    if (!chooser.Choose(printer, &window)) {
+        return;  // cancelled: nothing is printed
+    }
+    // Whatever the dialog showed (copies, a page range), the job is one page once.
+    AskForOnePage(printer);
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        return;  // the job could not start; nothing to report, nothing left open
+    }
+    const QSize windowSize = FramedWindowSize(window);
+    const PrintPlacement placement =
+        MapWindowToPage(ReadPageMetrics(printer), windowSize.width(), windowSize.height());
+    if (placement.valid) {
+        const QPicture picture = RecordWindowPicture(window);
+        painter.translate(placement.originX, placement.originY);
+        // A picture replays enlarged by the printer's resolution over its own; the
+        // placement's scale already maps window pixels to device units.
+        painter.scale(placement.scale * picture.logicalDpiX() / printer.logicalDpiX(),
+                      placement.scale * picture.logicalDpiY() / printer.logicalDpiY());
+        painter.drawPicture(0, 0, picture);
+    }
+    painter.end();
+}
