@@ -3,10 +3,10 @@
 #include "tray_icon.h"
 
 #include <QObject>
+#include <QSystemTrayIcon>
 
 #include <memory>
-
-class QSystemTrayIcon;
+#include <optional>
 
 // The notification area on a Linux desktop, through QSystemTrayIcon (StatusNotifierItem
 // where the desktop offers it, the XEmbed tray otherwise). Posts a TrayNotifyEvent with
@@ -21,6 +21,15 @@ public:
     bool NotifyIcon(TrayRequest request, const NotifyIconData& data) override;
     // Whether a tray host is there to show the icon now.
     bool TrayAvailable() const;
+
+    // Whether the host reports only activations (a StatusNotifierItem host) rather than
+    // clicks (the XEmbed tray); fixed when the shell is made, as Qt fixes its tray kind then.
+    bool ActivationOnlyHost() const;
+    // The mouse message an activation stands for, or none for activations the icon ignores.
+    static std::optional<std::intptr_t> MouseMessageFor(QSystemTrayIcon::ActivationReason reason,
+                                                        bool activationOnlyHost);
+    // Passes an activation of the icon on to the owner window as the callback message.
+    void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
 signals:
     void trayAvailabilityChanged(bool available);

@@ -1,0 +1,40 @@
+#include "child_process.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+// Runs the suite inside one offscreen QApplication with a private runtime directory and a
+// private session bus of its own, so nothing outside the test is touched.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir runtimeDir;
+    setenv("XDG_RUNTIME_DIR", QDir::toNativeSeparators(runtimeDir.path()).toLocal8Bit().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    unsetenv("DISPLAY");
+
+    const std::string busAddress = "unix:path=" + runtimeDir.filePath("bus").toStdString();
+    auto sessionBus = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "dbus-daemon", "--session", "--nofork", "--address=" + busAddress, "--print-address=1"});
+    const std::string printed = sessionBus->ReadLine(10000);
+    if (printed.empty()) {
+        sessionBus.reset();
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    } else {
+        setenv("DBUS_SESSION_BUS_ADDRESS", printed.c_str(), 1);
+    }
+
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
