@@ -34,10 +34,19 @@ bool CMonitorApp::InitInstance()
                                        GetProfileStore(), clock});
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
-    m_mainWnd = &dialog;
-    RunModal(dialog);
-    m_mainWnd = nullptr;
+    RunMainWindow(dialog);
     return false;
+}
+
+int CMonitorApp::RunMainWindow(QDialog& dialog)
+{
+    if (m_exitRequested) {
+        return QDialog::Rejected;
+    }
+    m_mainWnd = &dialog;
+    const int result = RunModal(dialog);
+    m_mainWnd = nullptr;
+    return result;
 }
 
 int CMonitorApp::RunModal(QDialog& dialog)

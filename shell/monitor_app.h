@@ -16,6 +16,9 @@ public:
     // until it ends and returns false, so no further message loop follows.
     bool InitInstance();
 
+    // Runs the main window until it ends, as the application's main window.
+    int RunMainWindow(QDialog& dialog);
+
     // Ends the program the ordinary way: closes any dialog open over the main window,
     // then the main window itself. Before the main window exists it prevents its start.
     void OnExitRequest();
