@@ -1,0 +1,115 @@
+"""The program as a user starts it: its window shows the mocked battery, Enter does
+nothing, Escape ends it, and the data file holds what was recorded."""
+
+import os
+import struct
+import time
+import unittest
+
+from harness import (Battery, DATA_FILE_SIZE, DataFile, MAIN_WINDOW_TITLE, SAMPLES_PER_CURVE,
+                     STATE_CHARGING, Session, default_charge_value, default_discharge_value)
+
+SAMPLE_PROJECTED = 1
+SAMPLE_OLDER = 3
+SAMPLE_CURRENT = 4
+
+GAUGE_BLUE = (0, 0, 255)     # no level flag
+GAUGE_GREEN = (0, 255, 0)    # battery high
+LED_YELLOW = (224, 224, 0)   # a shade in both yellow LED images: on battery
+LED_GREEN = (0, 224, 0)      # a shade in both green LED images: charging on mains
+
+
+def bar_heights_fit(heights):
+    """Whether one client height gives every (position, bar height) pair, as the gauge
+    computes it: position * height / 100, truncated."""
+    return any(all(position * client // 100 == bar for position, bar in heights)
+               for client in range(1, 2000))
+
+
+class WindowProgramTest(unittest.TestCase):
+
+    def wait_for_colour(self, session, window, colour, message):
+        return session.wait_until(lambda: session.capture(window).bounds_of(colour),
+                                  timeout=15, interval=0.3, message=message)
+
+    def test_shows_the_battery_keeps_open_on_enter_and_saves_at_escape(self):
+        with Session(battery=Battery(percentage=57)) as s:
+            window = s.wait_for_window()
+            self.assertEqual(s.window_name(window), MAIN_WINDOW_TITLE)
+            width, height = s.window_geometry(window)[2:]
+            self.assertGreater(width, height)
+
+            # On battery with no level flag: yellow LED and a blue gauge at 57 %.
+            self.wait_for_colour(s, window, LED_YELLOW, "the LED did not turn yellow")
+            bar57 = self.wait_for_colour(s, window, GAUGE_BLUE, "no blue gauge bar")
+            s.set_battery(percentage=40)
+            bar40 = s.wait_until(
+                lambda: (b := s.capture(window).bounds_of(GAUGE_BLUE)) and b[3] != bar57[3] and b,
+                timeout=15, interval=0.3, message="the gauge did not follow the battery")
+            self.assertEqual(bar40[1] + bar40[3], bar57[1] + bar57[3], "bar left the bottom edge")
+            self.assertEqual(bar40[2], bar57[2])
+            self.assertTrue(bar_heights_fit([(57, bar57[3]), (40, bar40[3])]),
+                            "bar heights %d and %d" % (bar57[3], bar40[3]))
+
+            s.key("Return", window=window)
+            time.sleep(1.5)
+            self.assertIsNone(s.program.poll(), "Enter ended the program")
+            self.assertTrue(s.window_is_viewable(window))
+            # Nothing is saved before the exit (the periodic save comes after five minutes).
+            self.assertFalse(os.path.exists(s.data_path))
+
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+            data = s.read_data_file()
+            self.assertEqual(len(data), DATA_FILE_SIZE)
+            profile = DataFile.parse(data)
+
+        # The discharge curve recorded 100 - 57 (or 100 - 40 once the minute turned over);
+        # the charge curve, never recorded, keeps its defaults.
+        current = [profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
+                   if profile.states[1][i] == SAMPLE_CURRENT]
+        self.assertTrue(current, "no sample recorded on the discharge curve")
+        self.assertTrue(set(current) <= {43.0, 60.0}, current)
+        self.assertEqual(profile.states[0], [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE)
+        self.assertEqual(profile.values[0], [default_charge_value(i) for i in range(240)])
+
+    def test_charging_on_mains_shows_green_and_records_the_charge_curve(self):
+        with Session(battery=Battery(percentage=70, state=STATE_CHARGING, on_battery=False,
+                                     time_to_empty=0, time_to_full=1800)) as s:
+            window = s.wait_for_window()
+            self.wait_for_colour(s, window, LED_GREEN, "the LED did not turn green")
+            self.wait_for_colour(s, window, GAUGE_GREEN, "no green gauge bar")
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+            profile = s.data_file()
+
+        current = [profile.values[0][i] for i in range(SAMPLES_PER_CURVE)
+                   if profile.states[0][i] == SAMPLE_CURRENT]
+        self.assertTrue(current and set(current) == {70.0}, current)
+        self.assertEqual(profile.states[1], [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE)
+        self.assertEqual(profile.values[1], [default_discharge_value(i) for i in range(240)])
+
+    def test_loads_the_data_file_from_its_working_directory(self):
+        # A charge curve from an earlier run; the run itself records only discharge.
+        charge = [20.0 + 0.3 * i for i in range(SAMPLES_PER_CURVE)]
+        discharge = [default_discharge_value(i) for i in range(SAMPLES_PER_CURVE)]
+        states = [SAMPLE_OLDER] * 100 + [SAMPLE_PROJECTED] * 140 + [SAMPLE_PROJECTED] * 240
+        stored = struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
+            + struct.pack("<2i", 100, 0)
+        with Session(battery=Battery(percentage=57), data=stored) as s:
+            window = s.wait_for_window()
+            self.wait_for_colour(s, window, LED_YELLOW, "the LED did not turn yellow")
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+            data = s.read_data_file()
+
+        self.assertEqual(len(data), DATA_FILE_SIZE)
+        # The charge curve and its write position come back as they were loaded.
+        self.assertEqual(data[0:1920], stored[0:1920])
+        self.assertEqual(data[3840:4800], stored[3840:4800])
+        self.assertEqual(data[5760:5764], stored[5760:5764])
+        self.assertIn(SAMPLE_CURRENT, DataFile.parse(data).states[1])
+
+
+if __name__ == "__main__":
+    unittest.main()
