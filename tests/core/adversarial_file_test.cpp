@@ -1,0 +1,148 @@
+#include "core_test_support.h"
+
+#include "data_file.h"
+#include "sample_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+constexpr std::int64_t START = 1'700'000'000;
+constexpr int FILE_COUNT = 3000;
+
+double AdversarialValue(std::mt19937_64& random)
+{
+    static const double special[] = {
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::signaling_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), 1e308, -1e308, std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(), std::numeric_limits<double>::denorm_min(), -0.0, 200.5, -100.5,
+        2147483648.0, -2147483649.0, 0.0, 100.0,
+    };
+    switch (random() % 4) {
+    case 0:
+        return special[random() % std::size(special)];
+    case 1:
+        return std::bit_cast<double>(static_cast<std::uint64_t>(random()));  // any bit pattern
+    case 2:
+        return std::uniform_real_distribution<double>(-300.0, 300.0)(random);
+    default:
+        return static_cast<double>(random() % 101);
+    }
+}
+
+std::int32_t AdversarialInt(std::mt19937_64& random)
+{
+    static const std::int32_t special[] = {
+        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), -1, -240, 0, 1,
+        239, 240, 241, 1000000,
+    };
+    switch (random() % 3) {
+    case 0:
+        return special[random() % std::size(special)];
+    case 1:
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(random()));
+    default:
+        return static_cast<std::int32_t>(random() % 6);  // mostly valid states 0..4, some 5
+    }
+}
+
+std::vector<std::uint8_t> AdversarialFile(std::mt19937_64& random)
+{
+    std::vector<std::uint8_t> bytes(DATA_FILE_SIZE);
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            PutF64(bytes, ValueOffset(curve, i), AdversarialValue(random));
+            PutU32(bytes, StateOffset(curve, i), static_cast<std::uint32_t>(AdversarialInt(random)));
+        }
+        PutU32(bytes, WritePosOffset(curve), static_cast<std::uint32_t>(AdversarialInt(random)));
+    }
+    if (random() % 10 == 0) {
+        bytes.resize(random() % (DATA_FILE_SIZE + 64), 0x7F);  // shorter or longer files too
+    }
+    return bytes;
+}
+
+// Whether the record is one the program can go on with: every state a known code,
+// every value finite (only where `finite` is asked), the write position of an active
+// curve inside it. Plain loops, so that the check stays cheap next to the work tested.
+bool IsSoundRecord(const CProfileStore& store, bool finite)
+{
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            const std::int32_t state = store.m_state[curve][i];
+            if (state < SAMPLE_EMPTY || state > SAMPLE_CURRENT) {
+                return false;
+            }
+            if (finite && !std::isfinite(store.m_value[curve][i])) {
+                return false;
+            }
+        }
+        if (store.m_active[curve] != 0 &&
+            (store.m_writePos[curve] < 0 || store.m_writePos[curve] > SAMPLES_PER_CURVE)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Loads thousands of random and hostile data files and records on each: under the
+// sanitizer build any undefined behaviour (a NaN or infinity reaching an integer
+// conversion, an index outside a curve, a signed overflow) ends the test.
+TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
+{
+    TempDir dir;
+    const std::string path = dir.File("Voltrace.dat");
+    FakeClock clock(START);
+    CProfileStore store(clock, dir.File("exit.dat"));
+    std::mt19937_64 random(20261218);
+
+    for (int file = 0; file < FILE_COUNT; ++file) {
+        WriteBytes(path, AdversarialFile(random));
+        clock.Set(START + static_cast<std::int64_t>(random() % 100000));
+        store.ResetToDefaults();
+        store.Load(path);
+        ASSERT_TRUE(IsSoundRecord(store, true)) << "file " << file;
+
+        // Saving what was loaded and loading it again changes nothing further
+        // (checked on every fourth file, to keep the sanitizer run short).
+        if (file % 4 == 0) {
+            const DataFileBytes saved = EncodeDataFile(store);
+            DecodeDataFile(saved.data(), saved.size(), store);
+            SanitizeLoadedSamples(store);
+            ASSERT_EQ(EncodeDataFile(store), saved) << "file " << file;
+        }
+
+        CSampleRecorder recorder(store, clock);
+        for (int tick = 0; tick < 12; ++tick) {
+            const int charging = static_cast<int>(random() % 3 != 0);
+            const int onBattery = static_cast<int>(random() % 2);
+            const auto percent = static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 256 : random() % 101);
+            if (random() % 6 == 0) {
+                recorder.HoldTick();
+            } else {
+                recorder.RecordTick(charging, onBattery, percent);
+            }
+            switch (random() % 8) {
+            case 0:
+                clock.Advance(-static_cast<std::int64_t>(random() % 5000));  // backwards
+                break;
+            case 1:
+                clock.Advance(static_cast<std::int64_t>(random() % 100000000));  // years ahead
+                break;
+            default:
+                clock.Advance(static_cast<std::int64_t>(random() % 180));
+            }
+        }
+        // Projections are not limited, so values may have grown past any bound here.
+        ASSERT_TRUE(IsSoundRecord(store, false)) << "file " << file;
+    }
+    store.SaveAtExit();
+}
+
+}  // namespace
