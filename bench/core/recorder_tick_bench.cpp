@@ -1,0 +1,168 @@
+// The cost of one second of recording: a tick that writes a sample on a curve that is
+// measured from end to end (so the write pulls the rest of the curve and both passes
+// and the alignment do their full work), and a tick that writes nothing.
+
+#include "clock_arithmetic.h"
+#include "profile_store.h"
+#include "sample_recorder.h"
+#include "status_monitor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class ManualClock final : public IClock {
+public:
+    std::int64_t Now() const override { return m_now; }
+    std::int64_t m_now = 1'700'000'000;
+};
+
+// The store's exit-time save goes to a scratch file that is removed afterwards.
+std::string ScratchDataPath()
+{
+    return (std::filesystem::temp_directory_path() / ("voltrace-bench-" + std::to_string(::getpid()) + ".dat"))
+        .string();
+}
+
+struct Snapshot {
+    double value[CURVE_COUNT][SAMPLES_PER_CURVE];
+    std::int32_t state[CURVE_COUNT][SAMPLES_PER_CURVE];
+    std::int32_t writePos[CURVE_COUNT];
+    std::int32_t startTime[CURVE_COUNT];
+    std::int32_t active[CURVE_COUNT];
+};
+
+Snapshot Take(const CProfileStore& store)
+{
+    Snapshot s;
+    std::memcpy(s.value, store.m_value, sizeof s.value);
+    std::memcpy(s.state, store.m_state, sizeof s.state);
+    std::memcpy(s.writePos, store.m_writePos, sizeof s.writePos);
+    std::memcpy(s.startTime, store.m_startTime, sizeof s.startTime);
+    std::memcpy(s.active, store.m_active, sizeof s.active);
+    return s;
+}
+
+void Restore(CProfileStore& store, const Snapshot& s)
+{
+    std::memcpy(store.m_value, s.value, sizeof s.value);
+    std::memcpy(store.m_state, s.state, sizeof s.state);
+    std::memcpy(store.m_writePos, s.writePos, sizeof s.writePos);
+    std::memcpy(store.m_startTime, s.startTime, sizeof s.startTime);
+    std::memcpy(store.m_active, s.active, sizeof s.active);
+}
+
+// The charge curve measured everywhere on a rising line, active, with the minute of
+// sample 120 just begun and sample 120 still holding an older measurement.
+void PrepareFullCurve(CProfileStore& store, const ManualClock& clock)
+{
+    for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+        store.m_value[CURVE_CHARGE][i] = 0.4 * i;
+        store.m_state[CURVE_CHARGE][i] = SAMPLE_OLDER;
+    }
+    store.m_active[CURVE_CHARGE] = 1;
+    store.m_writePos[CURVE_CHARGE] = 120;
+    store.m_startTime[CURVE_CHARGE] = ToStartTime(clock.m_now - 120 * 60);
+}
+
+void BM_TickWritingOnAFullCurve(benchmark::State& state)
+{
+    ManualClock clock;
+    const std::string path = ScratchDataPath();
+    {
+        CProfileStore store(clock, path);
+        CSampleRecorder recorder(store, clock);
+        recorder.RecordTick(1, 0, 50);  // the first call: no activation from here on
+        PrepareFullCurve(store, clock);
+        const Snapshot prepared = Take(store);
+        for (auto _ : state) {
+            state.PauseTiming();
+            Restore(store, prepared);
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(recorder.RecordTick(1, 0, 49));
+        }
+        if (store.m_writePos[CURVE_CHARGE] != 121) {
+            state.SkipWithError("the tick did not write sample 120");
+        }
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_TickWritingOnAFullCurve);
+
+void BM_TickWritingNothing(benchmark::State& state)
+{
+    ManualClock clock;
+    const std::string path = ScratchDataPath();
+    {
+        CProfileStore store(clock, path);
+        CSampleRecorder recorder(store, clock);
+        recorder.RecordTick(1, 1, 50);  // both curves active, this minute written
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(recorder.RecordTick(1, 1, 50));
+        }
+        if (recorder.RecordTick(1, 1, 50)) {
+            state.SkipWithError("the idle tick changed the curves");
+        }
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_TickWritingNothing);
+
+// The whole 1-second tick around an idle recorder: read, decode, texts into a view.
+class NullSource final : public IPowerSource {
+public:
+    bool ReadPowerStatus(SYSTEM_POWER_STATUS& status) override
+    {
+        status.ACLineStatus = 0;
+        status.BatteryFlag = 1;
+        status.BatteryLifePercent = 80;
+        status.BatteryLifeTime = 5400;
+        status.BatteryFullLifeTime = 7200;
+        return true;
+    }
+};
+class NullKeepAwake final : public IKeepAwake {
+public:
+    void RequestKeepAwake() override {}
+};
+class NullView final : public IStatusView {
+public:
+    void SetItemText(int, const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
+    bool IsGaugeEnabled() const override { return true; }
+    void EnableGauge(bool) override {}
+    void SetGaugePosition(int) override {}
+    void SetGaugeColorState(int) override {}
+    void SetTrayTip(const std::string&) override {}
+    void InvalidateLed() override {}
+    void InvalidatePlot() override {}
+};
+
+void BM_StatusTickWritingNothing(benchmark::State& state)
+{
+    ManualClock clock;
+    const std::string path = ScratchDataPath();
+    {
+        CProfileStore store(clock, path);
+        CSampleRecorder recorder(store, clock);
+        NullSource source;
+        NullKeepAwake keepAwake;
+        NullView view;
+        CStatusMonitor monitor(source, keepAwake, recorder, view, [] {});
+        monitor.OnSecondTick();
+        for (auto _ : state) {
+            monitor.OnSecondTick();
+        }
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_StatusTickWritingNothing);
+
+}  // namespace
+
+BENCHMARK_MAIN();
