@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 namespace {
 
@@ -59,6 +60,14 @@ CKeepAwake::CKeepAwake(const QDBusConnection& sessionBus, const QDBusConnection&
         m_wanted = false;
         Release();
     });
+    m_sessionWatcher = new QDBusServiceWatcher(this);
+    m_sessionWatcher->setConnection(m_sessionBus);
+    m_sessionWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    m_sessionWatcher->setWatchedServices({PORTAL_SERVICE, GNOME_SERVICE});
+    connect(m_sessionWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &CKeepAwake::OnServiceGone);
+    m_systemWatcher = new QDBusServiceWatcher(LOGIND_SERVICE, m_systemBus,
+                                              QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(m_systemWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &CKeepAwake::OnServiceGone);
 }
 
 CKeepAwake::CKeepAwake() : CKeepAwake(QDBusConnection::sessionBus(), QDBusConnection::systemBus()) {}
@@ -135,6 +144,19 @@ void CKeepAwake::OnAttemptFailed(Hold service)
     default:
         break;  // nothing granted one; the next request tries again
     }
+}
+
+void CKeepAwake::OnServiceGone(const QString& service)
+{
+    const bool ours = (m_hold == Hold::Portal && service == PORTAL_SERVICE) ||
+                      (m_hold == Hold::GnomeSession && service == GNOME_SERVICE) ||
+                      (m_hold == Hold::Logind && service == LOGIND_SERVICE);
+    if (!ours)
+        return;
+    m_logindInhibitor = QDBusUnixFileDescriptor();
+    m_hold = Hold::None;
+    if (m_wanted)
+        Attempt(Hold::Portal);
 }
 
 void CKeepAwake::Release()

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+class QDBusServiceWatcher;
+
 // Keeps the machine from suspending on idle while requests keep coming. The first
 // request takes an inhibitor from the first service that grants one: the desktop
 // portal, then GNOME's session manager (GNOME's power manager honours only its own
@@ -36,10 +38,14 @@ private:
     void Attempt(Hold service);
     void OnAttemptFailed(Hold service);
     void Release();
+    void OnServiceGone(const QString& service);
 
     QDBusConnection m_sessionBus;
     QDBusConnection m_systemBus;
     QTimer m_releaseTimer;
+    // An inhibitor ends with the service that granted it; the next request takes a new one.
+    QDBusServiceWatcher* m_sessionWatcher = nullptr;
+    QDBusServiceWatcher* m_systemWatcher = nullptr;
     bool m_wanted = false;      // a request came within the release delay
     bool m_attempting = false;  // an Inhibit call is on its way
     Hold m_hold = Hold::None;

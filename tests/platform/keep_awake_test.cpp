@@ -140,6 +140,21 @@ TEST_F(KeepAwakeTest, GnomeSessionWhenThereIsNoPortal)
         5000));
 }
 
+TEST_F(KeepAwakeTest, InhibitorIsTakenAnewWhenItsServiceGoes)
+{
+    ASSERT_TRUE(StartLogind());
+    QProcess* gnome = StartGnomeSession();
+    ASSERT_TRUE(gnome);
+    CKeepAwake keepAwake(buses.Session(), buses.System());
+    keepAwake.RequestKeepAwake();
+    ASSERT_TRUE(WaitUntil([&] { return keepAwake.CurrentHold() == CKeepAwake::Hold::GnomeSession; }));
+
+    buses.Stop(gnome);  // its inhibitors went with it
+    RequestFor(keepAwake, 1000);
+    EXPECT_EQ(keepAwake.CurrentHold(), CKeepAwake::Hold::Logind);
+    EXPECT_EQ(LogindInhibitors().size(), 1);
+}
+
 TEST_F(KeepAwakeTest, NothingToAskFailsSilentlyAndTheNextRequestTriesAgain)
 {
     CKeepAwake keepAwake(buses.Session(), buses.System());
