@@ -339,3 +339,23 @@ TEST(DataPath, UsesTheWorkingDirectoryAndFallsBackToHome)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessStore, IsOneStoreWhosePathIsFixedAtFirstUse)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    TempDir dir;
+    WriteBytes(dir.File("Voltrace.dat"), PatternFile());
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    CProfileStore& store = GetProfileStore();
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+
+    EXPECT_EQ(store.m_dataPath, std::filesystem::canonical(dir.Path()).string() + "/Voltrace.dat");
+    EXPECT_EQ(store.m_writePos[CURVE_CHARGE], 17) << "loaded from the working directory at first use";
+    EXPECT_EQ(&GetProfileStore(), &store);
+    EXPECT_EQ(GetProfileStore().m_dataPath, store.m_dataPath) << "a later directory change moves nothing";
+    // The exit-time save goes to the removed temporary directory and fails silently.
+}
+
+}  // namespace
