@@ -93,6 +93,7 @@ struct PlotRun {
     std::int32_t state = SAMPLE_EMPTY;
     int first = 0;
     int count = 0;
+    friend bool operator==(const PlotRun&, const PlotRun&) = default;
 };
 
 // Splits the first n samples of one curve into the runs to draw. A run that changes
