@@ -92,17 +92,6 @@ TEST(Gauge, PaintDoesNotDependOnTheEnabledState)
     EXPECT_EQ(gauge.grab().toImage().convertToFormat(QImage::Format_RGB32), enabled);
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 TEST(Gauge, SetColorStateRepaintsOnlyOnAChange)
 {
     CGaugeCtrl gauge;

@@ -5,7 +5,9 @@
 #include "profile_store.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QImage>
+#include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
@@ -34,6 +36,17 @@ std::string RowPattern(const QImage& image, int y, int left, int right, QRgb col
 
 // The dotted pattern a line of length pixels shows: three on, three off.
 std::string DottedPattern(int length);
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // A profile store for one test, in a private directory that also takes its exit-time save.
 class TestStore {

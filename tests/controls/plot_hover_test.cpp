@@ -296,17 +296,6 @@ TEST_F(PlotHover, SignalsAChangeOnlyWhenNoneIsPending)
     EXPECT_FALSE(plot.HoverPending()) << "the owner's refresh timer can stop now";
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 TEST_F(PlotHover, RefreshRepaintsOnlyAfterAChange)
 {
     plot.resize(240, 100);

@@ -1,0 +1,89 @@
+#include "clock.h"
+#include "plot_button.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class FixedClock final : public IClock {
+public:
+    std::int64_t Now() const override { return 1'700'000'000; }
+};
+
+// Curves as a recorded day leaves them: measured stretches in both states (smoothed,
+// with runs changing colour), projected continuations and an empty tail.
+void FillRecordedCurves(CProfileStore& store)
+{
+    for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+        store.m_value[CURVE_CHARGE][j] = 15.0 + 0.35 * j + (j % 7) * 0.4;
+        store.m_state[CURVE_CHARGE][j] =
+            j < 90 ? SAMPLE_OLDER : (j < 150 ? SAMPLE_CURRENT : (j < 220 ? SAMPLE_PROJECTED : SAMPLE_EMPTY));
+        store.m_value[CURVE_DISCHARGE][j] = 5.0 + 0.3 * j + (j % 5) * 0.5;
+        store.m_state[CURVE_DISCHARGE][j] = (j / 40) % 2 == 0 ? SAMPLE_CURRENT : SAMPLE_OLDER;
+    }
+}
+
+// The plot at the main window's size for an 8-point interface font (212 x 98 dialog
+// units), with the pointer over it so that the crosshair and both labels are drawn.
+void BM_FullPlotPaint(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const FixedClock clock;
+    CProfileStore store(clock, dir.filePath(QStringLiteral("Voltrace.dat")).toStdString());
+    FillRecordedCurves(store);
+    CPlotButton plot(store);
+    plot.resize(318, 159);
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, 60), QPointF(150, 60), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&plot, &move);
+    plot.RefreshHover();
+
+    QImage image(plot.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        plot.PaintControl(painter, false);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FullPlotPaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    std::string runtimeTemplate =
+        (std::filesystem::temp_directory_path() / "voltrace-bench-XXXXXX").string();
+    const char* runtimeDir = mkdtemp(runtimeTemplate.data());
+    if (runtimeDir) {
+        setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+            result = 1;
+        } else {
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+        }
+    }
+    if (runtimeDir) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDir, ignored);
+    }
+    return result;
+}
