@@ -48,6 +48,13 @@ std::unique_ptr<CProfileStore> MakeFlatStore(const IClock& clock, const QString&
     return store;
 }
 
+void UseOffscreenQt(const QString& runtimeDirectory)
+{
+    qputenv("XDG_RUNTIME_DIR", runtimeDirectory.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("NO_AT_BRIDGE", "1");
+}
+
 void UseFixturePalette()
 {
     QPalette palette = QApplication::palette();
@@ -55,7 +62,7 @@ void UseFixturePalette()
         palette.setColor(group, QPalette::Window, QColor(FACE_COLOUR));
         palette.setColor(group, QPalette::Button, QColor(FACE_COLOUR));
         palette.setColor(group, QPalette::Base, QColor(WINDOW_COLOUR));
-        palette.setColor(group, QPalette::Highlight, QColor(0, 0, 128));
+        palette.setColor(group, QPalette::Highlight, QColor(CAPTION_COLOUR));
         palette.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
     }
     QApplication::setPalette(palette);

@@ -24,6 +24,7 @@ inline constexpr QRgb WINDOW_COLOUR = 0xfffff0;       // the desktop's window co
 inline constexpr QRgb HIDDEN_MARK_COLOUR = 0xff00ff;  // painted only by a hidden control
 inline constexpr QRgb OLDER_CHARGE_COLOUR = 0x00c000; // measured charge data of an earlier recording
 inline constexpr QRgb GRID_COLOUR = 0xa0a0a0;         // the half-hour grid
+inline constexpr QRgb CAPTION_COLOUR = 0x000080;      // the title bar (QPalette::Highlight)
 
 class FixedClock final : public IClock {
 public:
@@ -69,6 +70,10 @@ public:
     QCheckBox* m_check = nullptr;
     QLabel* m_hidden = nullptr;
 };
+
+// Offscreen widgets, a private runtime directory, no accessibility bridge: set before
+// the application object is made.
+void UseOffscreenQt(const QString& runtimeDirectory);
 
 // Sets the fixture palette on the application (before widgets are made).
 void UseFixturePalette();

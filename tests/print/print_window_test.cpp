@@ -244,9 +244,7 @@ TEST_F(WindowPrintTest, SecondPrintOpensWithTheFirstPrintsPrinterAndSettings)
 int main(int argc, char** argv)
 {
     QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NO_AT_BRIDGE", "1");
+    UseOffscreenQt(runtime.path());
     QApplication app(argc, argv);
     UseFixturePalette();
     testing::InitGoogleTest(&argc, argv);
