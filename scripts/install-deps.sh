@@ -13,7 +13,7 @@ build_packages=(
 test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool trayer x11-utils x11-xserver-utils imagemagick poppler-utils
-    dbus python3 python3-dbusmock python3-dbus python3-gi
+    dbus python3 python3-dbusmock python3-dbus python3-gi cups printer-driver-cups-pdf
 )
 
 packages=("${build_packages[@]}")
