@@ -1,11 +1,16 @@
 #include "gauge_ctrl.h"
 #include "pdf_tools.h"
+#include "printable_control.h"
 #include "plot_button.h"
 #include "print_fixture.h"
 #include "window_frame.h"
 #include "window_printer.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -237,6 +242,110 @@ TEST_F(WindowPrintTest, SecondPrintOpensWithTheFirstPrintsPrinterAndSettings)
     EXPECT_EQ(second.m_seenOutputFile, PdfPath(QStringLiteral("first.pdf")));
     EXPECT_TRUE(second.m_seenLayout.isEquivalentTo(LetterWithUnevenMargins()));
     EXPECT_EQ(PdfPageCount(PdfPath(QStringLiteral("second.pdf"))), 1);
+}
+
+// A window whose own client paint is printable, as the main window's status light is:
+// it marks a square only when asked to paint for a printer.
+class SelfPaintingDialog final : public QDialog, public IPrintableControl {
+public:
+    void PaintControl(QPainter& painter, bool printing) const override
+    {
+        painter.fillRect(MARK, printing ? QColor(HIDDEN_MARK_COLOUR) : QColor(Qt::black));
+    }
+    static constexpr QRect MARK{QPoint(100, 80), QSize(40, 30)};
+};
+
+TEST_F(WindowPrintTest, WindowsOwnPaintPrintsWithThePrintingMarkBelowItsControls)
+{
+    SelfPaintingDialog dialog;
+    dialog.resize(400, 300);
+    auto* label = new QLabel(QStringLiteral("over the mark"), &dialog);
+    label->setAutoFillBackground(true);
+    label->setGeometry(120, 80, 100, 30);  // covers the mark's right half
+    dialog.show();
+    QApplication::processEvents();
+    PdfChooser chooser(PdfPath());
+    m_printer.PrintWindow(dialog, chooser);
+
+    constexpr int DPI = 100;
+    const QImage page = RasterisePage(PdfPath(), DPI);
+    ASSERT_FALSE(page.isNull());
+    const QPoint markLeft = OnPaper(dialog, QPointF(110, 95), DPI).toPoint();
+    const QPoint underLabel = OnPaper(dialog, QPointF(130, 95), DPI).toPoint();
+    const QPoint beside = OnPaper(dialog, QPointF(90, 95), DPI).toPoint();
+    EXPECT_TRUE(SameColour(page.pixel(markLeft), HIDDEN_MARK_COLOUR)) << std::hex << page.pixel(markLeft);
+    EXPECT_TRUE(SameColour(page.pixel(underLabel), FACE_COLOUR)) << std::hex << page.pixel(underLabel);
+    EXPECT_TRUE(SameColour(page.pixel(beside), FACE_COLOUR)) << std::hex << page.pixel(beside);
+}
+
+// Answers the real print dialog from inside its modal loop, noting what it offered.
+class PrintDialogAnswer {
+public:
+    explicit PrintDialogAnswer(bool accept)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, accept] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) {
+                return;
+            }
+            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+                m_seen = true;
+                m_pageRangeOffered = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+                m_minPage = dialog->minPage();
+                m_maxPage = dialog->maxPage();
+                m_outputFile = dialog->printer()->outputFileName();
+            }
+            if (accept && m_seen) {
+                static_cast<QDialog*>(modal)->accept();
+            } else {
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        m_poll.start(20);
+    }
+
+    QTimer m_poll;
+    bool m_seen = false;
+    bool m_pageRangeOffered = true;
+    int m_minPage = 0;
+    int m_maxPage = 0;
+    QString m_outputFile;
+};
+
+TEST_F(WindowPrintTest, RealPrintDialogOffersOnePageAndItsCancelPrintsNothing)
+{
+    TestWindow window(*m_store, QSize(500, 400));
+    m_printer.Printer().setOutputFormat(QPrinter::PdfFormat);
+    m_printer.Printer().setOutputFileName(PdfPath());
+    PrintDialogAnswer answer(false);
+    CPrintDialogChooser chooser;
+    m_printer.PrintWindow(window.m_dialog, chooser);
+
+    ASSERT_TRUE(answer.m_seen);
+    EXPECT_FALSE(answer.m_pageRangeOffered);
+    EXPECT_EQ(answer.m_minPage, 1);
+    EXPECT_EQ(answer.m_maxPage, 1);
+    EXPECT_FALSE(QFileInfo::exists(PdfPath()));
+}
+
+TEST_F(WindowPrintTest, RealPrintDialogAcceptedPrintsAndTheNextOneOpensWithItsChoice)
+{
+    TestWindow window(*m_store, QSize(500, 400));
+    m_printer.Printer().setOutputFormat(QPrinter::PdfFormat);
+    m_printer.Printer().setOutputFileName(PdfPath());
+    {
+        PrintDialogAnswer answer(true);
+        CPrintDialogChooser chooser;
+        m_printer.PrintWindow(window.m_dialog, chooser);
+        ASSERT_TRUE(answer.m_seen);
+    }
+    EXPECT_EQ(PdfPageCount(PdfPath()), 1);
+
+    PrintDialogAnswer again(false);
+    CPrintDialogChooser chooser;
+    m_printer.PrintWindow(window.m_dialog, chooser);
+    ASSERT_TRUE(again.m_seen);
+    EXPECT_EQ(again.m_outputFile, PdfPath());
 }
 
 }  // namespace
