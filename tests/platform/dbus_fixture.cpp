@@ -12,9 +12,19 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <sys/prctl.h>
+
 namespace {
 
 int s_instance = 0;
+
+// A child that outlives a crashed test would keep its bus or service running.
+std::unique_ptr<QProcess> NewChildProcess()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    return process;
+}
 
 const char* const PYTHON = "/usr/bin/python3";
 
@@ -91,7 +101,7 @@ QDBusConnection TestBuses::Session() const
 
 QProcess* TestBuses::StartDaemon(const QString& socket, QString& address)
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = NewChildProcess();
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -110,7 +120,7 @@ QProcess* TestBuses::StartDaemon(const QString& socket, QString& address)
 QProcess* TestBuses::StartMock(const QStringList& arguments, const QString& busName, bool systemBus,
                                const QString& logName)
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = NewChildProcess();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start(QString::fromUtf8(PYTHON),
