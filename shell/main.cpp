@@ -3,8 +3,16 @@
 #include "profile_store.h"
 #include "tray_icon.h"
 
+#include <QtGlobal>
+
 int main(int argc, char** argv)
 {
+    // The window repaints a few small places once a second. Plain image transfers to the
+    // X server need no completion events, where shared-memory ones wake two threads per
+    // repaint; the user's own setting is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     // The process-wide objects in their order: the application, the tray's callback
     // message, then the profile store with its load from the working directory.
     CMonitorApp app(argc, argv);

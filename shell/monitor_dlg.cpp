@@ -290,8 +290,11 @@ void CMonitorDlg::OnNotes()
 
 void CMonitorDlg::OnPrintWindow()
 {
+    if (!m_printDlg) {
+        m_printDlg.emplace();
+    }
     CPrintDialogChooser chooser;
-    m_printDlg.PrintWindow(*this, chooser);
+    m_printDlg->PrintWindow(*this, chooser);
 }
 
 void CMonitorDlg::SetItemText(int controlId, const std::string& text)

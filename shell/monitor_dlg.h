@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QLabel;
 class QMenuBar;
@@ -107,7 +108,9 @@ private:
     CProfileStore& m_store;
     CStatusMonitor m_monitor;
     CTrayIcon m_tray;
-    CWindowPrinter m_printDlg;
+    // Made at the first print and kept from then on, so a later print opens with the
+    // printer chosen before; not made at start-up, which keeps the print system unloaded.
+    std::optional<CWindowPrinter> m_printDlg;
     CLedImages m_ledImages;
     std::function<bool()> m_trayAvailable;
 
