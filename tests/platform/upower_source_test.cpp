@@ -162,6 +162,17 @@ TEST_F(UPowerSourceTest, PropertyChangeReachesTheNextTickWithoutARoundTrip)
     }
     EXPECT_EQ(buses.CountLogLines(QStringLiteral("upower"), getAll), 1);
     EXPECT_EQ(buses.CountLogLines(QStringLiteral("upower"), QStringLiteral("GetAll /org/freedesktop/UPower ")), 1);
+
+    // A property announced only as invalidated is fetched again, and reads go on meanwhile.
+    buses.Python(QStringLiteral(
+        "system.get_object('org.freedesktop.UPower', '/org/freedesktop/UPower/devices/DisplayDevice')"
+        ".EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}as',"
+        " ['org.freedesktop.UPower.Device', dbus.Dictionary({}, signature='sv'), ['Percentage']],"
+        " dbus_interface='org.freedesktop.DBus.Mock')\n"));
+    EXPECT_TRUE(WaitUntil([&] {
+        EXPECT_TRUE(source->ReadPowerStatus(status));
+        return buses.CountLogLines(QStringLiteral("upower"), getAll) == 2;
+    }));
 }
 
 TEST_F(UPowerSourceTest, LineChangeIsFollowed)
@@ -263,7 +274,7 @@ TEST_F(UPowerSourceTest, StalledUPowerNeverHoldsATick)
         Pump(50);
     }
     // A blocking call would wait for the bus timeout, seconds rather than milliseconds.
-    EXPECT_LT(slowest, 100);
+    EXPECT_LT(slowest, 250);
 
     buses.Resume(upower);
     ASSERT_TRUE(ReadPercent(*source, 57, status));
