@@ -72,6 +72,8 @@ void CWindowPrinter::PrintWindow(QWidget& window, IPrinterChooser& chooser)
         // placement's scale already maps window pixels to device units.
         painter.scale(placement.scale * picture.logicalDpiX() / printer.logicalDpiX(),
                       placement.scale * picture.logicalDpiY() / printer.logicalDpiY());
+        // The window's bitmaps (status light, tick marks) stay pixel-exact, not JPEG-blurred.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
         painter.drawPicture(0, 0, picture);
     }
     painter.end();
