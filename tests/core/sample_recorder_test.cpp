@@ -245,6 +245,25 @@ TEST_F(Recorder, AnUnknownPercentIsTakenInEightBits)
     EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][10], 101.0);
 }
 
+TEST_F(Recorder, ClearDuringARecordingStartsANewPeriodOnTheNextTick)
+{
+    ASSERT_TRUE(m_recorder.RecordTick(0, 1, 60));
+    m_clock.Advance(60);
+    ASSERT_TRUE(m_recorder.RecordTick(0, 1, 59));
+    m_clock.Advance(30);
+    m_store.ResetToDefaults();
+    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][51], 40.8);
+    EXPECT_EQ(Count(CURVE_DISCHARGE, SAMPLE_PROJECTED), SAMPLES_PER_CURVE);
+
+    m_clock.Advance(1);
+    EXPECT_TRUE(m_recorder.RecordTick(0, 1, 58)) << "the curve is activated again";
+    // 42 is first reached at 0.8 * 53 = 42.4.
+    EXPECT_EQ(m_store.m_startTime[CURVE_DISCHARGE], static_cast<std::int32_t>(START + 91 - 53 * 60));
+    EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], 54);
+    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][53], 42.0);
+    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][54], 42.8) << "43.2 pulled by 42 - 42.4";
+}
+
 TEST(ShiftCurveFrom, AddsAndLimitsFromTheIndexOn)
 {
     struct Case { double value; double delta; double result; std::int32_t state; };
