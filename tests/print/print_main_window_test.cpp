@@ -104,13 +104,3 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QTemporaryDir runtime;
-    UseOffscreenQt(runtime.path());
-    QApplication app(argc, argv);
-    UseFixturePalette();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -349,13 +349,3 @@ TEST_F(WindowPrintTest, RealPrintDialogAcceptedPrintsAndTheNextOneOpensWithItsCh
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QTemporaryDir runtime;
-    UseOffscreenQt(runtime.path());
-    QApplication app(argc, argv);
-    UseFixturePalette();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
