@@ -167,6 +167,30 @@ TEST_F(MonitorWindowTest, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
     EXPECT_EQ(m_window->Gauge().GetStep(), 1);
 }
 
+TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
+{
+    Tick(Reading(1, 8, 50));  // charging on mains: green, image 7 after the first tick
+    ASSERT_EQ(m_window->Monitor().LedImage(), 7);
+    QImage image(m_window->size() * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2);
+    m_window->render(&image);
+
+    const QRect led = m_window->LedRect();
+    const QColor background = image.pixelColor(2 * led.left(), 2 * led.top());
+    // Each LED pixel becomes a 2x2 block of exactly its own colour: rim, shades or background.
+    const QList<QColor> allowed{background, QColor(128, 128, 128), QColor(0, 224, 0),
+                                QColor(0, 255, 0), QColor(111, 255, 111)};
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const QColor pixel = image.pixelColor(2 * led.left() + x, 2 * led.top() + y);
+            EXPECT_TRUE(allowed.contains(pixel)) << "at " << x << "," << y << ": "
+                                                 << pixel.name().toStdString();
+            EXPECT_EQ(pixel, image.pixelColor(2 * led.left() + (x & ~1), 2 * led.top() + (y & ~1)));
+        }
+    }
+    EXPECT_EQ(image.pixelColor(2 * led.left() + 9, 2 * led.top() + 9), LED_CENTRE[7]);
+}
+
 struct TickCase {
     const char* name;
     std::optional<SYSTEM_POWER_STATUS> reading;  // nullopt: the read fails
