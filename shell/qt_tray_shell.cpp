@@ -15,6 +15,7 @@ const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWat
 // How often the XEmbed tray's presence is checked: rare enough to cost nothing at idle,
 // often enough that an icon lost with a restarted panel is back within a few seconds.
 constexpr int kTrayCheckIntervalMs = 3000;
+constexpr int kDockCheckDelayMs = 1000;
 
 // Qt docks the icon as a StatusNotifierItem when the watcher is on the session bus at
 // the time the tray icon is made; such hosts report one activation for a click.
@@ -44,6 +45,8 @@ struct CQtTrayShell::Impl {
     bool activationOnlyHost = false;
     bool available = false;
 
+    CQtTrayShell* self = nullptr;
+
     bool ProbeTray() const
     {
         if (activationOnlyHost) {
@@ -72,10 +75,47 @@ struct CQtTrayShell::Impl {
         icon.hide();
         icon.show();
     }
+
+    // Qt docks the icon in an XEmbed tray that appears by itself, but not in every case
+    // (a StatusNotifierItem host that came back, a tray Qt took as missing): a moment after
+    // a host appears, an icon that is still not docked is shown afresh.
+    void CheckDockedSoon()
+    {
+        QTimer::singleShot(kDockCheckDelayMs, self, [this] {
+            if (!wanted || !available) {
+                return;
+            }
+            // Qt knows no geometry of a StatusNotifierItem, so there it is always shown afresh.
+            if (activationOnlyHost || icon.geometry().isEmpty()) {
+                ShowAgain();
+            }
+        });
+    }
+
+    // Takes note of the host's presence however it was learnt, so that a host seen to come
+    // and go between two checks still counts as gone. The change is announced from the
+    // event loop, never inside the caller's own question.
+    bool Observe(bool now)
+    {
+        if (now == available) {
+            return now;
+        }
+        available = now;
+        if (now && wanted) {
+            CheckDockedSoon();
+        }
+        QMetaObject::invokeMethod(self, [shell = QPointer<CQtTrayShell>(self), now] {
+            if (shell) {
+                emit shell->trayAvailabilityChanged(now);
+            }
+        }, Qt::QueuedConnection);
+        return now;
+    }
 };
 
 CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_unique<Impl>())
 {
+    m_impl->self = this;
     m_impl->activationOnlyHost = StatusNotifierWatcherPresent();
     m_impl->available = m_impl->ProbeTray();
 
@@ -83,17 +123,7 @@ CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_
 
     // Watch for the tray host while an icon is wanted, so that a panel started late or
     // restarted gets the icon again.
-    auto recheck = [this] {
-        const bool now = m_impl->ProbeTray();
-        if (now == m_impl->available) {
-            return;
-        }
-        m_impl->available = now;
-        if (now && m_impl->wanted) {
-            m_impl->ShowAgain();
-        }
-        emit trayAvailabilityChanged(now);
-    };
+    auto recheck = [this] { m_impl->Observe(m_impl->ProbeTray()); };
     if (m_impl->activationOnlyHost) {
         m_impl->watcherWatch = new QDBusServiceWatcher(kStatusNotifierWatcher, QDBusConnection::sessionBus(),
                                                        QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -101,7 +131,7 @@ CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_
                 [this, recheck](const QString&, const QString&, const QString& newOwner) {
                     // A watcher that came back under a new owner has forgotten our item.
                     if (!newOwner.isEmpty() && m_impl->available && m_impl->wanted) {
-                        m_impl->ShowAgain();
+                        m_impl->CheckDockedSoon();
                     }
                     recheck();
                 });
@@ -120,12 +150,11 @@ bool CQtTrayShell::NotifyIcon(TrayRequest request, const NotifyIconData& data)
     case TrayRequest::Add:
         d.TakeRecord(data);
         d.wanted = true;
-        d.available = d.ProbeTray();
         d.icon.show();
         if (!d.activationOnlyHost) {
             d.trayCheck.start();
         }
-        return d.available;
+        return d.Observe(d.ProbeTray());
     case TrayRequest::Modify:
         if (!d.wanted) {
             return false;  // nothing to modify
@@ -145,7 +174,8 @@ bool CQtTrayShell::NotifyIcon(TrayRequest request, const NotifyIconData& data)
 
 bool CQtTrayShell::TrayAvailable() const
 {
-    return m_impl->available;
+    // Asked afresh: the watch may not have seen a host that has just come or gone.
+    return m_impl->Observe(m_impl->ProbeTray());
 }
 
 bool CQtTrayShell::ActivationOnlyHost() const

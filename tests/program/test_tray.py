@@ -35,13 +35,24 @@ def stacking_order(session):
             if line.strip().startswith("0x")]
 
 
+def parent_window(session, window):
+    out = subprocess.run(["xwininfo", "-tree", "-id", str(window)], env=session.env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+    for line in out.splitlines():
+        if "Parent window id:" in line:
+            return line.split("Parent window id:")[1].strip()
+    return ""
+
+
 def tray_icon(session, main_window):
-    """The program's docked icon: its small window inside the tray host, or None."""
+    """The program's docked icon: its small window inside a tray host, or None. (An icon
+    left behind by a tray host that ended is put back on the root window and does not count.)"""
     for window in session.find_windows(classname="^voltrace$"):
         if window == main_window:
             continue
         width, height = session.window_geometry(window)[2:]
-        if width <= 32 and height <= 32:
+        parent = parent_window(session, window)
+        if width <= 32 and height <= 32 and parent and "(the root window)" not in parent:
             return window
     return None
 
@@ -49,6 +60,23 @@ def tray_icon(session, main_window):
 def wait_for_tray_icon(session, main_window, timeout=15):
     return session.wait_until(lambda: tray_icon(session, main_window), timeout=timeout,
                               interval=0.3, message="the tray icon did not appear")
+
+
+def choose_menu_item(session, window, menu_key, item_key):
+    """Opens a menu of the menu bar with its mnemonic and picks an item once it is open."""
+    before = set(session.find_windows(classname="^voltrace$"))
+    session.key(menu_key, window=window)
+    session.wait_until(lambda: set(session.find_windows(classname="^voltrace$")) - before,
+                       timeout=10, message="the menu did not open")
+    session.key(item_key)
+
+
+def asks_to_be_minimised(session, window):
+    """Whether the window has asked to be iconified (with no window manager running, the
+    request stays in its WM_HINTS and the window stays on the screen)."""
+    out = subprocess.run(["xprop", "-id", str(window), "WM_HINTS"], env=session.env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+    return "Iconic State" in out
 
 
 def gauge_height(session, window):
@@ -68,9 +96,7 @@ class TrayProgramTest(unittest.TestCase):
 
     def hide(self, session, window):
         """Window > Hide from the menu bar."""
-        session.key("alt+w", window=window)
-        time.sleep(0.3)
-        session.key("h")
+        choose_menu_item(session, window, "alt+w", "h")
 
     def assert_restored_to_front(self, session, window):
         session.wait_until(lambda: session.window_is_viewable(window), timeout=10,
@@ -112,6 +138,48 @@ class TrayProgramTest(unittest.TestCase):
             s.wait_until(lambda: stacking_order(s).index(window) < stacking_order(s).index(cover_window),
                          timeout=10, message="the double-click did not raise the window")
             self.assert_restored_to_front(s, window)
+
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_without_a_tray_host_hide_minimises_and_a_late_host_gets_the_icon(self):
+        with Session(battery=Battery(percentage=57), tray_host=False) as s:
+            window = s.wait_for_window()
+            time.sleep(1.0)
+            self.assertIsNone(tray_icon(s, window))
+
+            # No icon could bring a hidden window back: Hide minimises instead.
+            self.hide(s, window)
+            s.wait_until(lambda: asks_to_be_minimised(s, window), timeout=10,
+                         message="Hide did not minimise the window")
+            self.assertTrue(s.window_is_viewable(window), "the window was hidden with no tray")
+
+            # A tray host started after the program gets the icon; its double-click restores
+            # the minimised window, and Hide then hides.
+            s.start_tray_host()
+            icon = wait_for_tray_icon(s, window)
+            s.double_click(icon, 11, 11)
+            s.wait_until(lambda: not asks_to_be_minimised(s, window), timeout=10,
+                         message="the double-click did not restore the minimised window")
+            self.hide(s, window)
+            s.wait_until(lambda: not s.window_is_viewable(window), timeout=10,
+                         message="with a tray host, Hide did not hide the window")
+            s.double_click(icon, 11, 11)
+            self.assert_restored_to_front(s, window)
+
+            # The host restarts: the icon comes back.
+            s.stop_tray_host()
+            s.start_tray_host()
+            icon = wait_for_tray_icon(s, window)
+            self.hide(s, window)
+            s.wait_until(lambda: not s.window_is_viewable(window), timeout=10,
+                         message="Hide did not hide the window after the host restarted")
+
+            # The host goes while the window is hidden: the window comes back minimised.
+            s.stop_tray_host()
+            s.wait_until(lambda: s.window_is_viewable(window), timeout=10,
+                         message="the hidden window stayed lost when the tray went")
+            self.assertTrue(asks_to_be_minimised(s, window))
 
             s.key("Escape", window=window)
             self.assertEqual(s.wait_exit(), 0)
