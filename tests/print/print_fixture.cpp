@@ -22,6 +22,7 @@ bool PdfChooser::Choose(QPrinter& printer, QWidget*)
     m_seenOutputFile = printer.outputFileName();
     m_seenLayout = printer.pageLayout();
     m_seenDocName = printer.docName();
+    m_seenCopies = printer.copyCount();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_outputFile);
     printer.setPageLayout(m_layout);

@@ -46,6 +46,7 @@ public:
     QString m_seenOutputFile;  // the printer's output file when the dialog opened
     QPageLayout m_seenLayout;
     QString m_seenDocName;
+    int m_seenCopies = 0;
 };
 
 // Letter paper with printable-area margins of 0.25 in left, 0.5 in top, 0.5 in right and

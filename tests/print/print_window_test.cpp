@@ -62,9 +62,27 @@ protected:
     CWindowPrinter m_printer;
 };
 
+// A control that notes how many copies the job asks for while it is printed.
+class CopyCountProbe final : public QWidget, public IPrintableControl {
+public:
+    CopyCountProbe(const QPrinter& printer, QWidget* parent) : QWidget(parent), m_printer(printer) {}
+    void PaintControl(QPainter&, bool printing) const override
+    {
+        if (printing) {
+            m_copiesWhilePrinting = m_printer.copyCount();
+        }
+    }
+
+    const QPrinter& m_printer;
+    mutable int m_copiesWhilePrinting = 0;
+};
+
 TEST_F(WindowPrintTest, PrintsOneVectorPageNamedVoltraceWhateverTheCopies)
 {
     TestWindow window(*m_store, QSize(500, 400));
+    auto* probe = new CopyCountProbe(m_printer.Printer(), &window.m_dialog);
+    probe->setGeometry(0, 0, 1, 1);
+    probe->show();
     PdfChooser chooser(PdfPath());
     chooser.m_copies = 3;
     m_printer.PrintWindow(window.m_dialog, chooser);
@@ -72,7 +90,7 @@ TEST_F(WindowPrintTest, PrintsOneVectorPageNamedVoltraceWhateverTheCopies)
     ASSERT_TRUE(QFileInfo::exists(PdfPath()));
     EXPECT_EQ(PdfPageCount(PdfPath()), 1);
     EXPECT_EQ(PdfTitle(PdfPath()), QStringLiteral("Voltrace"));
-    EXPECT_EQ(m_printer.Printer().copyCount(), 1);
+    EXPECT_EQ(probe->m_copiesWhilePrinting, 1);
     // Everything is drawn as lines, fills and text: not a single embedded image.
     EXPECT_EQ(PdfImages(PdfPath()), QStringList());
 }
@@ -234,12 +252,14 @@ TEST_F(WindowPrintTest, SecondPrintOpensWithTheFirstPrintsPrinterAndSettings)
 {
     TestWindow window(*m_store, QSize(500, 400));
     PdfChooser first(PdfPath(QStringLiteral("first.pdf")));
+    first.m_copies = 2;
     m_printer.PrintWindow(window.m_dialog, first);
     EXPECT_EQ(first.m_seenDocName, QStringLiteral("Voltrace"));
 
     PdfChooser second(PdfPath(QStringLiteral("second.pdf")));
     m_printer.PrintWindow(window.m_dialog, second);
     EXPECT_EQ(second.m_seenOutputFile, PdfPath(QStringLiteral("first.pdf")));
+    EXPECT_EQ(second.m_seenCopies, first.m_copies);
     EXPECT_TRUE(second.m_seenLayout.isEquivalentTo(LetterWithUnevenMargins()));
     EXPECT_EQ(PdfPageCount(PdfPath(QStringLiteral("second.pdf"))), 1);
 }
