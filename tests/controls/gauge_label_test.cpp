@@ -92,6 +92,23 @@ TEST(Gauge, PaintDoesNotDependOnTheEnabledState)
     EXPECT_EQ(gauge.grab().toImage().convertToFormat(QImage::Format_RGB32), enabled);
 }
 
+TEST(Gauge, SharpAtDevicePixelRatioTwo)
+{
+    CGaugeCtrl gauge;
+    gauge.resize(GAUGE_SIZE);
+    gauge.SetPos(37);
+    const QImage single = RenderControl(gauge, GAUGE_SIZE, false, 1.0);
+    const QImage twice = RenderControl(gauge, GAUGE_SIZE, false, 2.0);
+    for (int y = 0; y < single.height(); ++y) {
+        for (int x = 0; x < single.width(); ++x) {
+            for (int d = 0; d < 4; ++d) {
+                ASSERT_EQ(twice.pixel(2 * x + d % 2, 2 * y + d / 2), single.pixel(x, y))
+                    << "logical pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Gauge, SetColorStateRepaintsOnlyOnAChange)
 {
     CGaugeCtrl gauge;
