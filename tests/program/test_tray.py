@@ -84,12 +84,43 @@ def gauge_height(session, window):
     return bar[3] if bar else 0
 
 
-def stored_profiles(charge_values, charge_states):
-    """A data file whose charge curve is given and whose discharge curve is empty-ish."""
+def stored_profiles(charge_value, charge_state, charge_write_pos):
+    """A data file with a flat charge curve and an empty discharge curve."""
+    charge = [charge_value] * SAMPLES_PER_CURVE
     discharge = [0.0] * SAMPLES_PER_CURVE
-    states = list(charge_states) + [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE
-    return (struct.pack("<480d", *charge_values, *discharge) + struct.pack("<480i", *states)
-            + struct.pack("<2i", 120, 0))
+    states = [charge_state] * SAMPLES_PER_CURVE + [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE
+    return (struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states)
+            + struct.pack("<2i", charge_write_pos, 0))
+
+
+def base_units_of(width, height, size):
+    """The dialog base units that give a dialog of size (in dialog units) these pixels."""
+    for bx in range(1, 40):
+        for by in range(1, 60):
+            if dlu_to_px(size[0], bx, 4) == width and dlu_to_px(size[1], by, 8) == height:
+                return bx, by
+    raise AssertionError("no base units give %dx%d" % (width, height))
+
+
+def dlu_to_px(dlu, base, divisor):
+    return (dlu * base + divisor // 2) // divisor
+
+
+def keep_awake_box(image):
+    """The centre of the Keep Awake check box: the white square in the window's lower part
+    (the gauge's empty part above is white too)."""
+    lower = image.height * 7 // 10
+    points = [(x, y) for x, y in image.points_of(WHITE) if y >= lower]
+    if not points:
+        return None
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+def sleep_inhibitors(session):
+    return [entry for entry in session.logind_inhibitors()
+            if "sleep" in entry[0].split(":") and entry[3] == "block"]
 
 
 class TrayProgramTest(unittest.TestCase):
@@ -183,6 +214,121 @@ class TrayProgramTest(unittest.TestCase):
 
             s.key("Escape", window=window)
             self.assertEqual(s.wait_exit(), 0)
+
+    def test_about_and_notes_close_with_dismiss_enter_and_escape_while_the_status_updates(self):
+        with Session(battery=Battery(percentage=57)) as s:
+            window = s.wait_for_window()
+            previous = s.wait_until(lambda: gauge_height(s, window), timeout=15,
+                                    message="no gauge bar")
+            main_x, main_y, main_width, main_height = s.window_geometry(window)
+            percentage = 57
+            for name, closing in [("about", "dismiss"), ("notes", "enter"), ("about", "escape"),
+                                  ("notes", "dismiss"), ("about", "enter"), ("notes", "escape")]:
+                spec = DIALOGS[name]
+                with self.subTest(dialog=name, closing=closing):
+                    try:
+                        choose_menu_item(s, window, *spec["keys"])
+                        dialog = s.wait_for_window(spec["title"])
+                        x, y, width, height = s.window_geometry(dialog)
+                        bx, by = base_units_of(width, height, spec["size"])
+
+                        # The main window's ticks go on while the dialog is open.
+                        percentage -= 2  # stays in the band with no level flag: a blue bar
+                        s.set_battery(percentage=percentage)
+                        previous = s.wait_until(
+                            lambda: (h := gauge_height(s, window)) and h < previous and h,
+                            timeout=15, interval=0.3,
+                            message="the gauge stopped following the battery under the dialog")
+                        self.assertTrue(s.find_windows(name="^%s$" % spec["title"]), "the dialog closed early")
+
+                        if closing == "dismiss":
+                            bx0, by0, bw, bh = spec["dismiss"]
+                            s.click(dialog, dlu_to_px(bx0, bx, 4) + dlu_to_px(bw, bx, 4) // 2,
+                                    dlu_to_px(by0, by, 8) + dlu_to_px(bh, by, 8) // 2)
+                        else:
+                            s.key("Return" if closing == "enter" else "Escape", window=dialog)
+                        s.wait_until(lambda: not s.find_windows(name="^%s$" % spec["title"]), timeout=10,
+                                     message="%s did not close with %s" % (name, closing))
+                        time.sleep(0.3)
+                        self.assertIsNone(s.program.poll(), "closing the dialog ended the program")
+                        self.assertTrue(s.window_is_viewable(window))
+
+                        # Centred over the main window; Qt leaves room for a window frame above
+                        # and left of the dialog (10 and 40 pixels where no window manager
+                        # tells it the frame's size).
+                        dx = (main_x + main_width // 2) - (x + width // 2)
+                        dy = (main_y + main_height // 2) - (y + height // 2)
+                        self.assertTrue(-2 <= dx <= 12 and -2 <= dy <= 42,
+                                        "not centred over the main window: off by %d, %d" % (dx, dy))
+                    finally:
+                        # A failed step must not leave the dialog over the next one.
+                        for left_open in s.find_windows(name="^%s$" % spec["title"]):
+                            s.key("Escape", window=left_open)
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_keep_awake_holds_a_sleep_inhibitor_only_while_checked(self):
+        with Session(battery=Battery(percentage=57), logind=True) as s:
+            window = s.wait_for_window()
+            box = s.wait_until(lambda: keep_awake_box(s.capture(window)), timeout=15,
+                               message="no Keep Awake check box")
+            time.sleep(2.0)
+            self.assertEqual(sleep_inhibitors(s), [], "a new run starts with keep-awake off")
+
+            s.click(window, *box)
+            s.wait_until(lambda: sleep_inhibitors(s), timeout=10,
+                         message="checking Keep Awake took no inhibitor")
+            time.sleep(2.5)
+            self.assertEqual(len(sleep_inhibitors(s)), 1, "each tick renews the one inhibitor")
+
+            s.click(window, *box)
+            s.wait_until(lambda: not sleep_inhibitors(s), timeout=6,
+                         message="unchecking Keep Awake did not release the inhibitor")
+
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_clear_resets_the_curves_and_the_file_takes_them_at_exit(self):
+        stored = stored_profiles(42.0, SAMPLE_OLDER, 120)
+        with Session(battery=Battery(percentage=57), data=stored) as s:
+            window = s.wait_for_window()
+            time.sleep(1.5)
+            choose_menu_item(s, window, "alt+t", "c")
+            time.sleep(1.5)
+            # Clear itself writes nothing: the file still holds the old profiles.
+            self.assertEqual(s.read_data_file(), stored)
+            self.assertIsNone(s.program.poll())
+
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+            profile = s.data_file()
+
+        self.assertEqual(profile.size, DATA_FILE_SIZE)
+        # The charge curve was not recording: it holds the defaults.
+        self.assertEqual(profile.values[0], [default_charge_value(i) for i in range(SAMPLES_PER_CURVE)])
+        self.assertEqual(profile.states[0], [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE)
+        self.assertEqual(profile.write_pos[0], 0)
+        # The discharge curve started again after the reset and recorded 100 - 57.
+        current = [profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
+                   if profile.states[1][i] == SAMPLE_CURRENT]
+        self.assertEqual(set(current), {43.0})
+
+    def test_exit_signals_take_the_ordinary_exit_and_save_the_data_file(self):
+        for signum, open_dialog in [(signal.SIGTERM, True), (signal.SIGHUP, False)]:
+            with self.subTest(signal=signum.name, dialog_open=open_dialog), \
+                    Session(battery=Battery(percentage=57)) as s:
+                window = s.wait_for_window()
+                s.wait_until(lambda: gauge_height(s, window), timeout=15, message="no gauge bar")
+                if open_dialog:
+                    choose_menu_item(s, window, *DIALOGS["notes"]["keys"])
+                    s.wait_for_window(NOTES_TITLE)
+                time.sleep(1.0)
+                s.send_signal(signum)
+                self.assertEqual(s.wait_exit(), 0, "the program did not leave by its own exit path")
+                profile = s.data_file()
+                current = [profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
+                           if profile.states[1][i] == SAMPLE_CURRENT]
+                self.assertEqual(set(current), {43.0}, "the recorded profile was not saved")
 
 
 if __name__ == "__main__":
