@@ -264,6 +264,11 @@ void CMonitorDlg::HideToTray()
 
 void CMonitorDlg::OnTrayAvailabilityChanged(bool available)
 {
+    if (available && !m_tray.m_added) {
+        // The add at start-up found no tray: the host that has come takes the icon now, so
+        // that the tooltip follows the ticks again.
+        m_tray.AddIcon();
+    }
     if (!available && isHidden()) {
         // The icon that could restore the hidden window has gone: keep the window reachable.
         showMinimized();
