@@ -245,7 +245,12 @@ std::intptr_t CMonitorDlg::OnTrayNotify(std::uintptr_t /*wParam*/, std::intptr_t
     showNormal();
     raise();
     activateWindow();
-    setFocus();
+    // Focusing the dialog hands the focus on to the control that last had it.
+    if (QWidget* last = focusWidget()) {
+        last->setFocus();
+    } else {
+        setFocus();
+    }
     if (QWindow* window = windowHandle()) {
         window->requestActivate();  // the foreground request
     }

@@ -185,6 +185,8 @@ class Session:
         self.binary = binary or os.environ.get("VOLTRACE_BINARY")
         if not self.binary:
             raise RuntimeError("VOLTRACE_BINARY is not set")
+        if os.sep in self.binary:
+            self.binary = os.path.abspath(self.binary)  # the program runs in its own directory
         self.battery = battery if battery is not None else Battery()
         self._want_tray = tray_host
         self._want_logind = logind

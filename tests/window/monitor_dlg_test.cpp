@@ -368,6 +368,8 @@ TEST_F(MonitorWindowTest, DoubleClickRestoresOnlyThePrimaryActivation)
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->isMinimized());
     EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 2000));
+    // The control that had the focus (the plot, from the start) has it again.
+    EXPECT_EQ(QApplication::focusWidget(), &m_window->Plot());
 
     // Minimised: the double-click restores it to its normal size.
     m_window->showMinimized();
