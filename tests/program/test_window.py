@@ -26,11 +26,28 @@ def bar_heights_fit(heights):
                for client in range(1, 2000))
 
 
+def gauge_bar(image, colour):
+    """The bounds of the gauge's bar in this colour: the gauge is the only control left of
+    the plot (which starts 30 of the client's 249 dialog units in), and the green tick
+    marks over and under the plot lie further right."""
+    return image.crop(0, 0, image.width * 28 // 249, image.height).bounds_of(colour)
+
+
 class WindowProgramTest(unittest.TestCase):
 
     def wait_for_colour(self, session, window, colour, message):
         return session.wait_until(lambda: session.capture(window).bounds_of(colour),
                                   timeout=15, interval=0.3, message=message)
+
+    def wait_for_bar(self, session, window, colour, message, unlike=None):
+        """The gauge bar's bounds once it shows in this colour (and, given unlike, once its
+        height differs from that bar's)."""
+        def bar():
+            bounds = gauge_bar(session.capture(window), colour)
+            if bounds and (unlike is None or bounds[3] != unlike[3]):
+                return bounds
+            return None
+        return session.wait_until(bar, timeout=15, interval=0.3, message=message)
 
     def test_shows_the_battery_keeps_open_on_enter_and_saves_at_escape(self):
         with Session(battery=Battery(percentage=57)) as s:
@@ -41,11 +58,10 @@ class WindowProgramTest(unittest.TestCase):
 
             # On battery with no level flag: yellow LED and a blue gauge at 57 %.
             self.wait_for_colour(s, window, LED_YELLOW, "the LED did not turn yellow")
-            bar57 = self.wait_for_colour(s, window, GAUGE_BLUE, "no blue gauge bar")
+            bar57 = self.wait_for_bar(s, window, GAUGE_BLUE, "no blue gauge bar")
             s.set_battery(percentage=40)
-            bar40 = s.wait_until(
-                lambda: (b := s.capture(window).bounds_of(GAUGE_BLUE)) and b[3] != bar57[3] and b,
-                timeout=15, interval=0.3, message="the gauge did not follow the battery")
+            bar40 = self.wait_for_bar(s, window, GAUGE_BLUE, "the gauge did not follow the battery",
+                                      unlike=bar57)
             self.assertEqual(bar40[1] + bar40[3], bar57[1] + bar57[3], "bar left the bottom edge")
             self.assertEqual(bar40[2], bar57[2])
             self.assertTrue(bar_heights_fit([(57, bar57[3]), (40, bar40[3])]),
@@ -78,14 +94,19 @@ class WindowProgramTest(unittest.TestCase):
                                      time_to_empty=0, time_to_full=1800)) as s:
             window = s.wait_for_window()
             self.wait_for_colour(s, window, LED_GREEN, "the LED did not turn green")
-            self.wait_for_colour(s, window, GAUGE_GREEN, "no green gauge bar")
+            bar70 = self.wait_for_bar(s, window, GAUGE_GREEN, "no green gauge bar")
+            s.set_battery(percentage=90)
+            bar90 = self.wait_for_bar(s, window, GAUGE_GREEN, "the gauge did not follow the battery",
+                                      unlike=bar70)
+            self.assertTrue(bar_heights_fit([(70, bar70[3]), (90, bar90[3])]),
+                            "bar heights %d and %d" % (bar70[3], bar90[3]))
             s.key("Escape", window=window)
             self.assertEqual(s.wait_exit(), 0)
             profile = s.data_file()
 
         current = [profile.values[0][i] for i in range(SAMPLES_PER_CURVE)
                    if profile.states[0][i] == SAMPLE_CURRENT]
-        self.assertTrue(current and set(current) == {70.0}, current)
+        self.assertTrue(current and set(current) <= {70.0, 90.0}, current)
         self.assertEqual(profile.states[1], [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE)
         self.assertEqual(profile.values[1], [default_discharge_value(i) for i in range(240)])
 
