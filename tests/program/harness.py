@@ -472,6 +472,12 @@ class Session:
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
         return b"Map State: IsViewable" in result.stdout
 
+    def xprop(self, window, *properties):
+        """xprop's listing of a window's properties (all of them, or those named)."""
+        result = subprocess.run(["xprop", "-id", str(window), *properties], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        return result.stdout.decode(errors="replace")
+
     def active_window(self):
         out = self.xdotool("getactivewindow", check=False).strip()
         return int(out) if out else None

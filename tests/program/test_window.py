@@ -2,6 +2,7 @@
 nothing, Escape ends it, and the data file holds what was recorded."""
 
 import os
+import re
 import struct
 import time
 import unittest
@@ -55,6 +56,15 @@ class WindowProgramTest(unittest.TestCase):
             self.assertEqual(s.window_name(window), MAIN_WINDOW_TITLE)
             width, height = s.window_geometry(window)[2:]
             self.assertGreater(width, height)
+            # A fixed size, and no maximise button or function for the window manager.
+            hints = s.xprop(window, "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS")
+            self.assertIn("minimum size: %d by %d" % (width, height), hints)
+            self.assertIn("maximum size: %d by %d" % (width, height), hints)
+            motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", hints)
+            self.assertIsNotNone(motif, hints)
+            flags, functions, decorations = (int(v, 16) for v in motif.group(1).split(", ")[:3])
+            self.assertTrue(flags & 1 and not functions & 16, "maximise function offered")
+            self.assertTrue(flags & 2 and not decorations & 64, "maximise button shown")
 
             # On battery with no level flag: yellow LED and a blue gauge at 57 %.
             self.wait_for_colour(s, window, LED_YELLOW, "the LED did not turn yellow")
