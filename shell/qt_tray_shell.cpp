@@ -12,9 +12,11 @@ namespace {
 
 const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-// How often the XEmbed tray's presence is checked: rare enough to cost nothing at idle,
-// often enough that an icon lost with a restarted panel is back within a few seconds.
+// How often the XEmbed tray's presence is checked: rare enough to cost nothing at idle
+// (Qt lets this coarse timer share its wake-ups with the status tick), often enough that
+// a tray host that comes or goes is noticed within a few seconds.
 constexpr int kTrayCheckIntervalMs = 3000;
+// How long Qt is given to dock the icon in a host that has just appeared.
 constexpr int kDockCheckDelayMs = 1000;
 
 // Qt docks the icon as a StatusNotifierItem when the watcher is on the session bus at
