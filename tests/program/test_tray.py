@@ -57,6 +57,16 @@ def tray_icon(session, main_window):
     return None
 
 
+def green_pixels(image):
+    """How many pixels are clearly green: the battery cell of the program's icon."""
+    count = 0
+    for i in range(0, len(image.rgb), 3):
+        r, g, b = image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]
+        if g > r + 40 and g > b + 40:
+            count += 1
+    return count
+
+
 def wait_for_tray_icon(session, main_window, timeout=15):
     return session.wait_until(lambda: tray_icon(session, main_window), timeout=timeout,
                               interval=0.3, message="the tray icon did not appear")
@@ -142,6 +152,9 @@ class TrayProgramTest(unittest.TestCase):
         with Session(battery=Battery(percentage=57), tray_host=True) as s:
             window = s.wait_for_window()
             icon = wait_for_tray_icon(s, window)
+            # The docked icon shows the program's icon, the green battery cell.
+            s.wait_until(lambda: green_pixels(s.capture(icon)) >= 20, timeout=10,
+                         message="the tray icon does not show the program's icon")
 
             self.hide(s, window)
             s.wait_until(lambda: not s.window_is_viewable(window), timeout=10,
