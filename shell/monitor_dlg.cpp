@@ -70,6 +70,13 @@ void CMonitorDlg::BuildControls()
         widget.setGeometry(units.Rect(control.x, control.y, control.cx, control.cy)
                                .translated(clientOrigin));
     };
+    // A bitmap static takes its bitmap's size at the template's place.
+    auto placeBitmap = [&](QLabel& label, const ControlTemplate& control) {
+        const QPixmap pixmap = QPixmap::fromImage(QImage(QString::fromLatin1(control.image)));
+        label.setPixmap(pixmap);
+        label.setGeometry(QRect(units.Rect(control.x, control.y, 0, 0).topLeft() + clientOrigin,
+                                pixmap.size()));
+    };
 
     for (const ControlTemplate& control : TEMPLATE_102.controls) {
         switch (control.id) {
@@ -79,15 +86,11 @@ void CMonitorDlg::BuildControls()
             place(m_powerSourceLabel, control);
             m_items[control.id] = &m_powerSourceLabel;
             continue;
-        case IDC_LED_ANCHOR: {
-            // A bitmap static takes its bitmap's size; only its place is used, for the LED.
-            const QImage image = LoadBitmapResource(133);
-            m_ledAnchor.setPixmap(QPixmap::fromImage(image));
-            m_ledAnchor.setGeometry(QRect(units.Rect(control.x, control.y, 0, 0).topLeft() + clientOrigin,
-                                          image.size()));
+        case IDC_LED_ANCHOR:
+            // Hidden: only its place is used, for the LED.
+            placeBitmap(m_ledAnchor, control);
             m_ledAnchor.setVisible(!control.hidden);
             continue;
-        }
         case IDC_PLOT:
             place(m_plot, control);
             continue;
@@ -111,10 +114,7 @@ void CMonitorDlg::BuildControls()
 
         auto* label = new QLabel(this);
         if (control.kind == ControlKind::StaticBitmap) {
-            const QPixmap pixmap = QPixmap::fromImage(QImage(QString::fromLatin1(control.image)));
-            label->setPixmap(pixmap);
-            label->setGeometry(QRect(units.Rect(control.x, control.y, 0, 0).topLeft() + clientOrigin,
-                                     pixmap.size()));
+            placeBitmap(*label, control);
         } else {
             label->setText(QString::fromLatin1(control.text));
             label->setAlignment(TemplateTextAlignment(control.align));
