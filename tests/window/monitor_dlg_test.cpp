@@ -353,6 +353,18 @@ TEST_F(MonitorWindowTest, EnterDoesNothingHideKeepsTheLoopAndEscapeEndsIt)
     EXPECT_FALSE(m_window->isVisible());
 }
 
+TEST_F(MonitorWindowTest, TheCloseCommandEndsTheWindowLikeEscape)
+{
+    QTimer::singleShot(0, m_window.get(), [&] { m_window->close(); });
+    QTimer failsafe;
+    failsafe.callOnTimeout(m_window.get(), &QDialog::reject);
+    failsafe.start(10000);
+
+    EXPECT_EQ(CMonitorApp::RunModal(*m_window), QDialog::Rejected);
+    EXPECT_TRUE(failsafe.isActive()) << "closing did not end the window";
+    EXPECT_FALSE(m_window->isVisible());
+}
+
 TEST_F(MonitorWindowTest, DoubleClickRestoresOnlyThePrimaryActivation)
 {
     m_window->show();
