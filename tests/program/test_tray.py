@@ -237,13 +237,13 @@ class TrayProgramTest(unittest.TestCase):
             percentage = 57
             for name, closing in [("about", "dismiss"), ("notes", "enter"), ("about", "escape"),
                                   ("notes", "dismiss"), ("about", "enter"), ("notes", "escape")]:
-                spec = DIALOGS[name]
+                expected = DIALOGS[name]
                 with self.subTest(dialog=name, closing=closing):
                     try:
-                        choose_menu_item(s, window, *spec["keys"])
-                        dialog = s.wait_for_window(spec["title"])
+                        choose_menu_item(s, window, *expected["keys"])
+                        dialog = s.wait_for_window(expected["title"])
                         x, y, width, height = s.window_geometry(dialog)
-                        bx, by = base_units_of(width, height, spec["size"])
+                        bx, by = base_units_of(width, height, expected["size"])
 
                         # The main window's ticks go on while the dialog is open.
                         percentage -= 2  # stays in the band with no level flag: a blue bar
@@ -252,15 +252,15 @@ class TrayProgramTest(unittest.TestCase):
                             lambda: (h := gauge_height(s, window)) and h < previous and h,
                             timeout=15, interval=0.3,
                             message="the gauge stopped following the battery under the dialog")
-                        self.assertTrue(s.find_windows(name="^%s$" % spec["title"]), "the dialog closed early")
+                        self.assertTrue(s.find_windows(name="^%s$" % expected["title"]), "the dialog closed early")
 
                         if closing == "dismiss":
-                            bx0, by0, bw, bh = spec["dismiss"]
+                            bx0, by0, bw, bh = expected["dismiss"]
                             s.click(dialog, dlu_to_px(bx0, bx, 4) + dlu_to_px(bw, bx, 4) // 2,
                                     dlu_to_px(by0, by, 8) + dlu_to_px(bh, by, 8) // 2)
                         else:
                             s.key("Return" if closing == "enter" else "Escape", window=dialog)
-                        s.wait_until(lambda: not s.find_windows(name="^%s$" % spec["title"]), timeout=10,
+                        s.wait_until(lambda: not s.find_windows(name="^%s$" % expected["title"]), timeout=10,
                                      message="%s did not close with %s" % (name, closing))
                         time.sleep(0.3)
                         self.assertIsNone(s.program.poll(), "closing the dialog ended the program")
@@ -275,7 +275,7 @@ class TrayProgramTest(unittest.TestCase):
                                         "not centred over the main window: off by %d, %d" % (dx, dy))
                     finally:
                         # A failed step must not leave the dialog over the next one.
-                        for left_open in s.find_windows(name="^%s$" % spec["title"]):
+                        for left_open in s.find_windows(name="^%s$" % expected["title"]):
                             s.key("Escape", window=left_open)
             s.key("Escape", window=window)
             self.assertEqual(s.wait_exit(), 0)
