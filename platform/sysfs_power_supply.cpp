@@ -97,6 +97,14 @@ ChargeState ParseStatus(const std::optional<std::string>& status)
     return ChargeState::Unknown;
 }
 
+// Whether an attribute is there. A lookup that fails (a link loop, say) counts as no:
+// the reader runs on a worker thread, where an exception would end the program.
+bool HasAttribute(const fs::path& file)
+{
+    std::error_code error;
+    return fs::exists(file, error);
+}
+
 Battery ReadBattery(const fs::path& dir)
 {
     Battery battery;
@@ -105,7 +113,7 @@ Battery ReadBattery(const fs::path& dir)
         capacity && *capacity >= 0)
         battery.capacity = static_cast<double>(*capacity);
 
-    if (fs::exists(dir / "energy_now") || fs::exists(dir / "energy_full")) {
+    if (HasAttribute(dir / "energy_now") || HasAttribute(dir / "energy_full")) {
         battery.energyWh = ReadAmount(dir / "energy_now");
         battery.energyFullWh = ReadAmount(dir / "energy_full");
         battery.rateW = ReadRate(dir / "power_now");
@@ -241,8 +249,12 @@ std::optional<PowerReading> ReadSysfsPowerSupply(const std::string& root)
     bool anySupply = false;
     bool anyOnline = false;
     bool anyOffline = false;
-    for (const fs::directory_entry& entry : entries) {
-        const fs::path dir = entry.path();
+    // Stepping with an error code: a folder that cannot be listed further ends the list
+    // rather than throwing.
+    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+        if (error)
+            break;
+        const fs::path dir = entries->path();
         const std::optional<std::string> type = ReadAttribute(dir / "type");
         if (!type)
             continue;

@@ -247,4 +247,19 @@ TEST_F(SysfsTree, SymlinkedSupplyFoldersAreFollowed)
     EXPECT_EQ(reading->percent, 57.0);
 }
 
+TEST_F(SysfsTree, AnAttributeThatCannotBeLookedUpIsUnknownNotAnException)
+{
+    // A link that points at itself makes every lookup of it fail with ELOOP. The reader
+    // runs on a worker thread, where an escaping exception would end the program.
+    Supply("BAT0", {{"type", "Battery"}, {"capacity", "64"}, {"charge_now", "2000000"},
+                    {"charge_full", "4000000"}});
+    fs::create_symlink(root / "BAT0" / "energy_now", root / "BAT0" / "energy_now");
+    std::optional<PowerReading> reading;
+    EXPECT_NO_THROW(reading = ReadSysfsPowerSupply(root.string()));
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->battery, BatteryPresence::Present);
+    EXPECT_EQ(reading->percent, 64.0);
+    EXPECT_FALSE(reading->energyWh);
+}
+
 }  // namespace
