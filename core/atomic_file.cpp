@@ -64,6 +64,11 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath)
 
 bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size)
 {
+    // A file that this user could not open for writing (read-only, or another user's)
+    // is left alone: the rename needs only the folder's permission and would replace it.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        return false;
+    }
     std::string temporaryPath;
     const int fd = CreateTemporaryBeside(path, temporaryPath);
     if (fd < 0) {

@@ -8,7 +8,8 @@
 // after a crash or power loss) sees either the old file whole or the new one whole:
 // the bytes go to a new file beside it, are flushed to the disk, and that file is then
 // renamed over the old one. Returns false, with the old file untouched and no
-// temporary file left behind, when any step fails.
+// temporary file left behind, when any step fails or when the file exists but may not
+// be written by this user.
 bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
 // Reads at most maxSize bytes from the start of the file at path into out.

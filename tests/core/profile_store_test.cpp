@@ -9,8 +9,11 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -312,6 +315,51 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     store.SaveNow();
     EXPECT_DOUBLE_EQ(CProfileStore(clock, path).m_value[CURVE_CHARGE][0], -5.0) << "the next save works";
     store.SaveAtExit();
+}
+
+// Saves `path` with a changed value as an unprivileged user: in a child process that
+// gives up root first when the test runs as root. Returns whether the child got to save.
+bool SaveAsUnprivilegedUser(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
+            ::_exit(2);
+        }
+        FakeClock clock(START);
+        CProfileStore store(clock, path);
+        store.m_value[CURVE_CHARGE][0] = -7.0;
+        store.SaveAtExit();
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
+{
+    // A data file the user may not write (made read-only, or another user's) cannot be
+    // opened for writing, so the save skips it as it skips any file it cannot create;
+    // being able to write the folder must not let the save replace it.
+    struct Case { mode_t mode; bool replaced; };
+    const Case cases[] = {{0444, false}, {0600, false}, {0666, true}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        const std::string path = dir.File("Voltrace.dat");
+        const std::vector<std::uint8_t> original = PatternFile();
+        WriteBytes(path, original);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        ASSERT_TRUE(SaveAsUnprivilegedUser(path)) << std::oct << c.mode;
+        if (c.replaced) {
+            EXPECT_NE(ReadBytes(path), original) << std::oct << c.mode;
+        } else {
+            EXPECT_EQ(ReadBytes(path), original) << std::oct << c.mode;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                    std::filesystem::directory_iterator()), 1)
+                << "no temporary file is left behind";
+        }
+    }
 }
 
 TEST(DataPath, AddsTheSeparatorAlways)
