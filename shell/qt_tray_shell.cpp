@@ -47,6 +47,9 @@ struct CQtTrayShell::Impl {
     bool activationOnlyHost = false;
     bool available = false;
 
+    int iconSets = 0;
+    int toolTipSets = 0;
+
     CQtTrayShell* self = nullptr;
 
     bool ProbeTray() const
@@ -63,11 +66,18 @@ struct CQtTrayShell::Impl {
         id = data.uID;
         flags = data.uFlags;
         callbackMessage = data.uCallbackMessage;
-        if ((data.uFlags & NIF_ICON) != 0) {
+        // Every tick modifies the icon to carry the tooltip; Qt would repaint the docked icon
+        // and send it to the X server each time, so only what changed is handed on.
+        if ((data.uFlags & NIF_ICON) != 0 && data.hIcon.cacheKey() != icon.icon().cacheKey()) {
             icon.setIcon(data.hIcon);
+            ++iconSets;
         }
         if ((data.uFlags & NIF_TIP) != 0) {
-            icon.setToolTip(QString::fromLocal8Bit(data.szTip, qstrnlen(data.szTip, TRAY_TIP_CAPACITY)));
+            const QString tip = QString::fromLocal8Bit(data.szTip, qstrnlen(data.szTip, TRAY_TIP_CAPACITY));
+            if (tip != icon.toolTip()) {
+                icon.setToolTip(tip);
+                ++toolTipSets;
+            }
         }
     }
 
@@ -183,6 +193,16 @@ bool CQtTrayShell::TrayAvailable() const
 bool CQtTrayShell::ActivationOnlyHost() const
 {
     return m_impl->activationOnlyHost;
+}
+
+int CQtTrayShell::IconSetCount() const
+{
+    return m_impl->iconSets;
+}
+
+int CQtTrayShell::ToolTipSetCount() const
+{
+    return m_impl->toolTipSets;
 }
 
 std::optional<std::intptr_t> CQtTrayShell::MouseMessageFor(QSystemTrayIcon::ActivationReason reason,

@@ -25,6 +25,10 @@ public:
     // Whether the host reports only activations (a StatusNotifierItem host) rather than
     // clicks (the XEmbed tray); fixed when the shell is made, as Qt fixes its tray kind then.
     bool ActivationOnlyHost() const;
+    // How often an icon and a tooltip were handed on to Qt. A request that changes neither
+    // hands on nothing, as each hand-over repaints the docked icon.
+    int IconSetCount() const;
+    int ToolTipSetCount() const;
     // The mouse message an activation stands for, or none for activations the icon ignores.
     static std::optional<std::intptr_t> MouseMessageFor(QSystemTrayIcon::ActivationReason reason,
                                                         bool activationOnlyHost);

@@ -144,6 +144,51 @@ TEST(QtTrayShell, NoCallbackWithoutTheMessageFlagOrAfterDelete)
     EXPECT_EQ(owner.received.size(), 1u);
 }
 
+TEST(QtTrayShell, ModifyHandsOnlyAChangedIconOrTooltipToQt)
+{
+    CQtTrayShell shell;
+    NotifiedWindow owner;
+    const NotifyIconData first = RecordFor(&owner);
+    const QIcon firstIcon = first.hIcon;
+    const QIcon secondIcon = RecordFor(&owner).hIcon;  // the same pixels, another icon
+    shell.NotifyIcon(TrayRequest::Add, first);
+    ASSERT_EQ(shell.IconSetCount(), 1);
+    ASSERT_EQ(shell.ToolTipSetCount(), 1);
+
+    struct Step {
+        const char* name;
+        TrayRequest request;
+        std::uint32_t flags;
+        QIcon icon;
+        const char* tip;
+        int iconSets;  // counts after the step
+        int toolTipSets;
+    };
+    const std::uint32_t all = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    const Step steps[] = {
+        {"the tick's modify that changes nothing", TrayRequest::Modify, all, firstIcon, "Tavvy", 1, 1},
+        {"a new tooltip", TrayRequest::Modify, all, firstIcon, "57%", 1, 2},
+        {"the same tooltip again", TrayRequest::Modify, all, firstIcon, "57%", 1, 2},
+        {"another icon", TrayRequest::Modify, all, secondIcon, "57%", 2, 2},
+        {"a copy of that icon", TrayRequest::Modify, all, QIcon(secondIcon), "57%", 2, 2},
+        {"the first icon back", TrayRequest::Modify, all, firstIcon, "57%", 3, 2},
+        {"a tooltip without the icon flag", TrayRequest::Modify, NIF_MESSAGE | NIF_TIP, secondIcon,
+         "Tavvy", 3, 3},
+        {"an icon without the tooltip flag", TrayRequest::Modify, NIF_ICON, secondIcon, "58%", 4, 3},
+        {"delete", TrayRequest::Delete, all, secondIcon, "Tavvy", 4, 3},
+        {"a modify after the delete", TrayRequest::Modify, all, firstIcon, "59%", 4, 3},
+        {"an add of what Qt still holds", TrayRequest::Add, all, secondIcon, "Tavvy", 4, 3},
+    };
+    for (const Step& step : steps) {
+        NotifyIconData data = RecordFor(&owner, step.flags);
+        data.hIcon = step.icon;
+        std::strcpy(data.szTip, step.tip);
+        shell.NotifyIcon(step.request, data);
+        EXPECT_EQ(shell.IconSetCount(), step.iconSets) << step.name;
+        EXPECT_EQ(shell.ToolTipSetCount(), step.toolTipSets) << step.name;
+    }
+}
+
 TEST(QtTrayShell, WithoutATrayHostRequestsFailHonestly)
 {
     CQtTrayShell shell;
