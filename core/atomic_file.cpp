@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstdlib>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,10 +63,28 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath)
     return -1;
 }
 
+// The file a save replaces: where path is a link to an existing file, the file it
+// points at, so that the link stays and the file kept elsewhere is the one updated.
+std::string ReplacedFile(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;  // a dangling link is replaced like a missing file
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size)
+bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size)
 {
+    const std::string path = ReplacedFile(linkOrPath);
     // A file that this user could not open for writing (read-only, or another user's)
     // is left alone: the rename needs only the folder's permission and would replace it.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {

@@ -9,7 +9,8 @@
 // the bytes go to a new file beside it, are flushed to the disk, and that file is then
 // renamed over the old one. Returns false, with the old file untouched and no
 // temporary file left behind, when any step fails or when the file exists but may not
-// be written by this user.
+// be written by this user. A path that is a link to a file replaces that file and
+// keeps the link.
 bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
 // Reads at most maxSize bytes from the start of the file at path into out.

@@ -362,6 +362,28 @@ TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
     }
 }
 
+TEST(ProfileStore, SaveWritesThroughALinkedDataFile)
+{
+    // A data file kept elsewhere and linked into the working directory stays linked:
+    // the save replaces the file the link points at, not the link.
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("kept"));
+    const std::string target = dir.File("kept/profiles.dat");
+    const std::string path = dir.File("Voltrace.dat");
+    WriteBytes(target, PatternFile());
+    std::filesystem::create_symlink("kept/profiles.dat", path);  // relative, as users make them
+    FakeClock clock(START);
+    CProfileStore store(clock, path);
+    store.m_value[CURVE_CHARGE][0] = -9.5;
+    store.SaveNow();
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_DOUBLE_EQ(CProfileStore(clock, target).m_value[CURVE_CHARGE][0], -9.5);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("kept")),
+                            std::filesystem::directory_iterator()), 1)
+        << "no temporary file is left behind";
+    store.SaveAtExit();
+}
+
 TEST(DataPath, AddsTheSeparatorAlways)
 {
     EXPECT_EQ(MakeDataPath("/home/ann"), "/home/ann/Voltrace.dat");
