@@ -112,12 +112,15 @@ CUPowerClient::CUPowerClient(const QDBusConnection& bus, QObject* parent)
         return;
     m_watcher = new QDBusServiceWatcher(UPOWER_SERVICE, m_bus,
                                         QDBusServiceWatcher::WatchForRegistration |
-                                            QDBusServiceWatcher::WatchForUnregistration,
+                                            QDBusServiceWatcher::WatchForUnregistration |
+                                            QDBusServiceWatcher::WatchForOwnerChange,
                                         this);
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
             &CUPowerClient::OnServiceRegistered);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &CUPowerClient::OnServiceUnregistered);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &CUPowerClient::OnServiceOwnerChanged);
     m_bus.connect(UPOWER_SERVICE, UPOWER_PATH, PROPERTIES_INTERFACE,
                   QStringLiteral("PropertiesChanged"), this,
                   SLOT(OnManagerPropertiesChanged(QString, QVariantMap, QStringList)));
@@ -216,6 +219,15 @@ void CUPowerClient::OnServiceUnregistered()
 {
     Forget();
     m_absent = true;
+}
+
+void CUPowerClient::OnServiceOwnerChanged(const QString& /*service*/, const QString& oldOwner,
+                                          const QString& newOwner)
+{
+    // A daemon that takes the name straight over from the running one (upowerd --replace)
+    // comes with no gap in between, so neither of the two handlers above sees it.
+    if (!oldOwner.isEmpty() && !newOwner.isEmpty())
+        OnServiceRegistered();
 }
 
 void CUPowerClient::Forget()

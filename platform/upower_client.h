@@ -28,6 +28,7 @@ public:
 private slots:
     void OnServiceRegistered();
     void OnServiceUnregistered();
+    void OnServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
     void OnManagerPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                     const QStringList& invalidated);
     void OnDevicePropertiesChanged(const QString& interface, const QVariantMap& changed,

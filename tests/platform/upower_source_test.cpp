@@ -2,6 +2,7 @@
 #include "fake_clock.h"
 #include "system_power_source.h"
 
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,26 @@ TEST_F(UPowerSourceTest, UPowerStoppedMidRunFallsBackToTheTreeAndComesBack)
     ASSERT_TRUE(StartUPower({2, 1, 90.0, 54.0, 60.0, 20.0, true, false}));
     ASSERT_TRUE(ReadPercent(*source, 90, status));
     EXPECT_EQ(status.BatteryFlag, BATTERY_FLAG_HIGH | BATTERY_FLAG_CHARGING);
+}
+
+TEST_F(UPowerSourceTest, AUPowerThatReplacesTheRunningOneIsReadAfresh)
+{
+    // A new daemon can take the name straight over from the running one (upowerd
+    // --replace); the bus then reports no gap, only a new owner, whose values count.
+    ASSERT_TRUE(StartUPower(DISCHARGING_57));
+    auto source = MakeSource();
+    SYSTEM_POWER_STATUS status;
+    ASSERT_TRUE(ReadPercent(*source, 57, status));
+
+    const QString firstOwner = buses.System().interface()->serviceOwner(UPOWER).value();
+    ASSERT_TRUE(buses.StartMock({QStringLiteral("--template"), QStringLiteral("upower")}, UPOWER, true,
+                                QStringLiteral("upower-replacement")));
+    ASSERT_TRUE(WaitUntil([&] { return buses.System().interface()->serviceOwner(UPOWER).value() != firstOwner; }));
+    // The new daemon announces nothing: it starts with no battery on external power.
+    ASSERT_TRUE(ReadUntil(*source, [](auto& s) { return s.BatteryFlag == BATTERY_FLAG_NO_BATTERY; }, status))
+        << "still showing the old daemon's " << int(status.BatteryLifePercent) << "%";
+    EXPECT_EQ(status.ACLineStatus, AC_LINE_ONLINE);
+    EXPECT_EQ(status.BatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
 }
 
 TEST_F(UPowerSourceTest, UPowerStoppedWithNothingToFallBackOnFailsUntilItReturns)
