@@ -196,6 +196,24 @@ TEST_F(Smoothing, TwoSamplesOrFewerAreLeftAlone)
     }
 }
 
+TEST_F(Smoothing, InPlaceAscendingPassesWorkedByHand)
+{
+    // Five measured samples, a spike at 1: each pass carries the value just replaced
+    // into the next mean. Worked as fractions; a pass that averaged old values, or
+    // walked downwards, gives other numbers.
+    const int n = 5;
+    const double spike[n] = {0, 9, 0, 0, 0};
+    std::copy(spike, spike + n, values[0]);
+    for (int j = 0; j < n; ++j) {
+        states[0][j] = j % 2 == 0 ? SAMPLE_OLDER : SAMPLE_CURRENT;
+    }
+    SmoothCurves(values, states, n, smoothed);
+    const double expected[n] = {0, 115.0 / 243, 368.0 / 729, 632.0 / 2187, 0};
+    for (int j = 0; j < n; ++j) {
+        EXPECT_NEAR(smoothed[0][j], expected[j], 1e-12) << "sample " << j;
+    }
+}
+
 // Runs of one curve built from a state list; the remaining samples are empty.
 struct RunCase {
     const char* name;
