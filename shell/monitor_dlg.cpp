@@ -189,7 +189,15 @@ void CMonitorDlg::timerEvent(QTimerEvent* event)
 void CMonitorDlg::OnTimer(int timerId)
 {
     if (timerId == TIMER_STATUS_TICK) {
+        // The LED is painted at once when the tick has finished (and so has set its colour),
+        // instead of through a posted update that wakes the event loop a second time.
+        m_inStatusTick = true;
         m_monitor.OnSecondTick();
+        m_inStatusTick = false;
+        if (m_ledInvalidated) {
+            m_ledInvalidated = false;
+            repaint(LedRect());
+        }
     } else if (timerId == TIMER_HOVER_TICK) {
         // A refresh that had nothing to take up ends the refresh until the next move.
         const bool pending = m_plot.HoverPending();
@@ -324,7 +332,14 @@ void CMonitorDlg::SetGaugeColorState(int state) { m_gauge.SetColorState(state); 
 
 void CMonitorDlg::SetTrayTip(const std::string& tip) { m_tray.SetTip(tip.c_str()); }
 
-void CMonitorDlg::InvalidateLed() { update(LedRect()); }
+void CMonitorDlg::InvalidateLed()
+{
+    if (m_inStatusTick) {
+        m_ledInvalidated = true;  // painted when the tick ends
+        return;
+    }
+    update(LedRect());
+}
 
 void CMonitorDlg::InvalidatePlot() { m_plot.update(); }
 

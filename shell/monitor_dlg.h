@@ -124,6 +124,8 @@ private:
     QPushButton* m_defaultButton = nullptr;
     std::map<int, QLabel*> m_items;  // status texts by control number
 
+    bool m_inStatusTick = false;
+    bool m_ledInvalidated = false;  // during the status tick: the LED waits for its end
     QBasicTimer m_statusTimer;
     QBasicTimer m_hoverTimer;
 };

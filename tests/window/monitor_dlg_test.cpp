@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <memory>
@@ -245,6 +247,56 @@ TEST_F(MonitorWindowTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
         EXPECT_EQ(m_tray.requests.back().request, TrayRequest::Modify);
         EXPECT_STREQ(m_tray.requests.back().data.szTip, tick.tip);
     }
+}
+
+// Keeps each paint of a widget with the LED image the window would draw at that moment.
+class PaintRecorder final : public QObject {
+public:
+    struct Paint {
+        QRegion region;
+        int ledImage;
+    };
+    PaintRecorder(CMonitorDlg& window) : m_window(window) { window.installEventFilter(this); }
+    ~PaintRecorder() override { m_window.removeEventFilter(this); }
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint) {
+            paints.push_back({static_cast<QPaintEvent*>(event)->region(), m_window.Monitor().LedImage()});
+        }
+        return false;
+    }
+
+private:
+    CMonitorDlg& m_window;
+};
+
+TEST_F(MonitorWindowTest, TheTickPaintsTheLedItselfInTheColourItHasJustDecoded)
+{
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    QCoreApplication::processEvents();
+    PaintRecorder recorder(*m_window);
+
+    // Grey before the tick, green (6, and 7 while the blink is on) after it: a paint from
+    // inside the tick before the decode would show image 1.
+    Tick(Reading(1, 8, 50));
+    const auto ledPaint = std::find_if(recorder.paints.begin(), recorder.paints.end(), [&](const auto& paint) {
+        return paint.region.contains(m_window->LedRect());
+    });
+    ASSERT_NE(ledPaint, recorder.paints.end()) << "painted by the tick, not by a later event";
+    EXPECT_EQ(ledPaint->ledImage, 7);
+    QCoreApplication::processEvents();
+
+    // A tick that changes no text repaints the LED's own ten pixels square and nothing else.
+    recorder.paints.clear();
+    Tick(Reading(1, 8, 50));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.paints.size(), 1u);
+    EXPECT_EQ(recorder.paints[0].region, QRegion(m_window->LedRect()));
+    EXPECT_EQ(recorder.paints[0].ledImage, 6);
 }
 
 TEST_F(MonitorWindowTest, TrayIconIsAddedOnceWithMessageIconAndTipAndDeletedAtTheEnd)
