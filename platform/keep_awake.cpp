@@ -62,12 +62,22 @@ CKeepAwake::CKeepAwake(const QDBusConnection& sessionBus, const QDBusConnection&
     });
     m_sessionWatcher = new QDBusServiceWatcher(this);
     m_sessionWatcher->setConnection(m_sessionBus);
-    m_sessionWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    m_sessionWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration |
+                                   QDBusServiceWatcher::WatchForOwnerChange);
     m_sessionWatcher->setWatchedServices({PORTAL_SERVICE, GNOME_SERVICE});
-    connect(m_sessionWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &CKeepAwake::OnServiceGone);
-    m_systemWatcher = new QDBusServiceWatcher(LOGIND_SERVICE, m_systemBus,
-                                              QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(m_systemWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &CKeepAwake::OnServiceGone);
+    m_systemWatcher = new QDBusServiceWatcher(
+        LOGIND_SERVICE, m_systemBus,
+        QDBusServiceWatcher::WatchForUnregistration | QDBusServiceWatcher::WatchForOwnerChange, this);
+    for (QDBusServiceWatcher* watcher : {m_sessionWatcher, m_systemWatcher}) {
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &CKeepAwake::OnServiceGone);
+        // A service that takes the name straight over (started with --replace) holds none
+        // of the old one's inhibitors; the bus reports no gap, only the new owner.
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString& service, const QString& oldOwner, const QString& newOwner) {
+                    if (!oldOwner.isEmpty() && !newOwner.isEmpty())
+                        OnServiceGone(service);
+                });
+    }
 }
 
 CKeepAwake::CKeepAwake() : CKeepAwake(QDBusConnection::sessionBus(), QDBusConnection::systemBus()) {}

@@ -1,6 +1,7 @@
 #include "dbus_fixture.h"
 #include "keep_awake.h"
 
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,27 @@ TEST_F(KeepAwakeTest, InhibitorIsTakenAnewWhenItsServiceGoes)
         return keepAwake.CurrentHold() == CKeepAwake::Hold::Logind;
     }));
     EXPECT_EQ(LogindInhibitors().size(), 1);
+}
+
+TEST_F(KeepAwakeTest, InhibitorIsTakenAnewWhenANewServiceTakesTheNameOver)
+{
+    // A portal started with --replace takes the name straight from the running one,
+    // whose inhibitors end with it; the bus reports only a new owner.
+    ASSERT_TRUE(StartPortal());
+    CKeepAwake keepAwake(buses.Session(), buses.System());
+    keepAwake.RequestKeepAwake();
+    ASSERT_TRUE(WaitUntil([&] { return keepAwake.CurrentHold() == CKeepAwake::Hold::Portal; }));
+
+    const QString firstOwner = buses.Session().interface()->serviceOwner(PORTAL).value();
+    ASSERT_TRUE(buses.StartMock({QStringLiteral("--template"), MOCKS_DIR + "/portal_inhibit.py"}, PORTAL, false,
+                                QStringLiteral("portal-replacement")));
+    ASSERT_TRUE(WaitUntil([&] { return buses.Session().interface()->serviceOwner(PORTAL).value() != firstOwner; }));
+    // The window goes on requesting once a tick; the new portal is asked for an inhibitor.
+    EXPECT_TRUE(WaitUntil([&] {
+        keepAwake.RequestKeepAwake();
+        return Calls(PORTAL, QStringLiteral("/org/freedesktop/portal/desktop"), "Inhibit").size() == 1;
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return keepAwake.CurrentHold() == CKeepAwake::Hold::Portal; }));
 }
 
 TEST_F(KeepAwakeTest, NothingToAskFailsSilentlyAndTheNextRequestTriesAgain)
