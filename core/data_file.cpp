@@ -1,6 +1,7 @@
 #include "data_file.h"
 
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -97,6 +98,11 @@ void SanitizeLoadedSamples(CProfileStore& store)
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
             std::int32_t& state = store.m_state[curve][i];
             if (state < SAMPLE_EMPTY || state > SAMPLE_CURRENT) {
+                state = SAMPLE_EMPTY;
+            }
+            double& value = store.m_value[curve][i];
+            if (!std::isfinite(value)) {
+                value = 0.0;
                 state = SAMPLE_EMPTY;
             }
         }

@@ -26,7 +26,6 @@ DataFileBytes EncodeDataFile(const CProfileStore& store);
 void DecodeDataFile(const std::uint8_t* bytes, std::size_t size, CProfileStore& store);
 
 // What Load does after reading, whether or not a file was read: a state code outside
-// 0..4 becomes SAMPLE_EMPTY. Values are taken as they stand, NaN and infinities too, so
-// that a file loaded and saved comes back byte for byte; everything that turns a value
-// into an integer is defined for any double.
+// 0..4 becomes SAMPLE_EMPTY, and so does a sample whose value is not finite (the value
+// becomes 0), so that no later arithmetic meets an infinity or NaN from the file.
 void SanitizeLoadedSamples(CProfileStore& store);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -69,15 +68,18 @@ std::vector<std::uint8_t> AdversarialFile(std::mt19937_64& random)
     return bytes;
 }
 
-// Whether the record is one the program can go on with: every state a known code and
-// the write position of an active curve inside it. Values may be anything, NaN and
-// infinities included. Plain loops, so that the check stays cheap next to the work tested.
-bool IsSoundRecord(const CProfileStore& store)
+// Whether the record is one the program can go on with: every state a known code,
+// every value finite (only where `finite` is asked), the write position of an active
+// curve inside it. Plain loops, so that the check stays cheap next to the work tested.
+bool IsSoundRecord(const CProfileStore& store, bool finite)
 {
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
             const std::int32_t state = store.m_state[curve][i];
             if (state < SAMPLE_EMPTY || state > SAMPLE_CURRENT) {
+                return false;
+            }
+            if (finite && !std::isfinite(store.m_value[curve][i])) {
                 return false;
             }
         }
@@ -104,15 +106,8 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
         WriteBytes(path, AdversarialFile(random));
         clock.Set(START + static_cast<std::int64_t>(random() % 100000));
         store.ResetToDefaults();
-        const std::vector<std::uint8_t> bytes = ReadBytes(path);
         store.Load(path);
-        ASSERT_TRUE(IsSoundRecord(store)) << "file " << file;
-        // Values are taken bit for bit as the file holds them, whatever they are.
-        if (bytes.size() >= DATA_FILE_STATES_OFFSET) {
-            const DataFileBytes loaded = EncodeDataFile(store);
-            ASSERT_TRUE(std::equal(bytes.begin(), bytes.begin() + DATA_FILE_STATES_OFFSET, loaded.begin()))
-                << "file " << file;
-        }
+        ASSERT_TRUE(IsSoundRecord(store, true)) << "file " << file;
 
         // Saving what was loaded and loading it again changes nothing further
         // (checked on every fourth file, to keep the sanitizer run short).
@@ -145,7 +140,7 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
             }
         }
         // Projections are not limited, so values may have grown past any bound here.
-        ASSERT_TRUE(IsSoundRecord(store)) << "file " << file;
+        ASSERT_TRUE(IsSoundRecord(store, false)) << "file " << file;
     }
     store.SaveAtExit();
 }

@@ -83,16 +83,12 @@ inline void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::ui
     }
 }
 
-inline void PutU64(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint64_t x)
+inline void PutF64(std::vector<std::uint8_t>& bytes, std::size_t offset, double value)
 {
+    const auto x = std::bit_cast<std::uint64_t>(value);
     for (int i = 0; i < 8; ++i) {
         bytes[offset + i] = static_cast<std::uint8_t>(x >> (8 * i));
     }
-}
-
-inline void PutF64(std::vector<std::uint8_t>& bytes, std::size_t offset, double value)
-{
-    PutU64(bytes, offset, std::bit_cast<std::uint64_t>(value));
 }
 
 inline std::size_t ValueOffset(int curve, int i) { return (curve * SAMPLES_PER_CURVE + i) * 8; }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -117,35 +116,26 @@ TEST(ProfileStore, StateCodesOutsideTheTableLoadAsEmpty)
     }
 }
 
-TEST(ProfileStore, NonFiniteValuesAreTakenAsTheyStandAndSavedBack)
+TEST(ProfileStore, NonFiniteValuesLoadAsEmptyZero)
 {
-    // The file's values are not checked: a NaN (with its payload and sign), an infinity
-    // or a huge value loads bit for bit with its state, and the next save writes it back.
-    struct Case { int curve; int index; std::uint64_t bits; std::int32_t state; };
-    const Case cases[] = {
-        {CURVE_CHARGE, 4, 0x7FF8000000000000u, SAMPLE_CURRENT},   // quiet NaN
-        {CURVE_CHARGE, 5, 0xFFF800000000BEEFu, SAMPLE_OLDER},     // negative NaN with a payload
-        {CURVE_CHARGE, 6, 0x7FF0000000000001u, SAMPLE_PROJECTED}, // signalling NaN
-        {CURVE_DISCHARGE, 7, 0x7FF0000000000000u, SAMPLE_SPARE},  // +infinity
-        {CURVE_DISCHARGE, 8, 0xFFF0000000000000u, SAMPLE_CURRENT},// -infinity
-        {CURVE_DISCHARGE, 9, 0x7FEFFFFFFFFFFFFFu, SAMPLE_CURRENT},// the largest double
-    };
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
-    std::vector<std::uint8_t> bytes = PatternFile();
-    for (const Case& c : cases) {
-        PutU64(bytes, ValueOffset(c.curve, c.index), c.bits);
-        PutU32(bytes, StateOffset(c.curve, c.index), static_cast<std::uint32_t>(c.state));
+    const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const double bad : cases) {
+        TempDir dir;
+        const std::string path = dir.File("Voltrace.dat");
+        std::vector<std::uint8_t> bytes = PatternFile();
+        PutF64(bytes, ValueOffset(CURVE_CHARGE, 4), bad);
+        PutU32(bytes, StateOffset(CURVE_CHARGE, 4), SAMPLE_CURRENT);
+        PutF64(bytes, ValueOffset(CURVE_CHARGE, 5), 1e308);  // huge but finite: kept
+        PutU32(bytes, StateOffset(CURVE_CHARGE, 5), SAMPLE_CURRENT);
+        WriteBytes(path, bytes);
+        FakeClock clock(START);
+        CProfileStore store(clock, path);
+        EXPECT_EQ(store.m_value[CURVE_CHARGE][4], 0.0) << bad;
+        EXPECT_EQ(store.m_state[CURVE_CHARGE][4], SAMPLE_EMPTY) << bad;
+        EXPECT_EQ(store.m_value[CURVE_CHARGE][5], 1e308);
+        EXPECT_EQ(store.m_state[CURVE_CHARGE][5], SAMPLE_CURRENT);
     }
-    WriteBytes(path, bytes);
-    FakeClock clock(START);
-    CProfileStore store(clock, path);
-    for (const Case& c : cases) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(store.m_value[c.curve][c.index]), c.bits) << c.index;
-        EXPECT_EQ(store.m_state[c.curve][c.index], c.state) << c.index;
-    }
-    store.SaveNow();
-    EXPECT_EQ(ReadBytes(path), bytes);
 }
 
 TEST(ProfileStore, A4000ByteFileFillsTheValuesAndFortyStates)
