@@ -10,6 +10,8 @@
 # Without a command it measures voltrace from $VOLTRACE_BINARY, or from build/shell/voltrace
 # or build-test/shell/voltrace. Counting starts two seconds after the program starts.
 # Goals for voltrace: under 25 ms of CPU a minute, under 35 MB, under 4 switches a second.
+# bench/idle/idle_floor, a window that only blinks a 10x10 square, shows what any Qt program
+# pays on the same machine; the machine is shared, so compare runs taken close together.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
