@@ -1,5 +1,6 @@
 #include "clock.h"
 #include "plot_button.h"
+#include "private_qt_environment.h"
 
 #include <QApplication>
 #include <QImage>
@@ -9,9 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -62,28 +60,13 @@ BENCHMARK(BM_FullPlotPaint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    std::string runtimeTemplate =
-        (std::filesystem::temp_directory_path() / "voltrace-bench-XXXXXX").string();
-    const char* runtimeDir = mkdtemp(runtimeTemplate.data());
-    if (runtimeDir) {
-        setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+    const PrivateQtEnvironment environment;
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
     }
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            result = 1;
-        } else {
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-        }
-    }
-    if (runtimeDir) {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtimeDir, ignored);
-    }
-    return result;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -1,15 +1,14 @@
 #include "print_fixture.h"
+#include "private_qt_environment.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 // Runs the tests among offscreen widgets with the fixture palette.
 int main(int argc, char** argv)
 {
-    QTemporaryDir runtime;
-    UseOffscreenQt(runtime.path());
+    const PrivateQtEnvironment environment;
     QApplication app(argc, argv);
     UseFixturePalette();
     testing::InitGoogleTest(&argc, argv);

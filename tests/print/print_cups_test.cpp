@@ -1,6 +1,7 @@
 #include "local_cups.h"
 #include "pdf_tools.h"
 #include "print_fixture.h"
+#include "private_qt_environment.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -78,8 +79,7 @@ TEST(CupsPrintTest, PrintsOnePageThroughARealQueue)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir runtime;
-    UseOffscreenQt(runtime.path());
+    const PrivateQtEnvironment environment;
     testing::InitGoogleTest(&argc, argv);
 
     // The server must be chosen before the CUPS library first talks to one.

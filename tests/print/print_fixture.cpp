@@ -49,13 +49,6 @@ std::unique_ptr<CProfileStore> MakeFlatStore(const IClock& clock, const QString&
     return store;
 }
 
-void UseOffscreenQt(const QString& runtimeDirectory)
-{
-    qputenv("XDG_RUNTIME_DIR", runtimeDirectory.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NO_AT_BRIDGE", "1");
-}
-
 void UseFixturePalette()
 {
     QPalette palette = QApplication::palette();

@@ -72,9 +72,6 @@ public:
     QLabel* m_hidden = nullptr;
 };
 
-// Offscreen widgets, a private runtime directory, no accessibility bridge: set before
-// the application object is made.
-void UseOffscreenQt(const QString& runtimeDirectory);
 
 // Sets the fixture palette on the application (before widgets are made).
 void UseFixturePalette();

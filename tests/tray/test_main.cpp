@@ -1,8 +1,7 @@
 #include "child_process.h"
+#include "private_qt_environment.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +13,9 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir runtimeDir;
-    setenv("XDG_RUNTIME_DIR", QDir::toNativeSeparators(runtimeDir.path()).toLocal8Bit().constData(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    unsetenv("DISPLAY");
+    const PrivateQtEnvironment environment;
 
-    const std::string busAddress = "unix:path=" + runtimeDir.filePath("bus").toStdString();
+    const std::string busAddress = "unix:path=" + environment.RuntimeDirectory() + "/bus";
     auto sessionBus = std::make_unique<ChildProcess>(std::vector<std::string>{
         "dbus-daemon", "--session", "--nofork", "--address=" + busAddress, "--print-address=1"});
     const std::string printed = sessionBus->ReadLine(10000);
