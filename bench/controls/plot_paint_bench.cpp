@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "fake_clock.h"
 #include "plot_button.h"
 #include "private_qt_environment.h"
 
@@ -12,11 +12,6 @@
 
 
 namespace {
-
-class FixedClock final : public IClock {
-public:
-    std::int64_t Now() const override { return 1'700'000'000; }
-};
 
 // Curves as a recorded day leaves them: measured stretches in both states (smoothed,
 // with runs changing colour), projected continuations and an empty tail.
@@ -36,7 +31,7 @@ void FillRecordedCurves(CProfileStore& store)
 void BM_FullPlotPaint(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const FixedClock clock;
+    const FakeClock clock;
     CProfileStore store(clock, dir.filePath(QStringLiteral("Voltrace.dat")).toStdString());
     FillRecordedCurves(store);
     CPlotButton plot(store);

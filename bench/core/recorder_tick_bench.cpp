@@ -3,6 +3,7 @@
 // and the alignment do their full work), and a tick that writes nothing.
 
 #include "clock_arithmetic.h"
+#include "fake_clock.h"
 #include "profile_store.h"
 #include "sample_recorder.h"
 #include "status_monitor.h"
@@ -16,12 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-class ManualClock final : public IClock {
-public:
-    std::int64_t Now() const override { return m_now; }
-    std::int64_t m_now = 1'700'000'000;
-};
 
 // The store's exit-time save goes to a scratch file that is removed afterwards.
 std::string ScratchDataPath()
@@ -60,7 +55,7 @@ void Restore(CProfileStore& store, const Snapshot& s)
 
 // The charge curve measured everywhere on a rising line, active, with the minute of
 // sample 120 just begun and sample 120 still holding an older measurement.
-void PrepareFullCurve(CProfileStore& store, const ManualClock& clock)
+void PrepareFullCurve(CProfileStore& store, const FakeClock& clock)
 {
     for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
         store.m_value[CURVE_CHARGE][i] = 0.4 * i;
@@ -68,12 +63,12 @@ void PrepareFullCurve(CProfileStore& store, const ManualClock& clock)
     }
     store.m_active[CURVE_CHARGE] = 1;
     store.m_writePos[CURVE_CHARGE] = 120;
-    store.m_startTime[CURVE_CHARGE] = ToStartTime(clock.m_now - 120 * 60);
+    store.m_startTime[CURVE_CHARGE] = ToStartTime(clock.Now() - 120 * 60);
 }
 
 void BM_TickWritingOnAFullCurve(benchmark::State& state)
 {
-    ManualClock clock;
+    FakeClock clock;
     const std::string path = ScratchDataPath();
     {
         CProfileStore store(clock, path);
@@ -97,7 +92,7 @@ BENCHMARK(BM_TickWritingOnAFullCurve);
 
 void BM_TickWritingNothing(benchmark::State& state)
 {
-    ManualClock clock;
+    FakeClock clock;
     const std::string path = ScratchDataPath();
     {
         CProfileStore store(clock, path);
@@ -145,7 +140,7 @@ public:
 
 void BM_StatusTickWritingNothing(benchmark::State& state)
 {
-    ManualClock clock;
+    FakeClock clock;
     const std::string path = ScratchDataPath();
     {
         CProfileStore store(clock, path);

@@ -4,11 +4,6 @@
 
 #include <QPainter>
 
-class TestStore::FixedClock final : public IClock {
-public:
-    std::int64_t Now() const override { return 1'700'000'000; }
-};
-
 QImage RenderControl(const IPrintableControl& control, QSize size, bool printing,
                      qreal devicePixelRatio, int margin)
 {
@@ -71,7 +66,7 @@ std::string DottedPattern(int length)
     return pattern;
 }
 
-TestStore::TestStore() : m_clock(std::make_unique<FixedClock>())
+TestStore::TestStore() : m_clock(std::make_unique<FakeClock>())
 {
     m_store = std::make_unique<CProfileStore>(*m_clock, m_dir.filePath("Voltrace.dat").toStdString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fake_clock.h"
 #include "plot_geometry.h"
 #include "printable_control.h"
 #include "profile_store.h"
@@ -62,8 +63,7 @@ public:
     void SetRun(int curve, std::initializer_list<std::int32_t> states, double value);
 
 private:
-    class FixedClock;
     QTemporaryDir m_dir;
-    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<CProfileStore> m_store;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock.h"
+#include "fake_clock.h"
 #include "profile_store.h"
 
 #include <bit>
@@ -11,30 +11,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-// A clock that tests set and move by hand. Counts its readings, since the recorder's
-// activation reads it twice.
-class FakeClock final : public IClock {
-public:
-    explicit FakeClock(std::int64_t now = 1'700'000'000) : m_now(now) {}
-    std::int64_t Now() const override
-    {
-        ++m_reads;
-        const std::int64_t now = m_now;
-        m_now += m_stepPerRead;
-        return now;
-    }
-    void Set(std::int64_t now) { m_now = now; }
-    void Advance(std::int64_t seconds) { m_now += seconds; }
-    // Makes every reading move the clock on afterwards (to let a second pass between reads).
-    void SetStepPerRead(std::int64_t seconds) { m_stepPerRead = seconds; }
-    int Reads() const { return m_reads; }
-
-private:
-    mutable std::int64_t m_now;
-    mutable int m_reads = 0;
-    std::int64_t m_stepPerRead = 0;
-};
 
 // A private directory, removed with everything in it at the end of the test.
 class TempDir {

@@ -37,7 +37,7 @@ TEST(CupsPrintTest, PrintsOnePageThroughARealQueue)
         GTEST_SKIP() << "no local CUPS server: " << g_cupsProblem.toStdString();
     }
     QTemporaryDir dir;
-    FixedClock clock;
+    FakeClock clock;
     const auto store = MakeFlatStore(clock, dir.path());
     TestWindow window(*store, QSize(500, 400));
 

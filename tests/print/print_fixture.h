@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock.h"
+#include "fake_clock.h"
 #include "profile_store.h"
 #include "window_printer.h"
 
@@ -25,11 +25,6 @@ inline constexpr QRgb HIDDEN_MARK_COLOUR = 0xff00ff;  // painted only by a hidde
 inline constexpr QRgb OLDER_CHARGE_COLOUR = 0x00c000; // measured charge data of an earlier recording
 inline constexpr QRgb GRID_COLOUR = 0xa0a0a0;         // the half-hour grid
 inline constexpr QRgb CAPTION_COLOUR = 0x000080;      // the title bar (QPalette::Highlight)
-
-class FixedClock final : public IClock {
-public:
-    std::int64_t Now() const override { return 1'700'000'000; }
-};
 
 // The printer dialog's answer: prints to a PDF file with a fixed page layout, or cancels.
 // It records what the printer held when it was asked.

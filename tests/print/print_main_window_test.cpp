@@ -52,7 +52,7 @@ QSize LargestImage(const QStringList& rows)
 TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
 {
     QTemporaryDir dir;
-    FixedClock clock;
+    FakeClock clock;
     const auto store = MakeFlatStore(clock, dir.path());
     SteadyPowerSource power;
     IdleKeepAwake keepAwake;

@@ -57,7 +57,7 @@ protected:
     QString PdfPath(const QString& name = QStringLiteral("page.pdf")) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    FixedClock m_clock;
+    FakeClock m_clock;
     std::unique_ptr<CProfileStore> m_store = MakeFlatStore(m_clock, m_dir.path());
     CWindowPrinter m_printer;
 };

@@ -1,4 +1,5 @@
 #include "dialog_units.h"
+#include "fake_clock.h"
 #include "monitor_app.h"
 #include "monitor_dlg.h"
 #include "template_102.h"
@@ -64,12 +65,6 @@ public:
         requests.push_back({request, data});
         return true;
     }
-};
-
-class FakeClock final : public IClock {
-public:
-    std::int64_t now = 1'700'000'000;
-    std::int64_t Now() const override { return now; }
 };
 
 SYSTEM_POWER_STATUS Reading(std::uint8_t acLine, std::uint8_t flag, std::uint8_t percent,
@@ -485,7 +480,7 @@ TEST_F(MonitorWindowTest, ClearResetsTheStoreWithoutSaving)
     m_store->m_value[CURVE_CHARGE][10] = 77.0;
     m_store->m_state[CURVE_DISCHARGE][3] = SAMPLE_CURRENT;
     m_store->m_writePos[CURVE_DISCHARGE] = 12;
-    m_clock.now += 600;
+    m_clock.Advance(600);
 
     QAction* clear = MenuAction(QStringLiteral("&Clear"));
     ASSERT_NE(clear, nullptr);
@@ -494,7 +489,7 @@ TEST_F(MonitorWindowTest, ClearResetsTheStoreWithoutSaving)
     EXPECT_EQ(m_store->m_value[CURVE_CHARGE][10], 5.0);
     EXPECT_EQ(m_store->m_state[CURVE_DISCHARGE][3], SAMPLE_PROJECTED);
     EXPECT_EQ(m_store->m_writePos[CURVE_DISCHARGE], 0);
-    EXPECT_EQ(m_store->m_startTime[CURVE_CHARGE], m_clock.now);
+    EXPECT_EQ(m_store->m_startTime[CURVE_CHARGE], m_clock.Now());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(m_dataPath)));
 }
 
