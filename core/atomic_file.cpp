@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "core/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace voltrace {
 
 namespace {
 
@@ -128,3 +130,5 @@ bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& o
     ::close(fd);
     return true;
 }
+
+}  // namespace voltrace

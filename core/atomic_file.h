@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace voltrace {
+
 // Replaces the file at path with the given bytes so that a reader (or the next start
 // after a crash or power loss) sees either the old file whole or the new one whole:
 // the bytes go to a new file beside it, are flushed to the disk, and that file is then
@@ -16,3 +18,5 @@ bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, s
 // Reads at most maxSize bytes from the start of the file at path into out.
 // Returns false when the file cannot be opened; out then is empty.
 bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& out);
+
+}  // namespace voltrace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace voltrace {
+
 // Whole seconds since 1970-01-01 00:00 UTC, read through a seam that tests replace.
 class IClock {
 public:
@@ -14,3 +16,5 @@ class SystemClock final : public IClock {
 public:
     std::int64_t Now() const override;
 };
+
+}  // namespace voltrace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace voltrace {
+
 // A curve's start time is kept in 32 bits. The clock itself reads 64-bit seconds, so
 // a start time holds the low 32 bits of a clock reading, and the arithmetic between
 // start times and readings is done modulo 2^32: the difference stays right across the
@@ -33,3 +35,5 @@ constexpr std::int32_t ClockSubtract(std::int32_t startTime, std::int64_t second
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(startTime) -
                                      static_cast<std::uint32_t>(seconds));
 }
+
+}  // namespace voltrace

@@ -1,7 +1,9 @@
-#include "data_file.h"
+#include "core/data_file.h"
 
 #include <bit>
 #include <cmath>
+
+namespace voltrace {
 
 namespace {
 
@@ -108,3 +110,5 @@ void SanitizeLoadedSamples(CProfileStore& store)
         }
     }
 }
+
+}  // namespace voltrace

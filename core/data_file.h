@@ -1,10 +1,12 @@
 #pragma once
 
-#include "profile_store.h"
+#include "core/profile_store.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+namespace voltrace {
 
 // The data file's byte layout: the values of both curves (240 little-endian doubles
 // each, charge curve first), their state codes (240 little-endian 32-bit integers each)
@@ -29,3 +31,5 @@ void DecodeDataFile(const std::uint8_t* bytes, std::size_t size, CProfileStore& 
 // 0..4 becomes SAMPLE_EMPTY, and so does a sample whose value is not finite (the value
 // becomes 0), so that no later arithmetic meets an infinity or NaN from the file.
 void SanitizeLoadedSamples(CProfileStore& store);
+
+}  // namespace voltrace

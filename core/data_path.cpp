@@ -1,6 +1,6 @@
-#include "data_path.h"
+#include "core/data_path.h"
 
-#include "profile_store.h"
+#include "core/profile_store.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +10,8 @@
 #include <pwd.h>
 #include <unistd.h>
 #endif
+
+namespace voltrace {
 
 namespace {
 
@@ -54,3 +56,5 @@ std::string DataDirectory()
     }
     return current.string();
 }
+
+}  // namespace voltrace

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace voltrace {
+
 // The directory the data file lives in: the working directory at the moment of the
 // call, or, when it cannot be read (it was removed, say), the fallback directory.
 std::string DataDirectory();
@@ -9,3 +11,5 @@ std::string DataDirectory();
 // The fallback: the user's home directory ($HOME, else the password database) on
 // Linux, "C:" on Windows. "." when no home directory can be found.
 std::string FallbackDataDirectory();
+
+}  // namespace voltrace

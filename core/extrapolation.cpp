@@ -1,10 +1,12 @@
-#include "extrapolation.h"
+#include "core/extrapolation.h"
 
-#include "clock_arithmetic.h"
-#include "safe_convert.h"
-#include "sample_recorder.h"
+#include "core/clock_arithmetic.h"
+#include "core/safe_convert.h"
+#include "core/sample_recorder.h"
 
 #include <algorithm>
+
+namespace voltrace {
 
 namespace {
 
@@ -133,3 +135,5 @@ void ProjectDown(CProfileStore& store, int curve, bool found, double slope)
 void TraceStep(int /*curve*/, const char* /*label*/)
 {
 }
+
+}  // namespace voltrace

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "profile_store.h"
+#include "core/profile_store.h"
+
+namespace voltrace {
 
 // Continues the measured data of one curve past their end with a straight line.
 void ExtrapolateForward(CProfileStore& store, int curve);
@@ -11,3 +13,5 @@ void ExtrapolateBackward(CProfileStore& store, int curve);
 void ProjectDown(CProfileStore& store, int curve, bool found, double slope);
 // An empty trace hook around the alignment.
 void TraceStep(int curve, const char* label);
+
+}  // namespace voltrace

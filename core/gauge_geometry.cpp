@@ -1,6 +1,8 @@
-#include "gauge_geometry.h"
+#include "core/gauge_geometry.h"
 
 #include <algorithm>
+
+namespace voltrace {
 
 RgbColor GaugeBarColor(int colorState)
 {
@@ -24,3 +26,5 @@ std::int32_t GaugeBarHeight(std::int32_t position, std::int32_t lower, std::int3
                              (static_cast<std::int64_t>(upper) - lower);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(bar, 0, height));
 }
+
+}  // namespace voltrace

@@ -2,9 +2,11 @@
 
 // The battery gauge's arithmetic: how high its bar stands and in which colour.
 
-#include "plot_geometry.h"
+#include "core/plot_geometry.h"
 
 #include <cstdint>
+
+namespace voltrace {
 
 inline constexpr int GAUGE_INITIAL_COLOR_STATE = 3;
 
@@ -16,3 +18,5 @@ RgbColor GaugeBarColor(int colorState);
 // 0..height, so the bar never reaches outside the client area whatever the range.
 std::int32_t GaugeBarHeight(std::int32_t position, std::int32_t lower, std::int32_t upper,
                             std::int32_t height);
+
+}  // namespace voltrace

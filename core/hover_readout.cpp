@@ -1,7 +1,9 @@
-#include "hover_readout.h"
+#include "core/hover_readout.h"
 
 #include <algorithm>
 #include <cstdio>
+
+namespace voltrace {
 
 namespace {
 
@@ -102,3 +104,5 @@ bool TimeLabel(const PixelRect& client, PixelPoint cross, HoverLabel& label)
     std::snprintf(label.text, sizeof label.text, " %d:%02d ", hours, minutes);
     return true;
 }
+
+}  // namespace voltrace

@@ -3,9 +3,11 @@
 // The plot's hover readout as plain data: the pointer bookkeeping between mouse
 // messages and the 100-ms refresh, and the crosshair and label arithmetic.
 
-#include "plot_geometry.h"
+#include "core/plot_geometry.h"
 
 #include <cstdint>
+
+namespace voltrace {
 
 inline constexpr RgbColor CROSSHAIR_COLOR{0, 255, 0};
 inline constexpr int HOVER_EDGE_MARGIN = 5;   // a label is left out this close to an edge
@@ -67,3 +69,5 @@ bool TimeLabel(const PixelRect& client, PixelPoint cross, HoverLabel& label);
 // The value and time shown by the two labels, for callers that need the numbers.
 int PercentAt(const PixelRect& client, std::int32_t cy);
 void QuarterHourAt(const PixelRect& client, std::int32_t cx, int& hours, int& minutes);
+
+}  // namespace voltrace

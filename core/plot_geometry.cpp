@@ -1,8 +1,10 @@
-#include "plot_geometry.h"
+#include "core/plot_geometry.h"
 
-#include "safe_convert.h"
+#include "core/safe_convert.h"
 
 #include <algorithm>
+
+namespace voltrace {
 
 namespace {
 
@@ -156,3 +158,5 @@ int SplitRuns(int curve, const std::int32_t (&states)[SAMPLES_PER_CURVE],
     }
     return count;
 }
+
+}  // namespace voltrace

@@ -4,9 +4,11 @@
 // lands in pixels, how the curves are smoothed and split into coloured runs, and
 // where the dotted half-hour lines go. The plot widget only paints what this computes.
 
-#include "profile_store.h"
+#include "core/profile_store.h"
 
 #include <cstdint>
+
+namespace voltrace {
 
 // A pixel position in a control's own coordinates.
 struct PixelPoint {
@@ -105,3 +107,5 @@ struct PlotRun {
 int SplitRuns(int curve, const std::int32_t (&states)[SAMPLES_PER_CURVE],
               const PixelPoint (&points)[SAMPLES_PER_CURVE], const PixelRect& area, int n,
               PlotRun (&runs)[SAMPLES_PER_CURVE]);
+
+}  // namespace voltrace

@@ -1,4 +1,6 @@
-#include "print_mapping.h"
+#include "core/print_mapping.h"
+
+namespace voltrace {
 
 PrintPlacement MapWindowToPage(const PrinterPageMetrics& page, std::int32_t windowWidth,
                                std::int32_t windowHeight)
@@ -33,3 +35,5 @@ PrintPlacement MapWindowToPage(const PrinterPageMetrics& page, std::int32_t wind
     placement.valid = true;
     return placement;
 }
+
+}  // namespace voltrace

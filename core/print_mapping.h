@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace voltrace {
+
 // What the printer reports about its page, in device units (dots).
 struct PrinterPageMetrics {
     std::int32_t printableWidth = 0;   // HORZRES: width of the printable area
@@ -29,3 +31,5 @@ struct PrintPlacement {
 // printable area's bottom edge; the smaller of the two scales keeps the proportions.
 PrintPlacement MapWindowToPage(const PrinterPageMetrics& page, std::int32_t windowWidth,
                                std::int32_t windowHeight);
+
+}  // namespace voltrace

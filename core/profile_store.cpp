@@ -1,12 +1,14 @@
-#include "profile_store.h"
+#include "core/profile_store.h"
 
-#include "atomic_file.h"
-#include "clock_arithmetic.h"
-#include "data_file.h"
-#include "data_path.h"
+#include "core/atomic_file.h"
+#include "core/clock_arithmetic.h"
+#include "core/data_file.h"
+#include "core/data_path.h"
 
 #include <algorithm>
 #include <utility>
+
+namespace voltrace {
 
 CProfileStore::CProfileStore(const IClock& clock, std::string dataPath)
     : m_dataPath(std::move(dataPath)), m_clock(clock)
@@ -81,3 +83,5 @@ CProfileStore& GetProfileStore()
     static CProfileStore s_store(s_clock, MakeDataPath(DataDirectory()));
     return s_store;
 }
+
+}  // namespace voltrace

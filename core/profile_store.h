@@ -1,10 +1,12 @@
 #pragma once
 
-#include "clock.h"
+#include "core/clock.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace voltrace {
 
 inline constexpr int SAMPLES_PER_CURVE = 240;  // four hours, one sample a minute
 inline constexpr int CURVE_CHARGE = 0;         // stores the charge percentage
@@ -61,3 +63,5 @@ std::string MakeDataPath(const std::string& directory);
 // The single process-wide store, created on first use from the working directory
 // at that moment (the home directory when it cannot be read) with the system clock.
 CProfileStore& GetProfileStore();
+
+}  // namespace voltrace

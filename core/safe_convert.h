@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace voltrace {
+
 // Double-to-integer conversions that are defined for every double. A plain cast is
 // undefined behaviour for NaN, infinities and values outside the target's range, and
 // values loaded from the data file or projected from them can be any of those.
@@ -41,3 +43,5 @@ inline int RoundToInt(double x)
 {
     return TruncateToInt(std::round(x));
 }
+
+}  // namespace voltrace

@@ -1,7 +1,9 @@
-#include "sample_recorder.h"
+#include "core/sample_recorder.h"
 
-#include "clock_arithmetic.h"
-#include "extrapolation.h"
+#include "core/clock_arithmetic.h"
+#include "core/extrapolation.h"
+
+namespace voltrace {
 
 namespace {
 
@@ -137,3 +139,5 @@ void ShiftCurveFrom(CProfileStore& store, int curve, int index, double delta)
         values[j] = x < lowest ? lowest : (x > highest ? highest : 0.0);
     }
 }
+
+}  // namespace voltrace

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "profile_store.h"
+#include "core/profile_store.h"
 
 #include <cstdint>
+
+namespace voltrace {
 
 // What the status tick hands the recorder once a second.
 class IRecorder {
@@ -34,3 +36,5 @@ private:
 // Adds delta to the values of one curve from index to the last sample, limiting them
 // to -100..200; a sample that had to be limited becomes SAMPLE_EMPTY.
 void ShiftCurveFrom(CProfileStore& store, int curve, int index, double delta);
+
+}  // namespace voltrace

@@ -1,6 +1,8 @@
-#include "status_decode.h"
+#include "core/status_decode.h"
 
 #include <cstdio>
+
+namespace voltrace {
 
 namespace {
 
@@ -10,11 +12,11 @@ struct FlagWord {
     const char* word;
 };
 constexpr FlagWord FLAG_WORDS[] = {
-    {BATTERY_FLAG_HIGH, "High "},
-    {BATTERY_FLAG_LOW, "Low "},
-    {BATTERY_FLAG_CRITICAL, "Critical "},
-    {BATTERY_FLAG_CHARGING, "Charging "},
-    {BATTERY_FLAG_NO_BATTERY, "Not Detected "},
+    {BATTERY_BIT_HIGH, "High "},
+    {BATTERY_BIT_LOW, "Low "},
+    {BATTERY_BIT_CRITICAL, "Critical "},
+    {BATTERY_BIT_CHARGING, "Charging "},
+    {BATTERY_BIT_NO_BATTERY, "Not Detected "},
 };
 
 constexpr const char* NO_INFO_TEXT = "No Info";
@@ -22,9 +24,9 @@ constexpr const char* NO_INFO_TEXT = "No Info";
 std::string PowerSourceText(std::uint8_t line)
 {
     switch (line) {
-    case AC_LINE_OFFLINE:
+    case POWER_LINE_OFFLINE:
         return "Battery";
-    case AC_LINE_ONLINE:
+    case POWER_LINE_ONLINE:
         return "A/C Power";
     default:
         return NO_INFO_TEXT;
@@ -33,7 +35,7 @@ std::string PowerSourceText(std::uint8_t line)
 
 std::string BatteryFlagText(std::uint8_t flag)
 {
-    if (flag == BATTERY_FLAG_UNKNOWN) {
+    if (flag == BATTERY_FLAGS_UNKNOWN) {
         return NO_INFO_TEXT;
     }
     std::string text;
@@ -45,29 +47,29 @@ std::string BatteryFlagText(std::uint8_t flag)
     return text;
 }
 
-int LedBase(const SYSTEM_POWER_STATUS& status)
+int LedBase(const PowerStatusRecord& status)
 {
-    if (status.BatteryFlag == BATTERY_FLAG_UNKNOWN) {
+    if (status.BatteryFlag == BATTERY_FLAGS_UNKNOWN) {
         return 2;  // red
     }
-    if (status.ACLineStatus == AC_LINE_OFFLINE) {
+    if (status.ACLineStatus == POWER_LINE_OFFLINE) {
         return 4;  // yellow
     }
-    return (status.BatteryFlag & BATTERY_FLAG_CHARGING) != 0 ? 6 : 0;  // green, grey
+    return (status.BatteryFlag & BATTERY_BIT_CHARGING) != 0 ? 6 : 0;  // green, grey
 }
 
 int GaugeColorState(std::uint8_t flag)
 {
-    if (flag == BATTERY_FLAG_UNKNOWN || flag == BATTERY_FLAG_NO_BATTERY) {
+    if (flag == BATTERY_FLAGS_UNKNOWN || flag == BATTERY_BIT_NO_BATTERY) {
         return 0;  // grey
     }
-    if ((flag & BATTERY_FLAG_HIGH) != 0) {
+    if ((flag & BATTERY_BIT_HIGH) != 0) {
         return 4;  // green
     }
-    if ((flag & BATTERY_FLAG_CRITICAL) != 0) {
+    if ((flag & BATTERY_BIT_CRITICAL) != 0) {
         return 1;  // red
     }
-    if ((flag & BATTERY_FLAG_LOW) != 0) {
+    if ((flag & BATTERY_BIT_LOW) != 0) {
         return 2;  // yellow
     }
     return 3;  // blue
@@ -75,7 +77,7 @@ int GaugeColorState(std::uint8_t flag)
 
 std::string PercentText(std::uint8_t percent)
 {
-    if (percent == BATTERY_PERCENTAGE_UNKNOWN) {
+    if (percent == PERCENT_UNKNOWN) {
         return PERCENT_UNKNOWN_TEXT;
     }
     return std::to_string(static_cast<int>(percent)) + "%";
@@ -83,23 +85,23 @@ std::string PercentText(std::uint8_t percent)
 
 }  // namespace
 
-PowerStatusFacts DerivePowerStatusFacts(const SYSTEM_POWER_STATUS& status, bool statusRead)
+PowerStatusFacts DerivePowerStatusFacts(const PowerStatusRecord& status, bool statusRead)
 {
     PowerStatusFacts facts;
     if (!statusRead) {
         return facts;
     }
-    facts.percentKnown = status.BatteryLifePercent != BATTERY_PERCENTAGE_UNKNOWN;
-    facts.lineKnown = status.ACLineStatus != AC_LINE_UNKNOWN;
-    facts.flagKnown = status.BatteryFlag != BATTERY_FLAG_UNKNOWN;
-    facts.charging = facts.flagKnown && (status.BatteryFlag & BATTERY_FLAG_CHARGING) != 0;
-    facts.onBattery = facts.lineKnown && status.ACLineStatus == AC_LINE_OFFLINE;
+    facts.percentKnown = status.BatteryLifePercent != PERCENT_UNKNOWN;
+    facts.lineKnown = status.ACLineStatus != POWER_LINE_UNKNOWN;
+    facts.flagKnown = status.BatteryFlag != BATTERY_FLAGS_UNKNOWN;
+    facts.charging = facts.flagKnown && (status.BatteryFlag & BATTERY_BIT_CHARGING) != 0;
+    facts.onBattery = facts.lineKnown && status.ACLineStatus == POWER_LINE_OFFLINE;
     return facts;
 }
 
 std::string FormatLifeTime(std::int32_t seconds)
 {
-    if (seconds == BATTERY_LIFE_UNKNOWN) {
+    if (seconds == LIFE_TIME_UNKNOWN) {
         return NO_INFO_TEXT;
     }
     // Integer division truncates toward zero, for negative times too.
@@ -110,7 +112,7 @@ std::string FormatLifeTime(std::int32_t seconds)
     return text;
 }
 
-DecodedStatus DecodePowerStatus(const SYSTEM_POWER_STATUS& status)
+DecodedStatus DecodePowerStatus(const PowerStatusRecord& status)
 {
     DecodedStatus decoded;
     decoded.powerSource = PowerSourceText(status.ACLineStatus);
@@ -123,3 +125,5 @@ DecodedStatus DecodePowerStatus(const SYSTEM_POWER_STATUS& status)
     decoded.colorState = GaugeColorState(status.BatteryFlag);
     return decoded;
 }
+
+}  // namespace voltrace

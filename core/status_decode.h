@@ -1,9 +1,11 @@
 #pragma once
 
-#include "power_status.h"
+#include "core/power_status.h"
 
 #include <cstdint>
 #include <string>
+
+namespace voltrace {
 
 // Facts derived from one reading; every one is false when the read failed.
 struct PowerStatusFacts {
@@ -14,7 +16,7 @@ struct PowerStatusFacts {
     bool onBattery = false;
 };
 
-PowerStatusFacts DerivePowerStatusFacts(const SYSTEM_POWER_STATUS& status, bool statusRead);
+PowerStatusFacts DerivePowerStatusFacts(const PowerStatusRecord& status, bool statusRead);
 
 // Everything the status panel shows for a successful read.
 struct DecodedStatus {
@@ -28,7 +30,7 @@ struct DecodedStatus {
     int colorState = 0;       // gauge colour state 0..4
 };
 
-DecodedStatus DecodePowerStatus(const SYSTEM_POWER_STATUS& status);
+DecodedStatus DecodePowerStatus(const PowerStatusRecord& status);
 
 // "h:mm" for a battery life in seconds, "No Info" for -1.
 std::string FormatLifeTime(std::int32_t seconds);
@@ -36,3 +38,5 @@ std::string FormatLifeTime(std::int32_t seconds);
 // The texts shown for a failed read.
 inline constexpr const char* STATUS_UNAVAILABLE = "Unavailable";
 inline constexpr const char* PERCENT_UNKNOWN_TEXT = "**";
+
+}  // namespace voltrace

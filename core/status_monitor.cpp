@@ -1,8 +1,10 @@
-#include "status_monitor.h"
+#include "core/status_monitor.h"
 
-#include "status_decode.h"
+#include "core/status_decode.h"
 
 #include <utility>
+
+namespace voltrace {
 
 namespace {
 
@@ -75,3 +77,5 @@ void CStatusMonitor::UpdateStatusPanel(bool statusRead)
     m_view.SetItemText(IDC_LIFE_REMAINING, decoded.remaining);
     m_view.SetItemText(IDC_LIFE_EXPECTED, decoded.expected);
 }
+
+}  // namespace voltrace

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "power_status.h"
-#include "sample_recorder.h"
+#include "core/power_status.h"
+#include "core/sample_recorder.h"
 
 #include <functional>
 #include <string>
+
+namespace voltrace {
 
 // Control numbers of the status panel.
 inline constexpr int IDC_POWER_SOURCE = 1002;
@@ -39,7 +41,7 @@ public:
     // The LED image to draw: m_ledBase plus 1 while m_ledBlink is set (always 0..7).
     int LedImage() const { return m_ledBase + (m_ledBlink ? 1 : 0); }
 
-    SYSTEM_POWER_STATUS m_powerStatus{};
+    PowerStatusRecord m_powerStatus{};
     bool m_keepAwake = false;
     bool m_ledBlink = false;
     int m_ledBase = 0;
@@ -52,3 +54,5 @@ private:
     IStatusView& m_view;
     std::function<void()> m_saveNow;
 };
+
+}  // namespace voltrace

@@ -2,6 +2,8 @@
 
 #include <span>
 
+namespace voltrace {
+
 // A dialog template kept as data: positions and sizes in dialog units of the
 // template's font, converted to pixels when the dialog is built.
 enum class ControlKind {
@@ -27,7 +29,7 @@ struct ControlTemplate {
     bool hidden;
     bool tabStop;
     int x, y, cx, cy;    // dialog units
-    const char* image;   // resource path of a bitmap or icon, nullptr for none
+    int imageId;         // number of a bitmap or of the icon in the resources, 0 for none
 };
 
 struct DialogTemplate {
@@ -49,3 +51,5 @@ struct MenuPopupTemplate {
     const char* text;
     std::span<const MenuItemTemplate> items;
 };
+
+}  // namespace voltrace

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "dialog_template.h"
+#include "res/dialog_template.h"
+#include "res/resources.h"
 
 #include <array>
+
+namespace voltrace {
 
 // The main window: template 102 and its menu bar, menu 138.
 
@@ -31,39 +34,36 @@ inline constexpr int ID_WINDOW_HIDE = 32777;
 // The system menu's "Minimize to System Tray" item.
 inline constexpr int IDM_MINIMIZE_TO_TRAY = 32;
 
-inline constexpr const char* TICK_MARK_IMAGE = ":/images/bitmap135.xpm";
-inline constexpr const char* LED_ANCHOR_IMAGE = ":/images/bitmap133.xpm";
-
 inline constexpr std::array<ControlTemplate, 29> TEMPLATE_102_CONTROLS{{
-    {IDC_DEFAULT_BUTTON, ControlKind::DefaultPushButton, "x", TextAlign::Center, true, true, 41, 105, 8, 10, nullptr},
-    {-1, ControlKind::StaticText, "Power Source:", TextAlign::Left, false, false, 7, 146, 48, 8, nullptr},
-    {IDC_POWER_SOURCE_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 62, 146, 53, 8, nullptr},
-    {-1, ControlKind::StaticText, "Battery Flag:", TextAlign::Left, false, false, 7, 160, 40, 8, nullptr},
-    {IDC_BATTERY_FLAG_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 62, 160, 53, 8, nullptr},
-    {IDC_PERCENT_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 7, 106, 21, 8, nullptr},
-    {-1, ControlKind::StaticText, "Battery Life Remaining:", TextAlign::Left, false, false, 119, 146, 79, 8, nullptr},
-    {IDC_LIFE_REMAINING_TEXT, ControlKind::StaticText, "...", TextAlign::Right, false, false, 199, 146, 43, 8, nullptr},
-    {-1, ControlKind::StaticText, "Expected Battery Life:", TextAlign::Left, false, false, 119, 160, 74, 8, nullptr},
-    {IDC_LIFE_EXPECTED_TEXT, ControlKind::StaticText, "...", TextAlign::Right, false, false, 199, 160, 43, 8, nullptr},
-    {IDC_GAUGE, ControlKind::ProgressBar, "Progress1", TextAlign::Left, false, false, 7, 7, 11, 98, nullptr},
-    {IDC_LED_ANCHOR, ControlKind::StaticBitmap, "", TextAlign::Left, true, false, 50, 161, 7, 6, LED_ANCHOR_IMAGE},
-    {IDC_PLOT, ControlKind::OwnerDrawButton, "", TextAlign::Center, false, true, 30, 7, 212, 98, nullptr},
-    {-1, ControlKind::StaticText, "0", TextAlign::Left, false, false, 29, 106, 8, 8, nullptr},
-    {-1, ControlKind::StaticText, "1", TextAlign::Center, false, false, 80, 106, 8, 8, nullptr},
-    {-1, ControlKind::StaticText, "2", TextAlign::Center, false, false, 130, 106, 8, 8, nullptr},
-    {-1, ControlKind::StaticText, "3", TextAlign::Center, false, false, 181, 106, 8, 8, nullptr},
-    {-1, ControlKind::StaticText, "4", TextAlign::Right, false, false, 234, 106, 8, 8, nullptr},
-    {-1, ControlKind::StaticText, "Time in Hours", TextAlign::Center, false, false, 101, 117, 65, 8, nullptr},
-    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 56, 107, 2, 1, TICK_MARK_IMAGE},
-    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 108, 107, 2, 1, TICK_MARK_IMAGE},
-    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 160, 107, 2, 1, TICK_MARK_IMAGE},
-    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 212, 107, 2, 1, TICK_MARK_IMAGE},
-    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 57, 3, 2, 1, TICK_MARK_IMAGE},
-    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 108, 3, 2, 1, TICK_MARK_IMAGE},
-    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 160, 3, 2, 1, TICK_MARK_IMAGE},
-    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 212, 3, 2, 1, TICK_MARK_IMAGE},
-    {IDC_KEEP_AWAKE, ControlKind::CheckBox, "", TextAlign::Left, false, true, 62, 132, 16, 8, nullptr},
-    {-1, ControlKind::StaticText, "Keep Awake:", TextAlign::Left, false, false, 7, 132, 43, 8, nullptr},
+    {IDC_DEFAULT_BUTTON, ControlKind::DefaultPushButton, "x", TextAlign::Center, true, true, 41, 105, 8, 10, 0},
+    {-1, ControlKind::StaticText, "Power Source:", TextAlign::Left, false, false, 7, 146, 48, 8, 0},
+    {IDC_POWER_SOURCE_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 62, 146, 53, 8, 0},
+    {-1, ControlKind::StaticText, "Battery Flag:", TextAlign::Left, false, false, 7, 160, 40, 8, 0},
+    {IDC_BATTERY_FLAG_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 62, 160, 53, 8, 0},
+    {IDC_PERCENT_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 7, 106, 21, 8, 0},
+    {-1, ControlKind::StaticText, "Battery Life Remaining:", TextAlign::Left, false, false, 119, 146, 79, 8, 0},
+    {IDC_LIFE_REMAINING_TEXT, ControlKind::StaticText, "...", TextAlign::Right, false, false, 199, 146, 43, 8, 0},
+    {-1, ControlKind::StaticText, "Expected Battery Life:", TextAlign::Left, false, false, 119, 160, 74, 8, 0},
+    {IDC_LIFE_EXPECTED_TEXT, ControlKind::StaticText, "...", TextAlign::Right, false, false, 199, 160, 43, 8, 0},
+    {IDC_GAUGE, ControlKind::ProgressBar, "Progress1", TextAlign::Left, false, false, 7, 7, 11, 98, 0},
+    {IDC_LED_ANCHOR, ControlKind::StaticBitmap, "", TextAlign::Left, true, false, 50, 161, 7, 6, IDB_LED_ANCHOR},
+    {IDC_PLOT, ControlKind::OwnerDrawButton, "", TextAlign::Center, false, true, 30, 7, 212, 98, 0},
+    {-1, ControlKind::StaticText, "0", TextAlign::Left, false, false, 29, 106, 8, 8, 0},
+    {-1, ControlKind::StaticText, "1", TextAlign::Center, false, false, 80, 106, 8, 8, 0},
+    {-1, ControlKind::StaticText, "2", TextAlign::Center, false, false, 130, 106, 8, 8, 0},
+    {-1, ControlKind::StaticText, "3", TextAlign::Center, false, false, 181, 106, 8, 8, 0},
+    {-1, ControlKind::StaticText, "4", TextAlign::Right, false, false, 234, 106, 8, 8, 0},
+    {-1, ControlKind::StaticText, "Time in Hours", TextAlign::Center, false, false, 101, 117, 65, 8, 0},
+    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 56, 107, 2, 1, IDB_TICK_MARK},
+    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 108, 107, 2, 1, IDB_TICK_MARK},
+    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 160, 107, 2, 1, IDB_TICK_MARK},
+    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 212, 107, 2, 1, IDB_TICK_MARK},
+    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 57, 3, 2, 1, IDB_TICK_MARK},
+    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 108, 3, 2, 1, IDB_TICK_MARK},
+    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 160, 3, 2, 1, IDB_TICK_MARK},
+    {-1, ControlKind::StaticBitmap, "", TextAlign::Left, false, false, 212, 3, 2, 1, IDB_TICK_MARK},
+    {IDC_KEEP_AWAKE, ControlKind::CheckBox, "", TextAlign::Left, false, true, 62, 132, 16, 8, 0},
+    {-1, ControlKind::StaticText, "Keep Awake:", TextAlign::Left, false, false, 7, 132, 43, 8, 0},
 }};
 
 inline constexpr DialogTemplate TEMPLATE_102{
@@ -95,3 +95,5 @@ constexpr const ControlTemplate* FindControl(const DialogTemplate& dialog, int i
     }
     return nullptr;
 }
+
+}  // namespace voltrace

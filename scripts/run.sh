@@ -10,4 +10,4 @@ build="$here/build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVOLTRACE_BUILD_TESTS=OFF -DVOLTRACE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target voltrace
-exec "$build/shell/voltrace"
+exec "$build/linux/shell/voltrace"

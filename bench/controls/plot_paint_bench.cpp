@@ -1,6 +1,6 @@
-#include "fake_clock.h"
-#include "plot_button.h"
-#include "private_qt_environment.h"
+#include "tests/support/fake_clock.h"
+#include "linux/controls/plot_button.h"
+#include "tests/support/private_qt_environment.h"
 
 #include <QApplication>
 #include <QImage>
@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+using namespace voltrace;
 
 
 namespace {

@@ -2,11 +2,11 @@
 // measured from end to end (so the write pulls the rest of the curve and both passes
 // and the alignment do their full work), and a tick that writes nothing.
 
-#include "clock_arithmetic.h"
-#include "fake_clock.h"
-#include "profile_store.h"
-#include "sample_recorder.h"
-#include "status_monitor.h"
+#include "core/clock_arithmetic.h"
+#include "tests/support/fake_clock.h"
+#include "core/profile_store.h"
+#include "core/sample_recorder.h"
+#include "core/status_monitor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+using namespace voltrace;
 
 namespace {
 
@@ -112,7 +114,7 @@ BENCHMARK(BM_TickWritingNothing);
 // The whole 1-second tick around an idle recorder: read, decode, texts into a view.
 class NullSource final : public IPowerSource {
 public:
-    bool ReadPowerStatus(SYSTEM_POWER_STATUS& status) override
+    bool ReadPowerStatus(PowerStatusRecord& status) override
     {
         status.ACLineStatus = 0;
         status.BatteryFlag = 1;

@@ -1,7 +1,7 @@
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 
-#include "data_file.h"
-#include "sample_recorder.h"
+#include "core/data_file.h"
+#include "core/sample_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+
+namespace voltrace {
 
 namespace {
 
@@ -146,3 +148,5 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
 }
 
 }  // namespace
+
+}  // namespace voltrace

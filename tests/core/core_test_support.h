@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fake_clock.h"
-#include "profile_store.h"
+#include "tests/support/fake_clock.h"
+#include "core/profile_store.h"
 
 #include <bit>
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace voltrace {
 
 // A private directory, removed with everything in it at the end of the test.
 class TempDir {
@@ -79,3 +81,5 @@ inline void FillCurve(CProfileStore& store, int curve, double value, std::int32_
         store.m_state[curve][i] = state;
     }
 }
+
+}  // namespace voltrace

@@ -1,11 +1,13 @@
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 
-#include "extrapolation.h"
-#include "sample_recorder.h"
+#include "core/extrapolation.h"
+#include "core/sample_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+namespace voltrace {
 
 namespace {
 
@@ -280,3 +282,5 @@ TEST_F(Extrapolation, RecordedMinutesAlignTheDischargeCurve)
 }
 
 }  // namespace
+
+}  // namespace voltrace

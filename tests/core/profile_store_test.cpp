@@ -1,7 +1,7 @@
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 
-#include "data_path.h"
-#include "profile_store.h"
+#include "core/data_path.h"
+#include "core/profile_store.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace voltrace {
 
 namespace {
 
@@ -429,3 +431,5 @@ TEST(ProcessStore, IsOneStoreWhosePathIsFixedAtFirstUse)
 }
 
 }  // namespace
+
+}  // namespace voltrace

@@ -1,8 +1,10 @@
-#include "safe_convert.h"
+#include "core/safe_convert.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+namespace voltrace {
 
 namespace {
 
@@ -47,3 +49,5 @@ TEST(SafeConvert, RoundsHalvesAwayFromZero)
 }
 
 }  // namespace
+
+}  // namespace voltrace

@@ -1,12 +1,14 @@
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 
-#include "clock_arithmetic.h"
-#include "sample_recorder.h"
+#include "core/clock_arithmetic.h"
+#include "core/sample_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+namespace voltrace {
 
 namespace {
 
@@ -311,3 +313,5 @@ TEST(ShiftCurveFrom, DoesNothingFromTheEnd)
 }
 
 }  // namespace
+
+}  // namespace voltrace

@@ -1,15 +1,17 @@
-#include "status_decode.h"
+#include "core/status_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
+namespace voltrace {
+
 namespace {
 
-SYSTEM_POWER_STATUS Status(std::uint8_t line, std::uint8_t flag, std::uint8_t percent,
+PowerStatusRecord Status(std::uint8_t line, std::uint8_t flag, std::uint8_t percent,
                            std::int32_t life = -1, std::int32_t full = -1)
 {
-    SYSTEM_POWER_STATUS status;
+    PowerStatusRecord status;
     status.ACLineStatus = line;
     status.BatteryFlag = flag;
     status.BatteryLifePercent = percent;
@@ -87,7 +89,7 @@ TEST(StatusDecode, LifeTimes)
 TEST(StatusDecode, DerivedFacts)
 {
     struct Case {
-        SYSTEM_POWER_STATUS status;
+        PowerStatusRecord status;
         bool read;
         PowerStatusFacts facts;  // percent, line, flag, charging, on battery
     };
@@ -112,3 +114,5 @@ TEST(StatusDecode, DerivedFacts)
 }
 
 }  // namespace
+
+}  // namespace voltrace

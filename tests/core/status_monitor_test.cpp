@@ -1,10 +1,12 @@
-#include "status_monitor.h"
+#include "core/status_monitor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace voltrace {
 
 namespace {
 
@@ -15,7 +17,7 @@ using Log = std::vector<std::string>;
 class FakeSource final : public IPowerSource {
 public:
     explicit FakeSource(Log& log) : m_log(log) {}
-    bool ReadPowerStatus(SYSTEM_POWER_STATUS& status) override
+    bool ReadPowerStatus(PowerStatusRecord& status) override
     {
         m_log.push_back("read");
         if (m_ok) {
@@ -23,7 +25,7 @@ public:
         }
         return m_ok;
     }
-    SYSTEM_POWER_STATUS m_status{};
+    PowerStatusRecord m_status{};
     bool m_ok = true;
 
 private:
@@ -223,3 +225,5 @@ TEST_F(Monitor, KeepAwakeOnlyWhileChecked)
 }
 
 }  // namespace
+
+}  // namespace voltrace

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "clock.h"
+#include "core/clock.h"
 
 #include <cstdint>
+
+namespace voltrace {
 
 // A clock that tests set and move by hand. Counts its readings, since the recorder's
 // activation reads it twice.
@@ -28,3 +30,4 @@ private:
     std::int64_t m_stepPerRead = 0;
 };
 
+}  // namespace voltrace

@@ -1,8 +1,10 @@
-#include "private_qt_environment.h"
+#include "tests/support/private_qt_environment.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+namespace voltrace {
 
 PrivateQtEnvironment::PrivateQtEnvironment()
 {
@@ -24,3 +26,5 @@ PrivateQtEnvironment::~PrivateQtEnvironment()
         std::filesystem::remove_all(m_runtimeDirectory, ignored);
     }
 }
+
+}  // namespace voltrace

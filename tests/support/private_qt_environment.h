@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace voltrace {
+
 // A display-free environment of its own for a Qt test or benchmark process: the offscreen
 // platform, no accessibility bridge, no X display, and a private runtime directory that
 // is removed with this object. Make it before the application object.
@@ -19,3 +21,5 @@ public:
 private:
     std::string m_runtimeDirectory;
 };
+
+}  // namespace voltrace

@@ -1,0 +1,58 @@
+#include "linux/controls/led_images.h"
+
+#include "linux/controls/resource_images.h"
+
+#include <QPainter>
+
+namespace voltrace {
+
+namespace {
+
+constexpr int LED_BITMAP = 141;
+constexpr int LED_MASK_BITMAP = 142;
+
+}  // namespace
+
+CLedImages::CLedImages()
+{
+    const QImage strip = LoadBitmapResource(LED_BITMAP).convertToFormat(QImage::Format_ARGB32);
+    const QImage mask = LoadBitmapResource(LED_MASK_BITMAP).convertToFormat(QImage::Format_RGB32);
+    for (int index = 0; index < LED_IMAGE_COUNT; ++index) {
+        QImage image = strip.copy(index * LED_IMAGE_SIZE, 0, LED_IMAGE_SIZE, LED_IMAGE_SIZE);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                // The mask is black where the disc is and white where the background shows.
+                const int maskX = index * LED_IMAGE_SIZE + x;
+                const bool background = maskX >= mask.width() || y >= mask.height() ||
+                                        qGray(mask.pixel(maskX, y)) >= 128;
+                if (background) {
+                    image.setPixel(x, y, qRgba(0, 0, 0, 0));
+                }
+            }
+        }
+        m_images[index] = image;
+    }
+}
+
+QImage CLedImages::Image(int index) const
+{
+    if (index < 0 || index >= LED_IMAGE_COUNT) {
+        return QImage();
+    }
+    return m_images[index];
+}
+
+void CLedImages::Draw(QPainter& painter, QPoint topLeft, int index) const
+{
+    if (index < 0 || index >= LED_IMAGE_COUNT || m_images[index].isNull()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Target size in logical pixels: each image pixel covers one logical pixel whatever
+    // the device's scale, repeated rather than blended.
+    painter.drawImage(QRect(topLeft, QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE)), m_images[index]);
+    painter.restore();
+}
+
+}  // namespace voltrace

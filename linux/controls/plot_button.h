@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/hover_readout.h"
+#include "linux/controls/printable_control.h"
+#include "core/profile_store.h"
+
+#include <QAbstractButton>
+
+namespace voltrace {
+
+// The profile plot: both battery profiles over four hours with the half-hour grid,
+// and, while the pointer is over it, a crosshair with the percentage and time under
+// the pointer. It reads the store it was given and never changes it.
+//
+// Pointer moves and the leave only record (m_hoverMoved); the picture follows when
+// the owner calls RefreshHover, every 100 ms while HoverPending() is true. The
+// hover fields (m_hoverMoved, m_hoverInside, m_leaveTracking, m_pointerPos,
+// m_crossPos) come from CHoverState.
+class CPlotButton : public QAbstractButton, public IPrintableControl, public CHoverState {
+    Q_OBJECT
+public:
+    explicit CPlotButton(const CProfileStore& store, QWidget* parent = nullptr);
+
+    // Takes a pending pointer change over and repaints. Returns m_hoverInside after
+    // that, or false when nothing had changed (and nothing is repainted).
+    bool RefreshHover();
+    // Whether a pointer change waits for RefreshHover (m_hoverMoved).
+    bool HoverPending() const { return m_hoverMoved; }
+
+    // The whole picture: background, grid, crosshair, curves, labels and frame, in
+    // the widget's coordinates. printing selects the window colour as background and
+    // two-unit curve pens.
+    void PaintControl(QPainter& painter, bool printing) const override;
+
+    // The client rectangle (origin 0, 0) in the arithmetic's terms.
+    PixelRect ClientRect() const;
+
+signals:
+    // A move or the leave recorded a change while none was pending: m_hoverMoved has
+    // just become true. Start the refresh timer if it is not already running.
+    void hoverChanged();
+
+protected:
+    // Asks for a leave notification once the pointer is in. Qt sends a leave event
+    // to a tracking widget anyway; the seam stands for a platform that may refuse.
+    virtual bool RequestLeaveNotification();
+
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void DrawHover(QPainter& painter, bool labels, const QColor& background) const;
+
+    const CProfileStore& m_store;
+};
+
+}  // namespace voltrace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/power_status.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QObject>
+#include <QTimer>
+
+class QDBusServiceWatcher;
+
+namespace voltrace {
+
+// Keeps the machine from suspending on idle while requests keep coming. The first
+// request takes an inhibitor from the first service that grants one: the desktop
+// portal, then GNOME's session manager (GNOME's power manager honours only its own
+// inhibitors), then logind, whose inhibitor is a file descriptor held open. Later
+// requests keep it; it is released RELEASE_DELAY_MS after the last one and when the
+// object goes. Calls are asynchronous and one attempt runs at a time; a failure is
+// silent and the next request starts over.
+class CKeepAwake : public QObject, public IKeepAwake {
+    Q_OBJECT
+public:
+    static constexpr int RELEASE_DELAY_MS = 2000;
+
+    enum class Hold { None, Portal, GnomeSession, Logind };
+
+    CKeepAwake(const QDBusConnection& sessionBus, const QDBusConnection& systemBus,
+               QObject* parent = nullptr);
+    CKeepAwake();  // the user's session bus and the system bus
+    ~CKeepAwake() override;
+
+    void RequestKeepAwake() override;
+
+    // The inhibitor held at the moment.
+    Hold CurrentHold() const { return m_hold; }
+
+private:
+    void Attempt(Hold service);
+    void OnAttemptFailed(Hold service);
+    void Release();
+    void OnServiceGone(const QString& service);
+
+    QDBusConnection m_sessionBus;
+    QDBusConnection m_systemBus;
+    QTimer m_releaseTimer;
+    // An inhibitor ends with the service that granted it; the next request takes a new one.
+    QDBusServiceWatcher* m_sessionWatcher = nullptr;
+    QDBusServiceWatcher* m_systemWatcher = nullptr;
+    bool m_wanted = false;      // a request came within the release delay
+    bool m_attempting = false;  // an Inhibit call is on its way
+    Hold m_hold = Hold::None;
+    QDBusObjectPath m_portalRequest;
+    uint m_gnomeCookie = 0;
+    QDBusUnixFileDescriptor m_logindInhibitor;
+};
+
+}  // namespace voltrace

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/clock.h"
+#include "linux/platform/power_reading.h"
+#include "core/power_status.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace voltrace {
+
+// Battery life in seconds; -1 where it cannot be said.
+struct BatteryTimes {
+    std::int32_t lifeTime = LIFE_TIME_UNKNOWN;
+    std::int32_t fullLifeTime = LIFE_TIME_UNKNOWN;
+};
+
+// Limits beyond which an estimate is not believed.
+inline constexpr double MIN_BELIEVABLE_RATE_W = 0.1;
+inline constexpr std::int32_t MAX_BELIEVABLE_LIFE_SECONDS = 48 * 3600;
+// Times stay unknown this long after the line status changes or the machine resumes.
+inline constexpr std::int64_t SETTLE_SECONDS = 30;
+// Time constant of the discharge-rate average.
+inline constexpr double RATE_AVERAGE_SECONDS = 180.0;
+// Reads come once a second; a longer gap between two of them means the machine slept
+// (or the wall clock was set), so the rate seen before it no longer applies.
+inline constexpr std::int64_t MAX_READ_GAP_SECONDS = 10;
+
+// Whether the batteries are feeding the machine, so that remaining times make sense.
+bool IsDischarging(const PowerReading& reading);
+
+// The whole percentage the status shows, or none when the reading's value cannot be
+// believed. Fuel gauges overshoot a full charge a little; that much is taken as 100.
+std::optional<std::uint8_t> WholePercent(std::optional<double> percent);
+
+// Fills the five status fields from one reading and the estimated times.
+PowerStatusRecord MapPowerStatus(const PowerReading& reading, const BatteryTimes& times);
+
+// Turns a stream of readings into believable battery times.
+//
+// The instantaneous rate a battery reports swings with every load change, so the
+// times come from an exponential average of the discharge rate: each reading moves
+// the average towards its own rate by 1 - exp(-dt / RATE_AVERAGE_SECONDS), where dt
+// is the time since the previous sample, so a reading counts less the older it is
+// and irregular read intervals weigh correctly. Readings without a usable rate leave
+// the average as it is.
+//
+// After the line status changes, the batteries start or stop discharging, or the
+// machine resumes (a PrepareForSleep(false) from logind, or a gap of more than
+// MAX_READ_GAP_SECONDS between reads, or the wall clock stepping back), the average
+// is dropped and the times stay unknown for SETTLE_SECONDS while the hardware's own
+// figures settle; only readings after that feed the new average.
+class CBatteryTimeEstimator {
+public:
+    explicit CBatteryTimeEstimator(const IClock& clock) : m_clock(clock) {}
+
+    BatteryTimes Update(const PowerReading& reading);
+    void NoteResume() { m_resumed = true; }
+
+private:
+    void StartSettling(std::int64_t now);
+
+    const IClock& m_clock;
+    bool m_resumed = false;
+    std::optional<std::int64_t> m_lastRead;
+    LineState m_lastLine = LineState::Unknown;
+    bool m_lastDischarging = false;
+    std::optional<std::int64_t> m_settleStart;
+    std::optional<double> m_averageRateW;
+    std::int64_t m_averageTime = 0;
+};
+
+}  // namespace voltrace

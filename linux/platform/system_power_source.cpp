@@ -1,0 +1,71 @@
+#include "linux/platform/system_power_source.h"
+
+#include "linux/platform/sysfs_power_supply.h"
+#include "linux/platform/system_services.h"
+
+#include <chrono>
+
+namespace voltrace {
+
+namespace {
+
+// A tree reading older than this no longer stands for the present.
+constexpr auto SYSFS_MAX_AGE = std::chrono::seconds(3);
+
+// Stateless, so one for the whole process serves every source.
+const IClock& WallClock()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+}  // namespace
+
+CSystemPowerSource::CSystemPowerSource(const QDBusConnection& systemBus, std::string sysfsRoot,
+                                       const IClock& clock, QObject* parent)
+    : QObject(parent),
+      m_upower(systemBus),
+      m_sysfs([root = std::move(sysfsRoot)] { return ReadSysfsPowerSupply(root); }),
+      m_estimator(clock)
+{
+    if (systemBus.isConnected()) {
+        QDBusConnection(systemBus).connect(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+            SLOT(OnPrepareForSleep(bool)));
+    }
+    // Have a tree reading ready for the first tick in case UPower does not answer.
+    m_sysfs.Request();
+}
+
+CSystemPowerSource::CSystemPowerSource()
+    : CSystemPowerSource(QDBusConnection::systemBus(), SYSFS_POWER_SUPPLY_ROOT, WallClock())
+{
+}
+
+bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
+{
+    m_upower.Refresh();
+    std::optional<PowerReading> reading = m_upower.Reading();
+    if (!reading) {
+        m_sysfs.Request();
+        reading = m_sysfs.Latest(SYSFS_MAX_AGE);
+    }
+    if (!reading)
+        return false;
+    status = MapPowerStatus(*reading, m_estimator.Update(*reading));
+    return true;
+}
+
+void CSystemPowerSource::OnPrepareForSleep(bool starting)
+{
+    if (!starting)
+        m_estimator.NoteResume();
+}
+
+std::unique_ptr<IPowerSource> CreateSystemPowerSource()
+{
+    return std::make_unique<CSystemPowerSource>();
+}
+
+}  // namespace voltrace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "linux/platform/background_reader.h"
+#include "core/clock.h"
+#include "linux/platform/power_mapping.h"
+#include "core/power_status.h"
+#include "linux/platform/upower_client.h"
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <string>
+
+namespace voltrace {
+
+// The machine's power status: UPower's cached properties while UPower is on the bus,
+// the kernel's power_supply tree (read on a worker thread) otherwise. Battery times
+// come from the smoothed discharge rate of CBatteryTimeEstimator.
+class CSystemPowerSource : public QObject, public IPowerSource {
+    Q_OBJECT
+public:
+    // sysfsRoot is the power_supply directory; clock drives the time estimates.
+    CSystemPowerSource(const QDBusConnection& systemBus, std::string sysfsRoot, const IClock& clock,
+                       QObject* parent = nullptr);
+    // The real system bus, tree and wall clock.
+    CSystemPowerSource();
+
+    bool ReadPowerStatus(PowerStatusRecord& status) override;
+
+private slots:
+    void OnPrepareForSleep(bool starting);
+
+private:
+    CUPowerClient m_upower;
+    CBackgroundReader m_sysfs;
+    CBatteryTimeEstimator m_estimator;
+};
+
+}  // namespace voltrace

@@ -1,0 +1,243 @@
+#include "linux/platform/upower_client.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+
+#include <cmath>
+
+namespace voltrace {
+
+namespace {
+
+const QString UPOWER_SERVICE = QStringLiteral("org.freedesktop.UPower");
+const QString UPOWER_PATH = QStringLiteral("/org/freedesktop/UPower");
+const QString UPOWER_INTERFACE = QStringLiteral("org.freedesktop.UPower");
+const QString DISPLAY_DEVICE_PATH = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
+const QString DEVICE_INTERFACE = QStringLiteral("org.freedesktop.UPower.Device");
+const QString PROPERTIES_INTERFACE = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// A stalled UPower is given up on after this and asked again on a later read.
+constexpr int FETCH_TIMEOUT_MS = 5000;
+
+// Device states as UPower numbers them.
+enum : uint {
+    UP_STATE_CHARGING = 1,
+    UP_STATE_DISCHARGING = 2,
+    UP_STATE_EMPTY = 3,
+    UP_STATE_FULLY_CHARGED = 4,
+    UP_STATE_PENDING_CHARGE = 5,
+    UP_STATE_PENDING_DISCHARGE = 6,
+};
+
+std::optional<bool> BoolValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<uint> UIntValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::UInt)
+        return std::nullopt;
+    return value.toUInt();
+}
+
+// Energies, rates and percentages: finite and not negative, or unknown.
+std::optional<double> AmountValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::Double)
+        return std::nullopt;
+    const double amount = value.toDouble();
+    if (!std::isfinite(amount) || amount < 0.0)
+        return std::nullopt;
+    return amount;
+}
+
+ChargeState StateFromUPower(std::optional<uint> state)
+{
+    if (!state)
+        return ChargeState::Unknown;
+    switch (*state) {
+    case UP_STATE_CHARGING:
+        return ChargeState::Charging;
+    case UP_STATE_DISCHARGING:
+        return ChargeState::Discharging;
+    case UP_STATE_EMPTY:
+        return ChargeState::Empty;
+    case UP_STATE_FULLY_CHARGED:
+        return ChargeState::Full;
+    case UP_STATE_PENDING_CHARGE:
+    case UP_STATE_PENDING_DISCHARGE:
+        return ChargeState::NotCharging;
+    default:
+        return ChargeState::Unknown;
+    }
+}
+
+}  // namespace
+
+PowerReading UPowerReading(const QVariantMap& manager, const QVariantMap& displayDevice)
+{
+    PowerReading reading;
+    if (const std::optional<bool> onBattery = BoolValue(manager, QStringLiteral("OnBattery")))
+        reading.line = *onBattery ? LineState::Offline : LineState::Online;
+
+    const std::optional<bool> present = BoolValue(displayDevice, QStringLiteral("IsPresent"));
+    if (!present)
+        return reading;
+    if (!*present) {
+        reading.battery = BatteryPresence::Absent;
+        return reading;
+    }
+    reading.battery = BatteryPresence::Present;
+    reading.state = StateFromUPower(UIntValue(displayDevice, QStringLiteral("State")));
+    reading.percent = AmountValue(displayDevice, QStringLiteral("Percentage"));
+    reading.energyWh = AmountValue(displayDevice, QStringLiteral("Energy"));
+    reading.energyFullWh = AmountValue(displayDevice, QStringLiteral("EnergyFull"));
+    // UPower gives the rate as a magnitude; an older one signed it while discharging.
+    const QVariant rate = displayDevice.value(QStringLiteral("EnergyRate"));
+    if (rate.typeId() == QMetaType::Double && std::isfinite(rate.toDouble()))
+        reading.rateW = std::fabs(rate.toDouble());
+    return reading;
+}
+
+CUPowerClient::CUPowerClient(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_bus(bus)
+{
+    if (!m_bus.isConnected())
+        return;
+    m_watcher = new QDBusServiceWatcher(UPOWER_SERVICE, m_bus,
+                                        QDBusServiceWatcher::WatchForRegistration |
+                                            QDBusServiceWatcher::WatchForUnregistration |
+                                            QDBusServiceWatcher::WatchForOwnerChange,
+                                        this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &CUPowerClient::OnServiceRegistered);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &CUPowerClient::OnServiceUnregistered);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &CUPowerClient::OnServiceOwnerChanged);
+    m_bus.connect(UPOWER_SERVICE, UPOWER_PATH, PROPERTIES_INTERFACE,
+                  QStringLiteral("PropertiesChanged"), this,
+                  SLOT(OnManagerPropertiesChanged(QString, QVariantMap, QStringList)));
+    m_bus.connect(UPOWER_SERVICE, DISPLAY_DEVICE_PATH, PROPERTIES_INTERFACE,
+                  QStringLiteral("PropertiesChanged"), this,
+                  SLOT(OnDevicePropertiesChanged(QString, QVariantMap, QStringList)));
+    FetchAll();
+}
+
+std::optional<PowerReading> CUPowerClient::Reading() const
+{
+    if (!m_manager.loaded || !m_device.loaded)
+        return std::nullopt;
+    return UPowerReading(m_manager.properties, m_device.properties);
+}
+
+void CUPowerClient::Refresh()
+{
+    if (m_bus.isConnected() && !m_absent)
+        FetchAll();
+}
+
+void CUPowerClient::FetchAll()
+{
+    if (!m_manager.loaded)
+        Fetch(m_manager, UPOWER_PATH, UPOWER_INTERFACE);
+    if (!m_device.loaded)
+        Fetch(m_device, DISPLAY_DEVICE_PATH, DEVICE_INTERFACE);
+}
+
+void CUPowerClient::Fetch(Cache& cache, const QString& path, const QString& interface)
+{
+    if (cache.fetching)
+        return;
+    cache.fetching = true;
+    cache.stale = false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(UPOWER_SERVICE, path, PROPERTIES_INTERFACE, QStringLiteral("GetAll"));
+    call << interface;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, FETCH_TIMEOUT_MS), this);
+    const quint64 generation = m_generation;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, &cache, path, interface, generation](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (generation != m_generation)
+                    return;
+                cache.fetching = false;
+                const QDBusPendingReply<QVariantMap> reply = *finished;
+                if (reply.isError()) {
+                    if (reply.error().type() == QDBusError::ServiceUnknown)
+                        m_absent = true;
+                    return;
+                }
+                cache.properties = reply.value();
+                cache.loaded = true;
+                if (cache.stale)
+                    Fetch(cache, path, interface);
+            });
+}
+
+void CUPowerClient::Apply(Cache& cache, const QString& interface, const QString& expectedInterface,
+                          const QVariantMap& changed, const QStringList& invalidated,
+                          const QString& path)
+{
+    if (interface != expectedInterface)
+        return;
+    for (auto it = changed.begin(); it != changed.end(); ++it)
+        cache.properties.insert(it.key(), it.value());
+    if (!invalidated.isEmpty() || cache.fetching) {
+        // Values that were only announced as changed, or that a fetch on its way would
+        // overwrite with older ones, are fetched again.
+        cache.stale = true;
+        Fetch(cache, path, expectedInterface);
+    }
+}
+
+void CUPowerClient::OnManagerPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                               const QStringList& invalidated)
+{
+    Apply(m_manager, interface, UPOWER_INTERFACE, changed, invalidated, UPOWER_PATH);
+}
+
+void CUPowerClient::OnDevicePropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                              const QStringList& invalidated)
+{
+    Apply(m_device, interface, DEVICE_INTERFACE, changed, invalidated, DISPLAY_DEVICE_PATH);
+}
+
+void CUPowerClient::OnServiceRegistered()
+{
+    Forget();
+    FetchAll();
+}
+
+void CUPowerClient::OnServiceUnregistered()
+{
+    Forget();
+    m_absent = true;
+}
+
+void CUPowerClient::OnServiceOwnerChanged(const QString& /*service*/, const QString& oldOwner,
+                                          const QString& newOwner)
+{
+    // A daemon that takes the name straight over from the running one (upowerd --replace)
+    // comes with no gap in between, so neither of the two handlers above sees it.
+    if (!oldOwner.isEmpty() && !newOwner.isEmpty())
+        OnServiceRegistered();
+}
+
+void CUPowerClient::Forget()
+{
+    ++m_generation;
+    m_manager = Cache{};
+    m_device = Cache{};
+    m_absent = false;
+}
+
+}  // namespace voltrace

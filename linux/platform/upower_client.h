@@ -1,0 +1,65 @@
+#pragma once
+
+#include "linux/platform/power_reading.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QVariantMap>
+
+#include <optional>
+
+class QDBusPendingCallWatcher;
+class QDBusServiceWatcher;
+
+namespace voltrace {
+
+// Keeps a copy of UPower's OnBattery and of its display device (which already combines
+// all batteries), fetched with asynchronous calls and kept current by PropertiesChanged,
+// so that a reading costs no bus round trip. Follows the service as it leaves and returns.
+class CUPowerClient : public QObject {
+    Q_OBJECT
+public:
+    explicit CUPowerClient(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    // The last known state, or nothing while UPower is not (yet) on the bus.
+    std::optional<PowerReading> Reading() const;
+    // Asks again for what is not cached yet (a fetch that failed or timed out), unless
+    // the service is known to be away; never more than one call per object at a time.
+    void Refresh();
+
+private slots:
+    void OnServiceRegistered();
+    void OnServiceUnregistered();
+    void OnServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
+    void OnManagerPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                    const QStringList& invalidated);
+    void OnDevicePropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                   const QStringList& invalidated);
+
+private:
+    struct Cache {
+        QVariantMap properties;
+        bool loaded = false;
+        bool fetching = false;
+        bool stale = false;  // changed while a fetch was on its way
+    };
+
+    void Fetch(Cache& cache, const QString& path, const QString& interface);
+    void Apply(Cache& cache, const QString& interface, const QString& expectedInterface,
+               const QVariantMap& changed, const QStringList& invalidated, const QString& path);
+    void FetchAll();
+    void Forget();
+
+    QDBusConnection m_bus;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    Cache m_manager;
+    Cache m_device;
+    // Replies from before the service went away carry an older generation and are dropped.
+    quint64 m_generation = 0;
+    bool m_absent = false;  // not on the bus; the watcher says when it comes
+};
+
+// Turns UPower's properties into a reading; values of the wrong type count as unknown.
+PowerReading UPowerReading(const QVariantMap& manager, const QVariantMap& displayDevice);
+
+}  // namespace voltrace

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace voltrace {
+
+// Turns SIGTERM, SIGINT and SIGHUP, and the end of the desktop session, into a call of
+// onExitRequest on the window's thread, so the program leaves by its ordinary exit path
+// (and saves its profiles once, as at Escape).
+void InstallExitSignalHandlers(QObject* context, std::function<void()> onExitRequest);
+
+}  // namespace voltrace

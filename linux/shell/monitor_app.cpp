@@ -1,0 +1,81 @@
+#include "linux/shell/monitor_app.h"
+
+#include "linux/shell/monitor_dlg.h"
+#include "core/profile_store.h"
+#include "linux/shell/qt_tray_shell.h"
+#include "linux/controls/resource_images.h"
+#include "linux/platform/system_services.h"
+
+#include <QEventLoop>
+
+namespace voltrace {
+
+CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setDesktopFileName(QStringLiteral("voltrace"));
+    // Hiding the window into the tray must not end the program; only its end does.
+    setQuitOnLastWindowClosed(false);
+}
+
+CMonitorApp::~CMonitorApp() = default;
+
+bool CMonitorApp::InitInstance()
+{
+    if (m_exitRequested) {
+        return false;
+    }
+    setWindowIcon(VoltraceIcon());
+
+    const std::unique_ptr<IPowerSource> powerSource = CreateSystemPowerSource();
+    const std::unique_ptr<IKeepAwake> keepAwake = CreateSystemKeepAwake();
+    CQtTrayShell trayShell;
+    const SystemClock clock;
+
+    CMonitorDlg dialog(MonitorServices{*powerSource, *keepAwake, trayShell,
+                                       [&trayShell] { return trayShell.TrayAvailable(); },
+                                       GetProfileStore(), clock});
+    connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
+            &CMonitorDlg::OnTrayAvailabilityChanged);
+    RunMainWindow(dialog);
+    return false;
+}
+
+int CMonitorApp::RunMainWindow(QDialog& dialog)
+{
+    if (m_exitRequested) {
+        return QDialog::Rejected;
+    }
+    m_mainWnd = &dialog;
+    const int result = RunModal(dialog);
+    m_mainWnd = nullptr;
+    return result;
+}
+
+int CMonitorApp::RunModal(QDialog& dialog)
+{
+    QEventLoop loop;
+    connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
+    return dialog.result();
+}
+
+void CMonitorApp::OnExitRequest()
+{
+    if (m_mainWnd == nullptr) {
+        m_exitRequested = true;
+        return;
+    }
+    // Dialogs open over the main window run loops of their own inside its loop:
+    // end them first so that the main window's loop can return.
+    const QWidgetList windows = topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog != m_mainWnd && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    m_mainWnd->reject();
+}
+
+}  // namespace voltrace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QApplication>
+
+class QDialog;
+
+namespace voltrace {
+
+// The application object: owns the Qt application and runs the main window as the
+// program's one modal loop. The program ends when that window closes.
+class CMonitorApp : public QApplication {
+    Q_OBJECT
+public:
+    CMonitorApp(int& argc, char** argv);
+    ~CMonitorApp() override;
+
+    // The start-up operation: builds the main window over the machine's services, runs it
+    // until it ends and returns false, so no further message loop follows.
+    bool InitInstance();
+
+    // Runs the main window until it ends, as the application's main window.
+    int RunMainWindow(QDialog& dialog);
+
+    // Ends the program the ordinary way: closes any dialog open over the main window,
+    // then the main window itself. Before the main window exists it prevents its start.
+    void OnExitRequest();
+
+    QDialog* MainWindow() const { return m_mainWnd; }
+
+    // Shows a dialog and runs its own loop until it ends. Unlike QDialog::exec this
+    // keeps running while the dialog is hidden (into the tray).
+    static int RunModal(QDialog& dialog);
+
+private:
+    QDialog* m_mainWnd = nullptr;
+    bool m_exitRequested = false;
+};
+
+}  // namespace voltrace

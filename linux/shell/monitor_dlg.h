@@ -1,0 +1,135 @@
+#pragma once
+
+#include "linux/controls/color_label.h"
+#include "linux/controls/gauge_ctrl.h"
+#include "linux/controls/led_images.h"
+#include "linux/controls/plot_button.h"
+#include "linux/controls/printable_control.h"
+#include "core/sample_recorder.h"
+#include "core/status_monitor.h"
+#include "linux/shell/tray_icon.h"
+#include "linux/print/window_printer.h"
+
+#include <QBasicTimer>
+#include <QCheckBox>
+#include <QDialog>
+#include <QIcon>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QLabel;
+class QMenuBar;
+class QPushButton;
+
+namespace voltrace {
+
+// What the main window talks to. The program hands it the machine's services and the
+// process-wide store; tests hand it fakes.
+struct MonitorServices {
+    IPowerSource& powerSource;
+    IKeepAwake& keepAwake;
+    ITrayShell& trayShell;
+    std::function<bool()> trayAvailable;  // whether a tray host shows the icon now
+    CProfileStore& store;
+    const IClock& clock;
+};
+
+// Timer numbers of the main window.
+inline constexpr int TIMER_STATUS_TICK = 1;  // 1000 ms: the status tick
+inline constexpr int TIMER_HOVER_TICK = 2;   // 100 ms: the plot takes up pointer moves
+
+// The program's one window: the status panel, gauge, LED and plot laid out from
+// template 102 with menu 138, the tray icon, the timers and the menu commands.
+class CMonitorDlg : public QDialog, public IStatusView, public IPrintableControl {
+    Q_OBJECT
+public:
+    explicit CMonitorDlg(const MonitorServices& services, QWidget* parent = nullptr);
+    ~CMonitorDlg() override;
+
+    // Status tick state: the snapshot, m_keepAwake, m_ledBlink and m_ledBase live here.
+    CStatusMonitor& Monitor() { return m_monitor; }
+    const CStatusMonitor& Monitor() const { return m_monitor; }
+
+    CGaugeCtrl& Gauge() { return m_gauge; }
+    CPlotButton& Plot() { return m_plot; }
+    QCheckBox& KeepAwakeCheck() { return m_keepAwakeCheck; }
+    CTrayIcon& Tray() { return m_tray; }
+    QMenuBar& MenuBar() { return *m_menuBar; }
+    QLabel* Item(int controlId) const;  // a template control's label, nullptr if none
+    // Control 1009's rectangle in the window's coordinates: where the LED is drawn.
+    QRect LedRect() const;
+    bool HoverRefreshRunning() const { return m_hoverTimer.isActive(); }
+
+    // The window timers by number: 1 runs the status tick, 2 the hover refresh.
+    void OnTimer(int timerId);
+    // A menu command by number; unknown numbers do nothing.
+    void OnCommand(int command);
+    // The tray's callback: restores the window on the primary activation. Returns 0.
+    std::intptr_t OnTrayNotify(std::uintptr_t wParam, std::intptr_t lParam);
+    // Hides the window into the tray, or minimises it while no tray host could bring it back.
+    void HideToTray();
+    // The tray host went away or came back.
+    void OnTrayAvailabilityChanged(bool available);
+
+    void OnClear();
+    void OnHide();
+    void OnKeepAwake();
+    void OnAbout();
+    void OnNotes();
+    void OnPrintWindow();
+
+    // IStatusView
+    void SetItemText(int controlId, const std::string& text) override;
+    bool IsGaugeEnabled() const override;
+    void EnableGauge(bool enable) override;
+    void SetGaugePosition(int position) override;
+    void SetGaugeColorState(int state) override;
+    void SetTrayTip(const std::string& tip) override;
+    void InvalidateLed() override;
+    void InvalidatePlot() override;
+
+    // IPrintableControl: the window's own paint, the LED over control 1009.
+    void PaintControl(QPainter& painter, bool printing) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildControls();
+    void InitDialog();
+    void StartHoverRefresh();
+
+    QIcon m_hIcon;
+    CSampleRecorder m_recorder;
+    CProfileStore& m_store;
+    CStatusMonitor m_monitor;
+    CTrayIcon m_tray;
+    // Made at the first print and kept from then on, so a later print opens with the
+    // printer chosen before; not made at start-up, which keeps the print system unloaded.
+    std::optional<CWindowPrinter> m_printDlg;
+    CLedImages m_ledImages;
+    std::function<bool()> m_trayAvailable;
+
+    QMenuBar* m_menuBar = nullptr;
+    int m_clientTop = 0;  // the client area starts below the menu bar
+    QCheckBox m_keepAwakeCheck;
+    CColorLabel m_powerSourceLabel;
+    CPlotButton m_plot;
+    CColorLabel m_ledAnchor;
+    CGaugeCtrl m_gauge;
+    QPushButton* m_defaultButton = nullptr;
+    std::map<int, QLabel*> m_items;  // status texts by control number
+
+    bool m_inStatusTick = false;
+    bool m_ledInvalidated = false;  // during the status tick: the LED waits for its end
+    QBasicTimer m_statusTimer;
+    QBasicTimer m_hoverTimer;
+};
+
+}  // namespace voltrace

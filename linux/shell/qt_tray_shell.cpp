@@ -1,0 +1,234 @@
+#include "linux/shell/qt_tray_shell.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace voltrace {
+
+namespace {
+
+const QString STATUS_NOTIFIER_WATCHER = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// How often the XEmbed tray's presence is checked: rare enough to cost nothing at idle
+// (Qt lets this coarse timer share its wake-ups with the status tick), often enough that
+// a tray host that comes or goes is noticed within a few seconds.
+constexpr int TRAY_CHECK_INTERVAL_MS = 3000;
+// How long Qt is given to dock the icon in a host that has just appeared.
+constexpr int DOCK_CHECK_DELAY_MS = 1000;
+
+// Qt docks the icon as a StatusNotifierItem when the watcher is on the session bus at
+// the time the tray icon is made; such hosts report one activation for a click.
+bool StatusNotifierWatcherPresent()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return false;
+    }
+    return bus.interface()->isServiceRegistered(STATUS_NOTIFIER_WATCHER).value();
+}
+
+}  // namespace
+
+struct CQtTrayShell::Impl {
+    QSystemTrayIcon icon;
+    QTimer trayCheck;
+    QDBusServiceWatcher* watcherWatch = nullptr;
+
+    // What the last accepted add or modify described.
+    QPointer<QWidget> owner;
+    std::uint32_t id = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t callbackMessage = 0;
+
+    bool wanted = false;  // between an add and a delete, whether or not a tray showed it
+    bool activationOnlyHost = false;
+    bool available = false;
+
+    int iconSets = 0;
+    int toolTipSets = 0;
+
+    CQtTrayShell* self = nullptr;
+
+    bool ProbeTray() const
+    {
+        if (activationOnlyHost) {
+            return StatusNotifierWatcherPresent();
+        }
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    }
+
+    void TakeRecord(const NotifyIconData& data)
+    {
+        owner = data.hWnd;
+        id = data.uID;
+        flags = data.uFlags;
+        callbackMessage = data.uCallbackMessage;
+        // Every tick modifies the icon to carry the tooltip; Qt would repaint the docked icon
+        // and send it to the X server each time, so only what changed is handed on.
+        if ((data.uFlags & NIF_ICON) != 0 && data.hIcon.cacheKey() != icon.icon().cacheKey()) {
+            icon.setIcon(data.hIcon);
+            ++iconSets;
+        }
+        if ((data.uFlags & NIF_TIP) != 0) {
+            const QString tip = QString::fromLocal8Bit(data.szTip, qstrnlen(data.szTip, TRAY_TIP_CAPACITY));
+            if (tip != icon.toolTip()) {
+                icon.setToolTip(tip);
+                ++toolTipSets;
+            }
+        }
+    }
+
+    // Makes Qt dock the icon afresh; a plain show() does nothing once Qt thinks it is shown.
+    void ShowAgain()
+    {
+        icon.hide();
+        icon.show();
+    }
+
+    // Qt docks the icon in an XEmbed tray that appears by itself, but not in every case
+    // (a StatusNotifierItem host that came back, a tray Qt took as missing): a moment after
+    // a host appears, an icon that is still not docked is shown afresh.
+    void CheckDockedSoon()
+    {
+        QTimer::singleShot(DOCK_CHECK_DELAY_MS, self, [this] {
+            if (!wanted || !available) {
+                return;
+            }
+            // Qt knows no geometry of a StatusNotifierItem, so there it is always shown afresh.
+            if (activationOnlyHost || icon.geometry().isEmpty()) {
+                ShowAgain();
+            }
+        });
+    }
+
+    // Takes note of the host's presence however it was learnt, so that a host seen to come
+    // and go between two checks still counts as gone. The change is announced from the
+    // event loop, never inside the caller's own question.
+    bool Observe(bool now)
+    {
+        if (now == available) {
+            return now;
+        }
+        available = now;
+        if (now && wanted) {
+            CheckDockedSoon();
+        }
+        QMetaObject::invokeMethod(self, [shell = QPointer<CQtTrayShell>(self), now] {
+            if (shell) {
+                emit shell->trayAvailabilityChanged(now);
+            }
+        }, Qt::QueuedConnection);
+        return now;
+    }
+};
+
+CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_unique<Impl>())
+{
+    m_impl->self = this;
+    m_impl->activationOnlyHost = StatusNotifierWatcherPresent();
+    m_impl->available = m_impl->ProbeTray();
+
+    connect(&m_impl->icon, &QSystemTrayIcon::activated, this, &CQtTrayShell::OnActivated);
+
+    // Watch for the tray host while an icon is wanted, so that a panel started late or
+    // restarted gets the icon again.
+    auto recheck = [this] { m_impl->Observe(m_impl->ProbeTray()); };
+    if (m_impl->activationOnlyHost) {
+        m_impl->watcherWatch = new QDBusServiceWatcher(STATUS_NOTIFIER_WATCHER, QDBusConnection::sessionBus(),
+                                                       QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_impl->watcherWatch, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this, recheck](const QString&, const QString&, const QString& newOwner) {
+                    // A watcher that came back under a new owner has forgotten our item.
+                    if (!newOwner.isEmpty() && m_impl->available && m_impl->wanted) {
+                        m_impl->CheckDockedSoon();
+                    }
+                    recheck();
+                });
+    } else {
+        m_impl->trayCheck.setInterval(TRAY_CHECK_INTERVAL_MS);
+        connect(&m_impl->trayCheck, &QTimer::timeout, this, recheck);
+    }
+}
+
+CQtTrayShell::~CQtTrayShell() = default;
+
+bool CQtTrayShell::NotifyIcon(TrayRequest request, const NotifyIconData& data)
+{
+    Impl& d = *m_impl;
+    switch (request) {
+    case TrayRequest::Add:
+        d.TakeRecord(data);
+        d.wanted = true;
+        d.icon.show();
+        if (!d.activationOnlyHost) {
+            d.trayCheck.start();
+        }
+        return d.Observe(d.ProbeTray());
+    case TrayRequest::Modify:
+        if (!d.wanted) {
+            return false;  // nothing to modify
+        }
+        d.TakeRecord(data);
+        return d.available;
+    case TrayRequest::Delete: {
+        const bool wasShown = d.wanted && d.available;
+        d.wanted = false;
+        d.trayCheck.stop();
+        d.icon.hide();
+        return wasShown;
+    }
+    }
+    return false;
+}
+
+bool CQtTrayShell::TrayAvailable() const
+{
+    // Asked afresh: the watch may not have seen a host that has just come or gone.
+    return m_impl->Observe(m_impl->ProbeTray());
+}
+
+bool CQtTrayShell::ActivationOnlyHost() const
+{
+    return m_impl->activationOnlyHost;
+}
+
+int CQtTrayShell::IconSetCount() const
+{
+    return m_impl->iconSets;
+}
+
+int CQtTrayShell::ToolTipSetCount() const
+{
+    return m_impl->toolTipSets;
+}
+
+std::optional<std::intptr_t> CQtTrayShell::MouseMessageFor(QSystemTrayIcon::ActivationReason reason,
+                                                           bool activationOnlyHost)
+{
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        return WM_LBUTTONDBLCLK;
+    case QSystemTrayIcon::Trigger:
+        // Where clicks are reported, this is the first click of a possible double-click.
+        return activationOnlyHost ? WM_LBUTTONDBLCLK : WM_LBUTTONUP;
+    default:
+        return std::nullopt;  // the icon has no menu and ignores the other buttons
+    }
+}
+
+void CQtTrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    const Impl& d = *m_impl;
+    const std::optional<std::intptr_t> mouseMessage = MouseMessageFor(reason, d.activationOnlyHost);
+    if (!mouseMessage || (d.flags & NIF_MESSAGE) == 0 || d.callbackMessage == 0 || d.owner.isNull()) {
+        return;
+    }
+    QCoreApplication::postEvent(d.owner.data(), new TrayNotifyEvent(d.callbackMessage, d.id, *mouseMessage));
+}
+
+}  // namespace voltrace

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "tests/support/fake_clock.h"
+#include "core/plot_geometry.h"
+#include "linux/controls/printable_control.h"
+#include "core/profile_store.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace voltrace {
+
+// Colour seen where a control painted nothing: chosen to clash with every colour used.
+inline const QColor UNPAINTED(255, 0, 255);
+
+// Paints a control through PaintControl into a fresh image of size logical pixels (plus
+// margin pixels on the right and bottom, for what a control draws beyond itself),
+// at a device pixel ratio, on UNPAINTED.
+QImage RenderControl(const IPrintableControl& control, QSize size, bool printing,
+                     qreal devicePixelRatio = 1.0, int margin = 0);
+
+QRgb Rgb(const QColor& color);
+QRgb Rgb(RgbColor color);
+
+// Number of pixels of exactly this colour inside rect (device pixels).
+int CountColor(const QImage& image, const QRect& rect, QRgb color);
+
+// Column x from row top to row bottom - 1 as a string: '#' for color, '.' for other.
+std::string ColumnPattern(const QImage& image, int x, int top, int bottom, QRgb color);
+std::string RowPattern(const QImage& image, int y, int left, int right, QRgb color);
+
+// The dotted pattern a line of length pixels shows: three on, three off.
+std::string DottedPattern(int length);
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A profile store for one test, in a private directory that also takes its exit-time save.
+class TestStore {
+public:
+    TestStore();
+    ~TestStore();
+    CProfileStore& operator*() { return *m_store; }
+    CProfileStore* operator->() { return m_store.get(); }
+
+    // Every sample of both curves empty, value 0.
+    void Clear();
+    // Sets curve states from sample 0 on and gives those samples one value.
+    void SetRun(int curve, std::initializer_list<std::int32_t> states, double value);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<CProfileStore> m_store;
+};
+
+}  // namespace voltrace

@@ -1,0 +1,281 @@
+#include "tests/linux/controls/pixel_checks.h"
+#include "linux/controls/plot_button.h"
+
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace voltrace {
+
+namespace {
+
+// A plot whose area is 240 x 100: x(j) = 2 + j, and one percent is one row.
+constexpr QSize PLOT_SIZE(244, 104);
+const QRgb BACKGROUND = Rgb(PLOT_SCREEN_BACKGROUND);
+const QRgb GREY = qRgb(160, 160, 160);  // projected samples and the half-hour grid
+
+// Charge-curve row of a value in that plot.
+int ChargeRow(int percent)
+{
+    return 102 - percent;
+}
+
+class PlotPaint : public ::testing::Test {
+protected:
+    QImage Render(bool printing = false, qreal ratio = 1.0, int margin = 0)
+    {
+        plot.resize(size);
+        return RenderControl(plot, size, printing, ratio, margin);
+    }
+    TestStore store;
+    CPlotButton plot{*store};
+    QSize size = PLOT_SIZE;
+};
+
+TEST_F(PlotPaint, DefaultCurvesStopWhereTheyReach100)
+{
+    // A fresh store holds the defaults: charge 0.5 j, discharge 0.8 j up to 100, projected.
+    const QImage image = Render();
+    // Charge: from the bottom left up to sample 198 (x 200, row 3), the end not painted.
+    EXPECT_EQ(image.pixel(2, ChargeRow(0)), GREY);
+    EXPECT_EQ(image.pixel(199, 3), GREY);
+    EXPECT_NE(image.pixel(200, 3), GREY);
+    // Discharge: from the top left down to sample 124 (x 126, row 101), the end not painted.
+    EXPECT_EQ(image.pixel(2, 2), GREY);
+    EXPECT_EQ(image.pixel(125, 100), GREY);
+    EXPECT_NE(image.pixel(126, 101), GREY);
+    for (int x = 201; x < 242; ++x) {
+        if (x != 212) {  // a grid line
+            EXPECT_EQ(CountColor(image, QRect(x, 0, 1, 104), GREY), 0) << "column " << x;
+        }
+    }
+    for (int x = 127; x <= 200; ++x) {
+        if (x != 152) {
+            EXPECT_EQ(CountColor(image, QRect(x, 60, 1, 42), GREY), 0) << "column " << x;
+        }
+    }
+}
+
+struct RunPixels {
+    std::vector<std::int32_t> states;
+    // Colours from x = 2 on, along the curve's row; 0 stands for the background.
+    std::vector<QRgb> charge;
+    std::vector<QRgb> discharge;
+};
+
+TEST_F(PlotPaint, RunsTakeTheirStateColoursAndStayJoined)
+{
+    const QRgb older0 = qRgb(0, 192, 0), current0 = qRgb(128, 255, 128);
+    const QRgb older1 = qRgb(192, 192, 64), current1 = qRgb(255, 255, 176);
+    const RunPixels cases[] = {
+        {{3, 3, 4, 4, 1, 1, 0},
+         {older0, current0, current0, GREY, GREY, 0, 0},
+         {older1, current1, current1, GREY, GREY, 0, 0}},
+        {{3, 4, 4, 0}, {current0, current0, 0, 0}, {current1, current1, 0, 0}},
+        {{0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},            // a single sample leaves no mark
+        {{0, 1, 1, 0}, {0, GREY, 0, 0}, {0, GREY, 0, 0}},   // two draw one segment
+        {{2, 2, 0}, {qRgb(255, 0, 0), 0, 0}, {qRgb(255, 0, 0), 0, 0}},
+    };
+    for (const RunPixels& c : cases) {
+        store.Clear();
+        // Flat curves: the charge curve at 50 % (row 52), the discharge curve stored as
+        // 80 (row 82); the rest of both curves is empty.
+        for (std::size_t j = 0; j < c.states.size(); ++j) {
+            store->m_state[0][j] = store->m_state[1][j] = c.states[j];
+            store->m_value[0][j] = 50.0;
+            store->m_value[1][j] = 80.0;
+        }
+        const QImage image = Render();
+        for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+            const int row = curve == 0 ? 52 : 82;
+            const std::vector<QRgb>& expected = curve == 0 ? c.charge : c.discharge;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const int x = 2 + static_cast<int>(i);
+                EXPECT_EQ(image.pixel(x, row), expected[i] ? expected[i] : BACKGROUND)
+                    << "curve " << curve << " x " << x << " case of " << c.states.size() << " states";
+                EXPECT_EQ(image.pixel(x, row - 1), BACKGROUND);
+                EXPECT_EQ(image.pixel(x, row + 1), BACKGROUND);
+            }
+        }
+    }
+}
+
+TEST_F(PlotPaint, SmoothsAWorkingCopyAndNeverWritesTheStore)
+{
+    store.Clear();
+    for (int j = 0; j <= 20; ++j) {
+        store->m_state[0][j] = SAMPLE_OLDER;
+        store->m_value[0][j] = j == 10 ? 90.0 : 50.0;
+    }
+    store->m_value[0][0] = 80.0;  // the stretch's end keeps its value
+    double values[CURVE_COUNT][SAMPLES_PER_CURVE];
+    std::int32_t states[CURVE_COUNT][SAMPLES_PER_CURVE];
+    std::memcpy(values, store->m_value, sizeof values);
+    std::memcpy(states, store->m_state, sizeof states);
+
+    const QImage image = Render();
+    EXPECT_EQ(std::memcmp(values, store->m_value, sizeof values), 0);
+    EXPECT_EQ(std::memcmp(states, store->m_state, sizeof states), 0);
+
+    const QRgb older = qRgb(0, 192, 0);
+    EXPECT_EQ(image.pixel(2, ChargeRow(80)), older);
+    EXPECT_NE(image.pixel(12, ChargeRow(90)), older) << "the spike is smoothed away";
+    const std::string column = ColumnPattern(image, 12, 0, 104, older);
+    const int row = static_cast<int>(column.find('#'));
+    EXPECT_GT(row, ChargeRow(70));
+    EXPECT_LT(row, ChargeRow(50));
+}
+
+TEST_F(PlotPaint, ValuesBelowZeroAndAbove100)
+{
+    struct Case {
+        double value;
+        int row;  // -1: nothing drawn
+    };
+    const Case cases[] = {{-5.0, 106}, {-50.0, 112}, {-0.9, 102}, {120.0, -1},
+                          {std::numeric_limits<double>::quiet_NaN(), 102}};
+    for (const Case& c : cases) {
+        store.Clear();
+        for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+            store->m_state[0][j] = SAMPLE_PROJECTED;
+            store->m_value[0][j] = c.value;
+        }
+        // The margin shows what the paint draws beyond the control's bottom edge.
+        const QImage image = Render(false, 1.0, 12);
+        const std::string column = ColumnPattern(image, 50, 0, 116, GREY);
+        if (c.row < 0) {
+            EXPECT_EQ(column.find('#'), std::string::npos) << c.value;
+        } else {
+            EXPECT_EQ(column.find('#'), static_cast<std::size_t>(c.row)) << c.value;
+            EXPECT_EQ(column.rfind('#'), static_cast<std::size_t>(c.row)) << c.value;
+        }
+    }
+}
+
+TEST_F(PlotPaint, FrameBackgroundAndHalfHourGrid)
+{
+    store.Clear();
+    const QImage image = Render();
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    EXPECT_EQ(RowPattern(image, 0, 0, 244, black), std::string(243, '#') + ".");
+    EXPECT_EQ(ColumnPattern(image, 0, 0, 104, black), std::string(103, '#') + ".");
+    EXPECT_EQ(ColumnPattern(image, 243, 0, 104, white), std::string(104, '#'));
+    EXPECT_EQ(RowPattern(image, 103, 0, 244, white), std::string(244, '#'));
+
+    const std::vector<int> gridXs = {32, 92, 152, 212};
+    for (int x = 1; x < 243; ++x) {
+        const bool grid = std::find(gridXs.begin(), gridXs.end(), x) != gridXs.end();
+        // Dotted from the area's second row to its last but one, the gaps in the background.
+        const std::string expected = grid ? ".." + DottedPattern(98) + ".." : std::string(102, '.');
+        ASSERT_EQ(ColumnPattern(image, x, 1, 103, GREY), expected) << "column " << x;
+        ASSERT_EQ(CountColor(image, QRect(x, 1, 1, 102), BACKGROUND) + CountColor(image, QRect(x, 1, 1, 102), GREY),
+                  102)
+            << "column " << x;
+    }
+}
+
+TEST_F(PlotPaint, NarrowPlotShowsOnlyItsSamplesAndGridLines)
+{
+    size = QSize(124, 104);  // plot area 120 wide: samples 0..119, x(j) = 2 + j / 2
+    store.Clear();
+    const QImage empty = Render();
+    for (int x = 1; x < 123; ++x) {
+        const bool grid = x == 17 || x == 47;
+        EXPECT_EQ(ColumnPattern(empty, x, 3, 101, GREY) == DottedPattern(98), grid) << "column " << x;
+    }
+
+    TestStore defaults;
+    CPlotButton plot2(*defaults);
+    plot2.resize(size);
+    const QImage image = RenderControl(plot2, size, false);
+    EXPECT_GT(CountColor(image, QRect(61, 2, 1, 100), GREY), 0) << "samples 118 and 119 share x 61";
+    for (int x = 62; x < 122; ++x) {
+        EXPECT_EQ(CountColor(image, QRect(x, 0, 1, 104), GREY), 0) << "column " << x;
+    }
+}
+
+TEST_F(PlotPaint, PrintingUsesTheWindowColourAndTwoUnitCurves)
+{
+    store.Clear();
+    for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+        store->m_state[0][j] = SAMPLE_PROJECTED;
+        store->m_value[0][j] = 20.0;  // row 82, clear of the grid's test rows
+    }
+    const QImage screen = Render(false);
+    const QImage printed = Render(true);
+    const QRgb window = Rgb(plot.palette().color(QPalette::Base));
+    ASSERT_NE(window, BACKGROUND);
+    EXPECT_EQ(printed.pixel(5, 5), window);
+    EXPECT_EQ(printed.pixel(1, 1), window);
+    EXPECT_EQ(screen.pixel(5, 5), BACKGROUND);
+
+    EXPECT_EQ(CountColor(screen, QRect(100, 1, 1, 102), GREY), 1);
+    const std::string column = ColumnPattern(printed, 100, 1, 103, GREY);
+    EXPECT_EQ(std::count(column.begin(), column.end(), '#'), 2) << column;
+    EXPECT_NE(column.find("##"), std::string::npos) << "the two rows touch: " << column;
+
+    // The grid stays one unit wide when printed.
+    EXPECT_EQ(ColumnPattern(printed, 32, 3, 60, GREY), DottedPattern(57));
+    EXPECT_EQ(CountColor(printed, QRect(31, 3, 1, 57), GREY), 0);
+    EXPECT_EQ(CountColor(printed, QRect(33, 3, 1, 57), GREY), 0);
+    // The frame is the same in print.
+    EXPECT_EQ(printed.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(printed.pixel(243, 103), qRgb(255, 255, 255));
+}
+
+TEST_F(PlotPaint, TinyPlotsDrawOnlyTheirFrame)
+{
+    for (const QSize tiny : {QSize(1, 1), QSize(4, 4), QSize(5, 5), QSize(6, 30)}) {
+        size = tiny;
+        const QImage image = Render();
+        EXPECT_EQ(CountColor(image, image.rect(), GREY), 0) << tiny.width() << "x" << tiny.height();
+        EXPECT_EQ(CountColor(image, image.rect(), Rgb(UNPAINTED)), 0) << "every pixel is painted";
+    }
+}
+
+TEST_F(PlotPaint, SharpAtDevicePixelRatioTwo)
+{
+    // Sloped measured curves in both colours of both curves.
+    store.Clear();
+    for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+        store->m_state[0][j] = store->m_state[1][j] = j < 100 ? SAMPLE_OLDER : SAMPLE_CURRENT;
+        store->m_value[0][j] = 10.0 + 0.3 * j;
+        store->m_value[1][j] = 5.0 + 0.2 * j;
+    }
+    const QImage image = Render(false, 2.0);
+    const std::vector<QRgb> allowed = {BACKGROUND,          GREY,
+                                       qRgb(0, 0, 0),       qRgb(255, 255, 255),
+                                       qRgb(0, 192, 0),     qRgb(128, 255, 128),
+                                       qRgb(192, 192, 64),  qRgb(255, 255, 176)};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ASSERT_NE(std::find(allowed.begin(), allowed.end(), image.pixel(x, y)), allowed.end())
+                << "blended colour at device pixel " << x << "," << y;
+        }
+    }
+    // Both curves are there.
+    EXPECT_GT(CountColor(image, image.rect(), qRgb(0, 192, 0)), 200);
+    EXPECT_GT(CountColor(image, image.rect(), qRgb(255, 255, 176)), 200);
+
+    // Without curves, every logical pixel becomes a uniform 2 x 2 block of its 1x colour.
+    store.Clear();
+    const QImage single = Render(false, 1.0);
+    const QImage twice = Render(false, 2.0);
+    for (int y = 0; y < single.height(); ++y) {
+        for (int x = 0; x < single.width(); ++x) {
+            for (int d = 0; d < 4; ++d) {
+                ASSERT_EQ(twice.pixel(2 * x + d % 2, 2 * y + d / 2), single.pixel(x, y))
+                    << "logical pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace voltrace

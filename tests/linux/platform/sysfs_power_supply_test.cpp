@@ -1,0 +1,269 @@
+#include "linux/platform/sysfs_power_supply.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace voltrace {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Attributes = std::map<std::string, std::string>;
+
+// A power_supply tree in a temporary directory, one folder per supply.
+class SysfsTree : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/voltrace-sysfs-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void Supply(const std::string& name, const Attributes& attributes)
+    {
+        fs::create_directories(root / name);
+        for (const auto& [attribute, value] : attributes)
+            std::ofstream(root / name / attribute) << value << '\n';
+    }
+
+    PowerReading Read()
+    {
+        const std::optional<PowerReading> reading = ReadSysfsPowerSupply(root.string());
+        EXPECT_TRUE(reading.has_value());
+        return reading.value_or(PowerReading{});
+    }
+
+    fs::path root;
+};
+
+const Attributes MAINS_ONLINE{{"type", "Mains"}, {"online", "1"}};
+const Attributes MAINS_OFFLINE{{"type", "Mains"}, {"online", "0"}};
+
+const Attributes ENERGY_BATTERY{{"type", "Battery"},          {"present", "1"},
+                                {"status", "Discharging"},    {"capacity", "57"},
+                                {"energy_now", "34200000"},   {"energy_full", "60000000"},
+                                {"power_now", "12000000"},    {"scope", "System"}};
+
+TEST_F(SysfsTree, EnergyBasedBatteryOnBattery)
+{
+    Supply("AC", MAINS_OFFLINE);
+    Supply("BAT0", ENERGY_BATTERY);
+    const PowerReading reading = Read();
+    EXPECT_EQ(reading.line, LineState::Offline);
+    EXPECT_EQ(reading.battery, BatteryPresence::Present);
+    EXPECT_EQ(reading.state, ChargeState::Discharging);
+    EXPECT_EQ(reading.percent, 57.0);
+    EXPECT_DOUBLE_EQ(reading.energyWh.value_or(-1), 34.2);
+    EXPECT_DOUBLE_EQ(reading.energyFullWh.value_or(-1), 60.0);
+    EXPECT_DOUBLE_EQ(reading.rateW.value_or(-1), 12.0);
+}
+
+TEST_F(SysfsTree, ChargeBasedBatteryUsesTheDesignVoltage)
+{
+    Supply("ADP1", MAINS_ONLINE);
+    Supply("BAT1", {{"type", "Battery"},
+                    {"status", "Charging"},
+                    {"charge_now", "1500000"},
+                    {"charge_full", "4000000"},
+                    {"current_now", "-2000000"},
+                    {"voltage_min_design", "11100000"},
+                    {"voltage_now", "12300000"}});
+    const PowerReading reading = Read();
+    EXPECT_EQ(reading.line, LineState::Online);
+    EXPECT_EQ(reading.state, ChargeState::Charging);
+    EXPECT_DOUBLE_EQ(reading.percent.value_or(-1), 37.5);  // no capacity: by charge
+    EXPECT_DOUBLE_EQ(reading.energyWh.value_or(-1), 1.5 * 11.1);
+    EXPECT_DOUBLE_EQ(reading.energyFullWh.value_or(-1), 4.0 * 11.1);
+    EXPECT_DOUBLE_EQ(reading.rateW.value_or(-1), 2.0 * 11.1);  // the sign is dropped
+}
+
+TEST_F(SysfsTree, ChargeBasedBatteryWithoutVoltageGivesOnlyThePercentage)
+{
+    Supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_now", "1000000"},
+                    {"charge_full", "4000000"}, {"current_now", "500000"}});
+    const PowerReading reading = Read();
+    EXPECT_DOUBLE_EQ(reading.percent.value_or(-1), 25.0);
+    EXPECT_FALSE(reading.energyWh);
+    EXPECT_FALSE(reading.rateW);
+    EXPECT_EQ(reading.line, LineState::Offline);  // no supply listed: the battery says
+}
+
+TEST_F(SysfsTree, TwoBatteriesCombineByEnergy)
+{
+    Supply("AC", MAINS_OFFLINE);
+    // A machine that drains its batteries in turn: one discharges, the other waits.
+    Supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"},
+                    {"energy_now", "20000000"}, {"energy_full", "40000000"}, {"power_now", "10000000"}});
+    Supply("BAT1", {{"type", "Battery"}, {"status", "Not charging"}, {"capacity", "90"},
+                    {"energy_now", "18000000"}, {"energy_full", "20000000"}, {"power_now", "0"}});
+    const PowerReading reading = Read();
+    EXPECT_EQ(reading.state, ChargeState::Discharging);
+    EXPECT_DOUBLE_EQ(reading.percent.value_or(-1), 38.0 / 60.0 * 100.0);  // not the mean of 50 and 90
+    EXPECT_DOUBLE_EQ(reading.energyWh.value_or(-1), 38.0);
+    EXPECT_DOUBLE_EQ(reading.energyFullWh.value_or(-1), 60.0);
+    EXPECT_DOUBLE_EQ(reading.rateW.value_or(-1), 10.0);
+}
+
+TEST_F(SysfsTree, CombinedStateOfTwoBatteries)
+{
+    struct Case {
+        const char *first, *second;
+        ChargeState combined;
+    };
+    const Case cases[] = {
+        {"Charging", "Full", ChargeState::Charging},
+        {"Full", "Discharging", ChargeState::Discharging},
+        {"Full", "Full", ChargeState::Full},
+        {"Full", "Not charging", ChargeState::NotCharging},
+        {"Unknown", "Full", ChargeState::Unknown},
+    };
+    for (const Case& c : cases) {
+        Supply("BAT0", {{"type", "Battery"}, {"status", c.first}});
+        Supply("BAT1", {{"type", "Battery"}, {"status", c.second}});
+        EXPECT_EQ(Read().state, c.combined) << c.first << " + " << c.second;
+    }
+}
+
+TEST_F(SysfsTree, PeripheralBatteriesAndAbsentBatteriesAreIgnored)
+{
+    Supply("AC", MAINS_ONLINE);
+    Supply("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"status", "Discharging"},
+                               {"capacity", "10"}});
+    Supply("BAT1", {{"type", "Battery"}, {"present", "0"}, {"capacity", "0"}});
+    const PowerReading reading = Read();
+    EXPECT_EQ(reading.battery, BatteryPresence::Absent);
+    EXPECT_EQ(reading.line, LineState::Online);
+    EXPECT_FALSE(reading.percent);
+}
+
+TEST_F(SysfsTree, PeripheralNextToTheSystemBatteryDoesNotJoinIt)
+{
+    Supply("BAT0", ENERGY_BATTERY);
+    Supply("hid-mouse-battery", {{"type", "Battery"}, {"scope", "Device"}, {"status", "Charging"},
+                                 {"capacity", "10"}, {"energy_now", "1000"}, {"energy_full", "2000"}});
+    const PowerReading reading = Read();
+    EXPECT_EQ(reading.state, ChargeState::Discharging);
+    EXPECT_EQ(reading.percent, 57.0);
+    EXPECT_DOUBLE_EQ(reading.energyWh.value_or(-1), 34.2);
+}
+
+TEST_F(SysfsTree, LineStatusFromMainsAndUsb)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, Attributes> supplies;
+        LineState line;
+    };
+    const Attributes usbOnline{{"type", "USB"}, {"online", "1"}};
+    const Attributes usbOffline{{"type", "USB"}, {"online", "0"}};
+    const Case cases[] = {
+        {"MainsOnline", {{"AC", MAINS_ONLINE}}, LineState::Online},
+        {"MainsOffline", {{"AC", MAINS_OFFLINE}}, LineState::Offline},
+        {"UsbPowerWithMainsOff", {{"AC", MAINS_OFFLINE}, {"ucsi-source-psy-1", usbOnline}}, LineState::Online},
+        {"UsbOnlyOffline", {{"ucsi-source-psy-1", usbOffline}}, LineState::Offline},
+        {"MainsWithoutOnline", {{"AC", {{"type", "Mains"}}}}, LineState::Unknown},
+        {"GarbageOnline", {{"AC", {{"type", "Mains"}, {"online", "yes"}}}}, LineState::Unknown},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        Supply("BAT0", {{"type", "Battery"}, {"capacity", "50"}});  // status unknown: says nothing
+        for (const auto& [name, attributes] : c.supplies)
+            Supply(name, attributes);
+        EXPECT_EQ(Read().line, c.line) << c.name;
+    }
+}
+
+TEST_F(SysfsTree, GarbageAttributesAreUnknownNotZero)
+{
+    Supply("BAT0", {{"type", "Battery"},
+                    {"status", "Exploding"},
+                    {"capacity", "-4"},
+                    {"energy_now", "12abc"},
+                    {"energy_full", ""},
+                    {"power_now", "99999999999999999999999"}});
+    const PowerReading reading = Read();
+    EXPECT_EQ(reading.battery, BatteryPresence::Present);
+    EXPECT_EQ(reading.state, ChargeState::Unknown);
+    EXPECT_FALSE(reading.percent);
+    EXPECT_FALSE(reading.energyWh);
+    EXPECT_FALSE(reading.energyFullWh);
+    EXPECT_FALSE(reading.rateW);
+}
+
+TEST_F(SysfsTree, ZeroFullEnergyGivesNoPercentage)
+{
+    Supply("BAT0", {{"type", "Battery"}, {"energy_now", "1000000"}, {"energy_full", "0"}});
+    EXPECT_FALSE(Read().percent);
+}
+
+TEST_F(SysfsTree, BatteryWithOnlyItsTypeIsPresentButSaysNothing)
+{
+    Supply("BAT0", {{"type", "Battery"}});
+    const PowerReading reading = Read();
+    EXPECT_EQ(reading.battery, BatteryPresence::Present);
+    EXPECT_EQ(reading.line, LineState::Unknown);
+    EXPECT_FALSE(reading.percent);
+    EXPECT_FALSE(reading.rateW);
+}
+
+TEST_F(SysfsTree, EmptyTreeIsAMachineWithoutBattery)
+{
+    const PowerReading reading = Read();
+    EXPECT_EQ(reading.battery, BatteryPresence::Absent);
+    EXPECT_EQ(reading.line, LineState::Online);
+}
+
+TEST_F(SysfsTree, MissingTreeCannotBeRead)
+{
+    EXPECT_FALSE(ReadSysfsPowerSupply((root / "nowhere").string()));
+}
+
+TEST_F(SysfsTree, PipeInPlaceOfAnAttributeDoesNotHoldTheReader)
+{
+    Supply("BAT0", {{"type", "Battery"}, {"capacity", "80"}, {"energy_full", "50000000"}});
+    ASSERT_EQ(::mkfifo((root / "BAT0" / "energy_now").c_str(), 0600), 0);
+    const PowerReading reading = Read();  // would wait for a writer forever if opened plainly
+    EXPECT_EQ(reading.percent, 80.0);
+    EXPECT_FALSE(reading.energyWh);
+}
+
+TEST_F(SysfsTree, SymlinkedSupplyFoldersAreFollowed)
+{
+    // The real tree is made of links into /sys/devices.
+    fs::create_directories(root / "devices");
+    Supply("devices/BAT0", ENERGY_BATTERY);
+    fs::create_directories(root / "class");
+    fs::create_directory_symlink(root / "devices" / "BAT0", root / "class" / "BAT0");
+    const std::optional<PowerReading> reading = ReadSysfsPowerSupply((root / "class").string());
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->percent, 57.0);
+}
+
+TEST_F(SysfsTree, AnAttributeThatCannotBeLookedUpIsUnknownNotAnException)
+{
+    // A link that points at itself makes every lookup of it fail with ELOOP. The reader
+    // runs on a worker thread, where an escaping exception would end the program.
+    Supply("BAT0", {{"type", "Battery"}, {"capacity", "64"}, {"charge_now", "2000000"},
+                    {"charge_full", "4000000"}});
+    fs::create_symlink(root / "BAT0" / "energy_now", root / "BAT0" / "energy_now");
+    std::optional<PowerReading> reading;
+    EXPECT_NO_THROW(reading = ReadSysfsPowerSupply(root.string()));
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->battery, BatteryPresence::Present);
+    EXPECT_EQ(reading->percent, 64.0);
+    EXPECT_FALSE(reading->energyWh);
+}
+
+}  // namespace
+
+}  // namespace voltrace

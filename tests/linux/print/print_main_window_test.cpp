@@ -1,0 +1,110 @@
+#include "linux/shell/monitor_dlg.h"
+#include "tests/linux/print/pdf_tools.h"
+#include "tests/linux/print/print_fixture.h"
+#include "linux/print/window_frame.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace voltrace {
+
+namespace {
+
+class SteadyPowerSource final : public IPowerSource {
+public:
+    bool ReadPowerStatus(PowerStatusRecord& status) override
+    {
+        status.ACLineStatus = 1;
+        status.BatteryFlag = 9;  // high, charging
+        status.BatteryLifePercent = 80;
+        status.BatteryLifeTime = -1;
+        status.BatteryFullLifeTime = -1;
+        return true;
+    }
+};
+
+class IdleKeepAwake final : public IKeepAwake {
+public:
+    void RequestKeepAwake() override {}
+};
+
+class AcceptingTrayShell final : public ITrayShell {
+public:
+    bool NotifyIcon(TrayRequest, const NotifyIconData&) override { return true; }
+};
+
+// The largest width and height among the images pdfimages lists.
+QSize LargestImage(const QStringList& rows)
+{
+    QSize largest;
+    const QRegularExpression fields(QStringLiteral("\\s+"));
+    for (const QString& row : rows) {
+        const QStringList cells = row.trimmed().split(fields);
+        if (cells.size() > 4) {
+            largest = largest.expandedTo(QSize(cells[3].toInt(), cells[4].toInt()));
+        }
+    }
+    return largest;
+}
+
+// The program's own main window, after a few status ticks, printed onto one page.
+TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
+{
+    QTemporaryDir dir;
+    FakeClock clock;
+    const auto store = MakeFlatStore(clock, dir.path());
+    SteadyPowerSource power;
+    IdleKeepAwake keepAwake;
+    AcceptingTrayShell tray;
+    const MonitorServices services{power, keepAwake, tray, [] { return true; }, *store, clock};
+    CMonitorDlg window(services);
+    window.show();
+    for (int tick = 0; tick < 3; ++tick) {
+        window.OnTimer(TIMER_STATUS_TICK);
+    }
+    QApplication::processEvents();
+    const QImage screenPlot = window.Plot().grab().toImage();
+
+    CWindowPrinter printer;
+    PdfChooser chooser(dir.filePath(QStringLiteral("window.pdf")));
+    printer.PrintWindow(window, chooser);
+    const QString pdf = chooser.m_outputFile;
+    ASSERT_EQ(PdfPageCount(pdf), 1);
+    EXPECT_EQ(window.Plot().grab().toImage(), screenPlot);
+
+    QString text;
+    ASSERT_TRUE(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}, &text));
+    for (const char* expected : {"Tavelin Voltrace Version 1.14", "Plot", "Print", "Window", "Help", "Keep Awake:"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " missing from: " << text.toStdString();
+    }
+    // Only the small bitmaps of the window (status light, tick marks) are images; the
+    // plot and everything else are drawn.
+    const QStringList images = PdfImages(pdf);
+    const QSize largest = LargestImage(images);
+    EXPECT_LE(largest.width(), 32);
+    EXPECT_LE(largest.height(), 32);
+    // Those bitmaps keep their exact pixels on paper: stored losslessly, never as JPEG.
+    for (const QString& row : images) {
+        EXPECT_FALSE(row.contains(QLatin1String("jpeg"))) << row.toStdString();
+    }
+
+    // The plot's middle, clear of its grid lines, shows the printing background.
+    constexpr int DPI = 100;
+    const QImage page = RasterisePage(pdf, DPI);
+    ASSERT_FALSE(page.isNull());
+    const QSize picture = FramedWindowSize(window);
+    const double scale = std::min(6300.0 / picture.width(), 10500.0 / picture.height());  // see print_window_test
+    const QMargins frame = WindowFrameMargins(window);
+    const QRect plot = window.Plot().geometry();
+    const QPointF clear(plot.left() + plot.width() * 0.05, plot.top() + plot.height() * 0.25);
+    const QPoint onPaper(int((300 + 1500 + scale * (frame.left() + clear.x())) * DPI / 1200),
+                         int((600 + 1800 + scale * (frame.top() + clear.y())) * DPI / 1200));
+    EXPECT_TRUE(SameColour(page.pixel(onPaper), WINDOW_COLOUR)) << std::hex << page.pixel(onPaper);
+}
+
+}  // namespace
+
+}  // namespace voltrace

@@ -1,0 +1,565 @@
+#include "linux/shell/dialog_units.h"
+#include "tests/support/fake_clock.h"
+#include "linux/shell/monitor_app.h"
+#include "linux/shell/monitor_dlg.h"
+#include "res/template_102.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace voltrace {
+
+namespace {
+
+class ScriptedPowerSource final : public IPowerSource {
+public:
+    // Each read takes the next reading; nullopt (or an empty script) is a failed read.
+    std::deque<std::optional<PowerStatusRecord>> script;
+
+    bool ReadPowerStatus(PowerStatusRecord& status) override
+    {
+        if (script.empty()) {
+            return false;
+        }
+        const std::optional<PowerStatusRecord> next = script.front();
+        script.pop_front();
+        if (!next) {
+            return false;
+        }
+        status = *next;
+        return true;
+    }
+};
+
+class CountingKeepAwake final : public IKeepAwake {
+public:
+    int requests = 0;
+    void RequestKeepAwake() override { ++requests; }
+};
+
+class RecordingTrayShell final : public ITrayShell {
+public:
+    struct Request {
+        TrayRequest request;
+        NotifyIconData data;
+    };
+    std::vector<Request> requests;
+
+    bool NotifyIcon(TrayRequest request, const NotifyIconData& data) override
+    {
+        requests.push_back({request, data});
+        return true;
+    }
+};
+
+PowerStatusRecord Reading(std::uint8_t acLine, std::uint8_t flag, std::uint8_t percent,
+                            std::int32_t life = -1, std::int32_t fullLife = -1)
+{
+    PowerStatusRecord status;
+    status.ACLineStatus = acLine;
+    status.BatteryFlag = flag;
+    status.BatteryLifePercent = percent;
+    status.BatteryLifeTime = life;
+    status.BatteryFullLifeTime = fullLife;
+    return status;
+}
+
+// The centre shade of each of the eight LED images.
+const std::array<QColor, 8> LED_CENTRE{
+    QColor(192, 192, 192), QColor(192, 192, 192), QColor(192, 64, 64), QColor(226, 95, 95),
+    QColor(255, 255, 128), QColor(255, 255, 166), QColor(0, 255, 0), QColor(111, 255, 111)};
+
+class MonitorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_dataPath = MakeDataPath(m_dir.path().toStdString());
+        m_store = std::make_unique<CProfileStore>(m_clock, m_dataPath);
+        m_window = std::make_unique<CMonitorDlg>(
+            MonitorServices{m_power, m_keepAwake, m_tray, [this] { return m_trayAvailable; },
+                            *m_store, m_clock});
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_store.reset();
+    }
+
+    void Tick(std::optional<PowerStatusRecord> reading)
+    {
+        m_power.script.push_back(reading);
+        m_window->OnTimer(TIMER_STATUS_TICK);
+    }
+
+    QString Text(int controlId) const
+    {
+        QLabel* label = m_window->Item(controlId);
+        return label ? label->text() : QStringLiteral("<no control>");
+    }
+
+    // The LED's centre pixel as the window paints it.
+    QColor LedCentre() const
+    {
+        const QImage image = m_window->grab().toImage();
+        return image.pixelColor(m_window->LedRect().topLeft() + QPoint(4, 4));
+    }
+
+    void SendTrayNotify(std::intptr_t mouseMessage)
+    {
+        TrayNotifyEvent event(g_trayMessage, 2, mouseMessage);
+        QCoreApplication::sendEvent(m_window.get(), &event);
+    }
+
+    QAction* MenuAction(const QString& text) const
+    {
+        for (QAction* popup : m_window->MenuBar().actions()) {
+            for (QAction* item : popup->menu()->actions()) {
+                if (item->text() == text) {
+                    return item;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_dataPath;
+    FakeClock m_clock;
+    std::unique_ptr<CProfileStore> m_store;
+    ScriptedPowerSource m_power;
+    CountingKeepAwake m_keepAwake;
+    RecordingTrayShell m_tray;
+    bool m_trayAvailable = true;
+    std::unique_ptr<CMonitorDlg> m_window;
+};
+
+TEST_F(MonitorWindowTest, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
+{
+    for (int id : {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT,
+                   IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT}) {
+        EXPECT_EQ(Text(id), "...") << id;
+    }
+    EXPECT_EQ(m_window->Monitor().LedImage(), 0);
+    EXPECT_EQ(LedCentre(), LED_CENTRE[0]);
+    EXPECT_STREQ(m_window->Tray().m_data.szTip, "Tavvy");
+    EXPECT_EQ(m_window->Gauge().GetRangeLower(), 0);
+    EXPECT_EQ(m_window->Gauge().GetRangeUpper(), 100);
+    EXPECT_EQ(m_window->Gauge().GetStep(), 1);
+}
+
+TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
+{
+    Tick(Reading(1, 8, 50));  // charging on mains: green, image 7 after the first tick
+    ASSERT_EQ(m_window->Monitor().LedImage(), 7);
+    QImage image(m_window->size() * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2);
+    m_window->render(&image);
+
+    const QRect led = m_window->LedRect();
+    const QColor background = image.pixelColor(2 * led.left(), 2 * led.top());
+    // Each LED pixel becomes a 2x2 block of exactly its own colour: rim, shades or background.
+    const QList<QColor> allowed{background, QColor(128, 128, 128), QColor(0, 224, 0),
+                                QColor(0, 255, 0), QColor(111, 255, 111)};
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const QColor pixel = image.pixelColor(2 * led.left() + x, 2 * led.top() + y);
+            EXPECT_TRUE(allowed.contains(pixel)) << "at " << x << "," << y << ": "
+                                                 << pixel.name().toStdString();
+            EXPECT_EQ(pixel, image.pixelColor(2 * led.left() + (x & ~1), 2 * led.top() + (y & ~1)));
+        }
+    }
+    EXPECT_EQ(image.pixelColor(2 * led.left() + 9, 2 * led.top() + 9), LED_CENTRE[7]);
+}
+
+struct TickCase {
+    const char* name;
+    std::optional<PowerStatusRecord> reading;  // nullopt: the read fails
+    std::array<const char*, 5> texts;            // controls 1002 to 1006
+    int ledBase;
+    int colorState;
+    int gaugePosition;
+    bool gaugeEnabled;
+    const char* tip;
+};
+
+// One walk through the decode table: each tick's results build on the tick before,
+// so a failed read can show what it keeps.
+const TickCase TICK_WALK[] = {
+    {"high and charging on mains", Reading(1, 9, 87),
+     {"A/C Power", "High Charging ", "87%", "No Info", "No Info"}, 6, 4, 87, true, "87%"},
+    {"failed read keeps LED, gauge and tip", std::nullopt,
+     {"Unavailable", "Unavailable", "**", "Unavailable", "Unavailable"}, 6, 4, 87, false, "87%"},
+    {"on battery, no level flag", Reading(0, 0, 57, 5400, 18000),
+     {"Battery", "", "57%", "1:30", "5:00"}, 4, 3, 57, true, "57%"},
+    {"flag unknown", Reading(1, 255, 40, 3599, 3600),
+     {"A/C Power", "No Info", "40%", "0:59", "1:00"}, 2, 0, 40, true, "40%"},
+    {"line unknown, low and critical, percent unknown", Reading(255, 6, 255, 0, -1),
+     {"No Info", "Low Critical ", "**", "0:00", "No Info"}, 0, 1, 100, true, "**"},
+    {"no battery exactly", Reading(1, 128, 100),
+     {"A/C Power", "Not Detected ", "100%", "No Info", "No Info"}, 0, 0, 100, true, "100%"},
+    {"no battery and charging", Reading(1, 136, 100),
+     {"A/C Power", "Charging Not Detected ", "100%", "No Info", "No Info"}, 6, 3, 100, true, "100%"},
+    {"low on battery", Reading(0, 2, 20, 1200, 7200),
+     {"Battery", "Low ", "20%", "0:20", "2:00"}, 4, 2, 20, true, "20%"},
+};
+
+TEST_F(MonitorWindowTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
+{
+    const int ids[5] = {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT,
+                        IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT};
+    bool blink = false;
+    for (const TickCase& tick : TICK_WALK) {
+        SCOPED_TRACE(tick.name);
+        Tick(tick.reading);
+        blink = !blink;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(Text(ids[i]).toStdString(), tick.texts[i]) << ids[i];
+        }
+        const int image = tick.ledBase + (blink ? 1 : 0);
+        EXPECT_EQ(m_window->Monitor().LedImage(), image);
+        EXPECT_EQ(LedCentre(), LED_CENTRE[image]);
+        EXPECT_EQ(m_window->Gauge().m_colorState, tick.colorState);
+        EXPECT_EQ(m_window->Gauge().GetPos(), tick.gaugePosition);
+        EXPECT_EQ(m_window->Gauge().isEnabled(), tick.gaugeEnabled);
+        EXPECT_STREQ(m_window->Tray().m_data.szTip, tick.tip);
+        EXPECT_EQ(m_tray.requests.back().request, TrayRequest::Modify);
+        EXPECT_STREQ(m_tray.requests.back().data.szTip, tick.tip);
+    }
+}
+
+// Keeps each paint of a widget with the LED image the window would draw at that moment.
+class PaintRecorder final : public QObject {
+public:
+    struct Paint {
+        QRegion region;
+        int ledImage;
+    };
+    PaintRecorder(CMonitorDlg& window) : m_window(window) { window.installEventFilter(this); }
+    ~PaintRecorder() override { m_window.removeEventFilter(this); }
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint) {
+            paints.push_back({static_cast<QPaintEvent*>(event)->region(), m_window.Monitor().LedImage()});
+        }
+        return false;
+    }
+
+private:
+    CMonitorDlg& m_window;
+};
+
+TEST_F(MonitorWindowTest, TheTickPaintsTheLedItselfInTheColourItHasJustDecoded)
+{
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    QCoreApplication::processEvents();
+    PaintRecorder recorder(*m_window);
+
+    // Grey before the tick, green (6, and 7 while the blink is on) after it: a paint from
+    // inside the tick before the decode would show image 1.
+    Tick(Reading(1, 8, 50));
+    const auto ledPaint = std::find_if(recorder.paints.begin(), recorder.paints.end(), [&](const auto& paint) {
+        return paint.region.contains(m_window->LedRect());
+    });
+    ASSERT_NE(ledPaint, recorder.paints.end()) << "painted by the tick, not by a later event";
+    EXPECT_EQ(ledPaint->ledImage, 7);
+    QCoreApplication::processEvents();
+
+    // A tick that changes no text repaints the LED's own ten pixels square and nothing else.
+    recorder.paints.clear();
+    Tick(Reading(1, 8, 50));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.paints.size(), 1u);
+    EXPECT_EQ(recorder.paints[0].region, QRegion(m_window->LedRect()));
+    EXPECT_EQ(recorder.paints[0].ledImage, 6);
+}
+
+TEST_F(MonitorWindowTest, TrayIconIsAddedOnceWithMessageIconAndTipAndDeletedAtTheEnd)
+{
+    ASSERT_NE(g_trayMessage, 0u);
+    ASSERT_EQ(m_tray.requests.size(), 1u);
+    const auto& add = m_tray.requests.front();
+    EXPECT_EQ(add.request, TrayRequest::Add);
+    EXPECT_EQ(add.data.uCallbackMessage, g_trayMessage);
+    EXPECT_TRUE(add.data.uFlags & NIF_MESSAGE);
+    EXPECT_STREQ(add.data.szTip, "Tavvy");
+    EXPECT_EQ(add.data.hWnd, m_window.get());
+    EXPECT_FALSE(add.data.hIcon.isNull());
+    EXPECT_EQ(add.data.hIcon.cacheKey(), m_window->windowIcon().cacheKey());
+
+    m_window.reset();
+    ASSERT_EQ(m_tray.requests.size(), 2u);
+    EXPECT_EQ(m_tray.requests.back().request, TrayRequest::Delete);
+}
+
+TEST_F(MonitorWindowTest, ControlsSitAtTheirTemplatePlacesBelowTheMenuBar)
+{
+    const DialogUnits units(m_window->font());
+    const int top = m_window->MenuBar().height();
+    ASSERT_GT(top, 0);
+    const auto templateRect = [&](int id) {
+        const ControlTemplate* control = FindControl(TEMPLATE_102, id);
+        return units.Rect(control->x, control->y, control->cx, control->cy).translated(0, top);
+    };
+    EXPECT_EQ(m_window->Plot().geometry(), templateRect(IDC_PLOT));
+    EXPECT_EQ(m_window->Gauge().geometry(), templateRect(IDC_GAUGE));
+    EXPECT_EQ(m_window->KeepAwakeCheck().geometry(), templateRect(IDC_KEEP_AWAKE));
+    // The LED's anchor is a bitmap static: the bitmap's size at the template's place.
+    EXPECT_EQ(m_window->LedRect(), QRect(templateRect(IDC_LED_ANCHOR).topLeft(), QSize(10, 10)));
+
+    // Every static text of the template, with its text, at its place.
+    int texts = 0;
+    for (const ControlTemplate& control : TEMPLATE_102.controls) {
+        if (control.kind != ControlKind::StaticText) {
+            continue;
+        }
+        const QRect rect =
+            units.Rect(control.x, control.y, control.cx, control.cy).translated(0, top);
+        bool found = false;
+        for (QLabel* label : m_window->findChildren<QLabel*>()) {
+            found = found || (label->text() == QString::fromLatin1(control.text) &&
+                              label->geometry() == rect);
+        }
+        EXPECT_TRUE(found) << control.text << " at " << control.x << "," << control.y;
+        ++texts;
+    }
+    EXPECT_EQ(texts, 16);
+
+    const QRect client = units.Rect(0, 0, 249, 175);
+    EXPECT_EQ(m_window->minimumSize(), QSize(client.width(), client.height() + top));
+    EXPECT_EQ(m_window->maximumSize(), m_window->minimumSize());
+    EXPECT_FALSE(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(m_window->windowTitle(), "Tavelin Voltrace Version 1.14");
+}
+
+TEST_F(MonitorWindowTest, MenuBarHoldsMenu138)
+{
+    QStringList layout;
+    for (QAction* popup : m_window->MenuBar().actions()) {
+        QStringList items;
+        for (QAction* item : popup->menu()->actions()) {
+            items << item->text();
+        }
+        layout << popup->text() + ": " + items.join(", ");
+    }
+    EXPECT_EQ(layout.join(" | ").toStdString(),
+              "Plo&t: &Clear | &Print: Print &Window | &Window: &Hide | &Help: &Notes, &About");
+}
+
+TEST_F(MonitorWindowTest, EnterDoesNothingHideKeepsTheLoopAndEscapeEndsIt)
+{
+    bool stillOpenAfterEnter = false;
+    bool hiddenWhileRunning = false;
+    bool restoredByTray = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        stillOpenAfterEnter = m_window->isVisible();
+
+        m_window->OnCommand(ID_WINDOW_HIDE);
+        hiddenWhileRunning = !m_window->isVisible();
+        QTimer::singleShot(10, m_window.get(), [&] {
+            SendTrayNotify(WM_LBUTTONDBLCLK);
+            restoredByTray = m_window->isVisible();
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+            QTest::keyClick(focus, Qt::Key_Escape);
+        });
+    });
+    QTimer failsafe;
+    failsafe.callOnTimeout(m_window.get(), &QDialog::reject);
+    failsafe.start(10000);
+
+    const int result = CMonitorApp::RunModal(*m_window);
+    EXPECT_TRUE(failsafe.isActive()) << "the window did not end by itself";
+    EXPECT_TRUE(stillOpenAfterEnter);
+    EXPECT_TRUE(hiddenWhileRunning);
+    EXPECT_TRUE(restoredByTray);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(MonitorWindowTest, TheCloseCommandEndsTheWindowLikeEscape)
+{
+    QTimer::singleShot(0, m_window.get(), [&] { m_window->close(); });
+    QTimer failsafe;
+    failsafe.callOnTimeout(m_window.get(), &QDialog::reject);
+    failsafe.start(10000);
+
+    EXPECT_EQ(CMonitorApp::RunModal(*m_window), QDialog::Rejected);
+    EXPECT_TRUE(failsafe.isActive()) << "closing did not end the window";
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(MonitorWindowTest, DoubleClickRestoresOnlyThePrimaryActivation)
+{
+    m_window->show();
+    m_window->HideToTray();
+    ASSERT_FALSE(m_window->isVisible());
+
+    SendTrayNotify(WM_LBUTTONUP);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_window->OnTrayNotify(2, 0x0204 /* right button down */), 0);
+    EXPECT_FALSE(m_window->isVisible());
+
+    SendTrayNotify(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 2000));
+    // The control that had the focus (the plot, from the start) has it again.
+    EXPECT_EQ(QApplication::focusWidget(), &m_window->Plot());
+
+    // Minimised: the double-click restores it to its normal size.
+    m_window->showMinimized();
+    ASSERT_TRUE(m_window->isMinimized());
+    EXPECT_EQ(m_window->OnTrayNotify(2, WM_LBUTTONDBLCLK), 0);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+}
+
+TEST_F(MonitorWindowTest, WithoutATrayHostHideMinimisesInstead)
+{
+    m_window->show();
+    m_trayAvailable = false;
+    m_window->OnCommand(ID_WINDOW_HIDE);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->isMinimized());
+
+    // Hidden while a host was there, then the host goes: the window comes back minimised.
+    m_window->showNormal();
+    m_trayAvailable = true;
+    m_window->HideToTray();
+    ASSERT_FALSE(m_window->isVisible());
+    m_trayAvailable = false;
+    m_window->OnTrayAvailabilityChanged(false);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->isMinimized());
+}
+
+TEST_F(MonitorWindowTest, KeepAwakeFollowsTheCheckBoxFromTheNextTick)
+{
+    Tick(Reading(0, 0, 50));
+    EXPECT_EQ(m_keepAwake.requests, 0);
+
+    m_window->KeepAwakeCheck().click();
+    EXPECT_TRUE(m_window->Monitor().m_keepAwake);
+    EXPECT_EQ(m_keepAwake.requests, 0);
+    Tick(Reading(0, 0, 50));
+    Tick(std::nullopt);  // also when the read then fails
+    EXPECT_EQ(m_keepAwake.requests, 2);
+
+    m_window->KeepAwakeCheck().click();
+    EXPECT_FALSE(m_window->Monitor().m_keepAwake);
+    Tick(Reading(0, 0, 50));
+    EXPECT_EQ(m_keepAwake.requests, 2);
+}
+
+TEST_F(MonitorWindowTest, ClearResetsTheStoreWithoutSaving)
+{
+    m_store->m_value[CURVE_CHARGE][10] = 77.0;
+    m_store->m_state[CURVE_DISCHARGE][3] = SAMPLE_CURRENT;
+    m_store->m_writePos[CURVE_DISCHARGE] = 12;
+    m_clock.Advance(600);
+
+    QAction* clear = MenuAction(QStringLiteral("&Clear"));
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+
+    EXPECT_EQ(m_store->m_value[CURVE_CHARGE][10], 5.0);
+    EXPECT_EQ(m_store->m_state[CURVE_DISCHARGE][3], SAMPLE_PROJECTED);
+    EXPECT_EQ(m_store->m_writePos[CURVE_DISCHARGE], 0);
+    EXPECT_EQ(m_store->m_startTime[CURVE_CHARGE], m_clock.Now());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_dataPath)));
+}
+
+TEST_F(MonitorWindowTest, HoverRefreshRunsOnlyWhileAPointerChangeWaits)
+{
+    m_window->show();
+    EXPECT_FALSE(m_window->HoverRefreshRunning());
+
+    CPlotButton& plot = m_window->Plot();
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), plot.mapToGlobal(QPointF(40, 30)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plot, &move);
+    ASSERT_TRUE(plot.HoverPending());
+    EXPECT_TRUE(m_window->HoverRefreshRunning());
+
+    m_window->OnTimer(TIMER_HOVER_TICK);  // takes the move up
+    EXPECT_FALSE(plot.HoverPending());
+    EXPECT_TRUE(m_window->HoverRefreshRunning());
+    m_window->OnTimer(TIMER_HOVER_TICK);  // finds nothing: the refresh ends
+    EXPECT_FALSE(m_window->HoverRefreshRunning());
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&plot, &leave);
+    EXPECT_TRUE(m_window->HoverRefreshRunning());
+}
+
+TEST_F(MonitorWindowTest, StatusTimerKeepsTickingWhileAboutIsOpen)
+{
+    for (int i = 0; i < 10; ++i) {
+        m_power.script.push_back(Reading(0, 0, 61));
+    }
+    m_window->show();
+    QString percentWhileOpen;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        QTimer::singleShot(1300, m_window.get(), [&] {
+            percentWhileOpen = Text(IDC_PERCENT_TEXT);
+            QWidget* about = QApplication::activeModalWidget();
+            ASSERT_NE(about, nullptr);
+            QTest::keyClick(about, Qt::Key_Escape);
+        });
+        m_window->OnCommand(ID_HELP_ABOUT);
+    });
+    QTest::qWait(1500);
+    EXPECT_EQ(percentWhileOpen, "61%");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MonitorWindowTest, ExitRequestClosesAnOpenDialogAndThenTheWindow)
+{
+    auto* app = qobject_cast<CMonitorApp*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    bool aboutReturned = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        QTimer::singleShot(50, app, [app] { app->OnExitRequest(); });
+        m_window->OnAbout();
+        aboutReturned = true;
+    });
+    QTimer failsafe;
+    failsafe.callOnTimeout(m_window.get(), &QDialog::reject);
+    failsafe.start(10000);
+
+    app->RunMainWindow(*m_window);
+    EXPECT_TRUE(failsafe.isActive()) << "the exit request did not end the window";
+    EXPECT_TRUE(aboutReturned);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(app->MainWindow(), nullptr);
+}
+
+}  // namespace
+
+}  // namespace voltrace

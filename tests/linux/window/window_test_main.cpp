@@ -1,0 +1,18 @@
+#include "linux/shell/monitor_app.h"
+#include "tests/support/private_qt_environment.h"
+#include "linux/shell/tray_icon.h"
+
+#include <gtest/gtest.h>
+
+using namespace voltrace;
+
+// One offscreen application object for the whole suite, as the program has one.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const PrivateQtEnvironment environment;
+
+    CMonitorApp app(argc, argv);
+    g_trayMessage = RegisterTrayMessage();
+    return RUN_ALL_TESTS();
+}
