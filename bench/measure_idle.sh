@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures what a program costs while it sits idle with its window visible: CPU time,
 # peak resident memory (VmHWM) and voluntary context switches per second (all threads).
 # It runs under a private Xvfb with an XEmbed tray host and UPower mocked on a private

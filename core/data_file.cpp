@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/data_file.h"
 
 #include <bit>

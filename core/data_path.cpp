@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/data_path.h"
 
 #include "core/profile_store.h"

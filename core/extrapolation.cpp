@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/extrapolation.h"
 
 #include "core/clock_arithmetic.h"

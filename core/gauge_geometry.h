@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The battery gauge's arithmetic: how high its bar stands and in which colour.

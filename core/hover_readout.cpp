@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/hover_readout.h"
 
 #include <algorithm>

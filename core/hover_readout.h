@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The plot's hover readout as plain data: the pointer bookkeeping between mouse

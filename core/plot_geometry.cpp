@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/plot_geometry.h"
 
 #include "core/safe_convert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The profile plot's arithmetic as plain data: which samples are shown, where each

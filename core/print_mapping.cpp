@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/print_mapping.h"
 
 namespace voltrace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/profile_store.h"
 
 #include "core/atomic_file.h"

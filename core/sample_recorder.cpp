@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/sample_recorder.h"
 
 #include "core/clock_arithmetic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/status_monitor.h"
 
 #include "core/status_decode.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages that Voltrace needs and the machine lacks.
 #   scripts/install-deps.sh run    what building and running the program needs
 #   scripts/install-deps.sh test   that, and what the test suite needs
@@ -11,7 +12,7 @@ build_packages=(
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
 )
 test_packages=(
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool trayer x11-utils x11-xserver-utils imagemagick poppler-utils
     dbus python3 python3-dbusmock python3-dbus python3-gi cups printer-driver-cups-pdf
 )

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Voltrace and starts it in the current directory
 # (its profiles are kept in Voltrace.dat there).
 set -euo pipefail

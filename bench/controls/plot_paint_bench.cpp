@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/fake_clock.h"
 #include "linux/controls/plot_button.h"
 #include "tests/support/private_qt_environment.h"

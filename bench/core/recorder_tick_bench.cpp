@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of one second of recording: a tick that writes a sample on a curve that is
 // measured from end to end (so the write pulls the rest of the curve and both passes
 // and the alignment do their full work), and a tick that writes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a Qt window that changes ten by ten pixels once a second can cost: the yardstick
 // for voltrace's idle figures on the same machine. Measure it the way voltrace is measured:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/controls/color_label.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/controls/gauge_ctrl.h"
 
 #include "core/gauge_geometry.h"

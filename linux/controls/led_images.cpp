@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/controls/led_images.h"
 
 #include "linux/controls/resource_images.h"

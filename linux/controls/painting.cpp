@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/controls/painting.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Drawing helpers shared by the controls. Everything is in logical pixels with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/platform/background_reader.h"
 
 namespace voltrace {

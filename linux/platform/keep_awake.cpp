@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/platform/keep_awake.h"
 
 #include "linux/platform/system_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/platform/power_mapping.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/platform/sysfs_power_supply.h"
 
 #include <charconv>

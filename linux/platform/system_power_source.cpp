@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/platform/system_power_source.h"
 
 #include "linux/platform/sysfs_power_supply.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/platform/upower_client.h"
 
 #include <QDBusMessage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/print/page_metrics.h"
 
 #include <QPageLayout>

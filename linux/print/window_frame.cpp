@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/print/window_frame.h"
 
 #include <QFontMetrics>

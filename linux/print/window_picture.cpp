@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/print/window_picture.h"
 
 #include "linux/controls/printable_control.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/print/window_printer.h"
 
 #include "linux/print/page_metrics.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/shell/dialog_units.h"
 
 #include <QFontDatabase>

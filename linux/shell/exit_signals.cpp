@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/shell/exit_signals.h"
 
 #include <QGuiApplication>

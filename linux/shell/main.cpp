@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/shell/exit_signals.h"
 #include "linux/shell/monitor_app.h"
 #include "core/profile_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_app.h"
 
 #include "linux/shell/monitor_dlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/shell/qt_tray_shell.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/shell/tray_icon.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/safe_convert.h"
 
 #include <gtest/gtest.h>

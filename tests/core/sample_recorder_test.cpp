@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/core/core_test_support.h"
 
 #include "core/clock_arithmetic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/private_qt_environment.h"
 
 #include <cstdlib>

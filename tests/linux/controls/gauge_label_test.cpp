@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/controls/color_label.h"
 #include "linux/controls/gauge_ctrl.h"
 #include "tests/linux/controls/pixel_checks.h"

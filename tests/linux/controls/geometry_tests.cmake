@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The controls' arithmetic, without Qt; also part of the core-only sanitizer build.
 add_executable(controls_geometry_test
     ${CMAKE_CURRENT_LIST_DIR}/plot_geometry_test.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/linux/controls/pixel_checks.h"
 
 #include "core/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/gauge_geometry.h"
 #include "core/plot_geometry.h"
 

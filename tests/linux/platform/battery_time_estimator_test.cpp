@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/fake_clock.h"
 #include "linux/platform/power_mapping.h"
 

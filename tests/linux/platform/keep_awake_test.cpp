@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/linux/platform/dbus_fixture.h"
 #include "linux/platform/keep_awake.h"
 

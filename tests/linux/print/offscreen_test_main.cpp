@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/linux/print/print_fixture.h"
 #include "tests/support/private_qt_environment.h"
 

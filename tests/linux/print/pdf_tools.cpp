@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/linux/print/pdf_tools.h"
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_dlg.h"
 #include "tests/linux/print/pdf_tools.h"
 #include "tests/linux/print/print_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/controls/gauge_ctrl.h"
 #include "tests/linux/print/pdf_tools.h"
 #include "linux/controls/printable_control.h"

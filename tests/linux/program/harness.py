@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the real voltrace program the way a user meets it, for whole-program tests.
 
 A Session starts, each on its own and private to the test:

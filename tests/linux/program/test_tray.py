@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The notification-area icon, the About and Notes dialogs, Keep Awake, Clear and the
 exit signals, as a user meets them: the real program under Xvfb with a real XEmbed tray
 host (trayer), xdotool for the mouse and keys, and UPower and logind mocked."""

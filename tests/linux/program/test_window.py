@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program as a user starts it: its window shows the mocked battery, Enter does
 nothing, Escape ends it, and the data file holds what was recorded."""
 

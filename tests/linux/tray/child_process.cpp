@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/linux/tray/child_process.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_app.h"
 #include "tests/support/private_qt_environment.h"
 #include "linux/shell/tray_icon.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''GNOME's session manager with its Inhibit and Uninhibit calls'''
 
 import dbus

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''The desktop portal's Inhibit interface, answering with a request object that can be closed'''
 
 import dbus
