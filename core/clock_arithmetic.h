@@ -19,8 +19,7 @@ constexpr std::int32_t ToStartTime(std::int64_t clockSeconds)
 // now - startTime in seconds, signed.
 constexpr std::int32_t ClockDifference(std::int64_t now, std::int32_t startTime)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
-                                     static_cast<std::uint32_t>(startTime));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(startTime));
 }
 
 // startTime moved seconds later.

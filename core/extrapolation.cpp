@@ -116,7 +116,8 @@ void ProjectDown(CProfileStore& store, int curve, bool found, double slope)
             v[k] = v[k + count];
         }
         std::fill(states + SAMPLES_PER_CURVE - count, states + SAMPLES_PER_CURVE, SAMPLE_EMPTY);
-        store.m_startTime[curve] = ClockAdd(store.m_startTime[curve], std::int64_t{count} * SECONDS_PER_SAMPLE);
+        store.m_startTime[curve] =
+            ClockAdd(store.m_startTime[curve], std::int64_t{count} * SECONDS_PER_SAMPLE);
         writePos = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{writePos} - count, 0));
     } else if (count < 0) {
         // The line is still above 0 at sample 0: move the data away from it.
@@ -126,15 +127,14 @@ void ProjectDown(CProfileStore& store, int curve, bool found, double slope)
             v[k] = v[k - n];
         }
         std::fill(states, states + n, SAMPLE_EMPTY);
-        store.m_startTime[curve] = ClockSubtract(store.m_startTime[curve], std::int64_t{n} * SECONDS_PER_SAMPLE);
+        store.m_startTime[curve] =
+            ClockSubtract(store.m_startTime[curve], std::int64_t{n} * SECONDS_PER_SAMPLE);
         writePos = static_cast<std::int32_t>(
             std::min<std::int64_t>(std::int64_t{writePos} + n, SAMPLES_PER_CURVE - 1));
     }
     TraceStep(curve, "AfterProjectDown");
 }
 
-void TraceStep(int /*curve*/, const char* /*label*/)
-{
-}
+void TraceStep(int /*curve*/, const char* /*label*/) {}
 
 }  // namespace voltrace

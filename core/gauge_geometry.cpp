@@ -23,8 +23,8 @@ std::int32_t GaugeBarHeight(std::int32_t position, std::int32_t lower, std::int3
         return 0;
     }
     // 64 bits: with wide ranges the 32-bit product would overflow.
-    const std::int64_t bar = (static_cast<std::int64_t>(position) - lower) * height /
-                             (static_cast<std::int64_t>(upper) - lower);
+    const std::int64_t bar =
+        (static_cast<std::int64_t>(position) - lower) * height / (static_cast<std::int64_t>(upper) - lower);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(bar, 0, height));
 }
 

@@ -15,8 +15,8 @@ std::int32_t Clamp32(std::int64_t value)
 
 PixelRect BoxAround(std::int64_t x, std::int64_t y)
 {
-    return {Clamp32(x - HOVER_LABEL_HALF), Clamp32(y - HOVER_LABEL_HALF),
-            Clamp32(x + HOVER_LABEL_HALF), Clamp32(y + HOVER_LABEL_HALF)};
+    return {Clamp32(x - HOVER_LABEL_HALF), Clamp32(y - HOVER_LABEL_HALF), Clamp32(x + HOVER_LABEL_HALF),
+            Clamp32(y + HOVER_LABEL_HALF)};
 }
 
 bool StrictlyInside(std::int64_t value, std::int64_t low, std::int64_t high)

@@ -11,8 +11,8 @@
 namespace voltrace {
 
 inline constexpr RgbColor CROSSHAIR_COLOR{0, 255, 0};
-inline constexpr int HOVER_EDGE_MARGIN = 5;   // a label is left out this close to an edge
-inline constexpr int HOVER_LABEL_HALF = 20;   // label boxes reach this far from their anchor
+inline constexpr int HOVER_EDGE_MARGIN = 5;  // a label is left out this close to an edge
+inline constexpr int HOVER_LABEL_HALF = 20;  // label boxes reach this far from their anchor
 
 // The pointer state of the plot. Mouse messages only record; Refresh hands a change
 // over to the picture, at most once per refresh period.

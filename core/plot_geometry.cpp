@@ -26,8 +26,7 @@ bool IsMeasured(std::int32_t state)
 // 32-bit pixel range, so an absurd control size cannot overflow.
 std::int32_t ToPixel(std::int64_t value)
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 bool BeyondFarEdge(int curve, const PixelPoint& point, const PixelRect& area)
@@ -108,8 +107,7 @@ std::int32_t ValueY(const PixelRect& area, int curve, double value)
     return curve == CURVE_CHARGE ? ToPixel(area.bottom - offset) : ToPixel(area.top + offset);
 }
 
-void PlaceCurvePoints(const double (&smoothed)[CURVE_COUNT][SAMPLES_PER_CURVE],
-                      const PixelRect& area, int n,
+void PlaceCurvePoints(const double (&smoothed)[CURVE_COUNT][SAMPLES_PER_CURVE], const PixelRect& area, int n,
                       PixelPoint (&points)[CURVE_COUNT][SAMPLES_PER_CURVE])
 {
     n = std::min(n, SAMPLES_PER_CURVE);

@@ -85,8 +85,7 @@ void SmoothCurves(const double (&values)[CURVE_COUNT][SAMPLES_PER_CURVE],
 std::int32_t ValueY(const PixelRect& area, int curve, double value);
 
 // The polyline vertices of the first n samples of both curves.
-void PlaceCurvePoints(const double (&smoothed)[CURVE_COUNT][SAMPLES_PER_CURVE],
-                      const PixelRect& area, int n,
+void PlaceCurvePoints(const double (&smoothed)[CURVE_COUNT][SAMPLES_PER_CURVE], const PixelRect& area, int n,
                       PixelPoint (&points)[CURVE_COUNT][SAMPLES_PER_CURVE]);
 
 // One stretch of a curve drawn as a polyline in one colour: points first .. first +

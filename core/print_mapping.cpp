@@ -16,8 +16,8 @@ PrintPlacement MapWindowToPage(const PrinterPageMetrics& page, std::int32_t wind
     placement.originY = static_cast<std::int32_t>(originY);
 
     // A page too small for the margins, or an empty window, leaves nothing to draw into.
-    if (viewportWidth <= 0 || viewportHeight <= 0 || windowWidth <= 0 || windowHeight <= 0
-        || originX < 0 || originY < 0 || originX > INT32_MAX || originY > INT32_MAX) {
+    if (viewportWidth <= 0 || viewportHeight <= 0 || windowWidth <= 0 || windowHeight <= 0 || originX < 0 ||
+        originY < 0 || originX > INT32_MAX || originY > INT32_MAX) {
         return placement;
     }
 

@@ -9,10 +9,10 @@ namespace voltrace {
 struct PrinterPageMetrics {
     std::int32_t printableWidth = 0;   // HORZRES: width of the printable area
     std::int32_t printableHeight = 0;  // VERTRES: height of the printable area
-    std::int32_t offsetX = 0;          // PHYSICALOFFSETX: printable area's distance from the paper's left edge
-    std::int32_t offsetY = 0;          // PHYSICALOFFSETY: printable area's distance from the paper's top edge
-    std::int32_t dotsPerInchX = 0;     // LOGPIXELSX
-    std::int32_t dotsPerInchY = 0;     // LOGPIXELSY
+    std::int32_t offsetX = 0;       // PHYSICALOFFSETX: printable area's distance from the paper's left edge
+    std::int32_t offsetY = 0;       // PHYSICALOFFSETY: printable area's distance from the paper's top edge
+    std::int32_t dotsPerInchX = 0;  // LOGPIXELSX
+    std::int32_t dotsPerInchY = 0;  // LOGPIXELSY
 };
 
 // Where a window's picture lands on the printed page, in device units measured from

@@ -45,12 +45,12 @@ public:
 
     const IClock& Clock() const { return m_clock; }
 
-    std::int32_t m_startTime[CURVE_COUNT];                   // clock second that sample 0 stands for
-    double m_value[CURVE_COUNT][SAMPLES_PER_CURVE];          // sample values, charge curve first
-    std::int32_t m_state[CURVE_COUNT][SAMPLES_PER_CURVE];    // sample state codes
-    std::int32_t m_writePos[CURVE_COUNT];                    // next index the recorder writes, 0..240
-    std::int32_t m_active[CURVE_COUNT];                      // 1 while the curve is recorded
-    std::string m_dataPath;                                  // full path of the data file
+    std::int32_t m_startTime[CURVE_COUNT];                 // clock second that sample 0 stands for
+    double m_value[CURVE_COUNT][SAMPLES_PER_CURVE];        // sample values, charge curve first
+    std::int32_t m_state[CURVE_COUNT][SAMPLES_PER_CURVE];  // sample state codes
+    std::int32_t m_writePos[CURVE_COUNT];                  // next index the recorder writes, 0..240
+    std::int32_t m_active[CURVE_COUNT];                    // 1 while the curve is recorded
+    std::string m_dataPath;                                // full path of the data file
 
 private:
     const IClock& m_clock;

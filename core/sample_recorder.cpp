@@ -23,8 +23,7 @@ bool IsPulledOnWrite(std::int32_t state)
 
 }  // namespace
 
-CSampleRecorder::CSampleRecorder(CProfileStore& store, const IClock& clock)
-    : m_store(store), m_clock(clock)
+CSampleRecorder::CSampleRecorder(CProfileStore& store, const IClock& clock) : m_store(store), m_clock(clock)
 {
 }
 
@@ -67,7 +66,8 @@ bool CSampleRecorder::RecordCurve(int curve, int active, std::uint8_t value)
         s.m_writePos[curve] = 0;
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
             if (IsSearchable(states[i]) && value <= values[i]) {
-                s.m_startTime[curve] = ClockSubtract(s.m_startTime[curve], std::int64_t{i} * SECONDS_PER_SAMPLE);
+                s.m_startTime[curve] =
+                    ClockSubtract(s.m_startTime[curve], std::int64_t{i} * SECONDS_PER_SAMPLE);
                 s.m_writePos[curve] = i;
                 break;
             }
@@ -106,8 +106,7 @@ bool CSampleRecorder::RecordCurve(int curve, int active, std::uint8_t value)
                     ShiftCurveFrom(s, curve, p, value - values[p]);
                 }
                 // Skipped minutes lie on the line from the last sample to the current value.
-                values[p] = gap == 0 ? value
-                                     : last + (value - last) * k / static_cast<double>(gap + 1);
+                values[p] = gap == 0 ? value : last + (value - last) * k / static_cast<double>(gap + 1);
                 states[p] = SAMPLE_CURRENT;
                 writePos = p + 1;
                 changed = true;

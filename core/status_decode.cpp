@@ -25,12 +25,9 @@ constexpr const char* NO_INFO_TEXT = "No Info";
 std::string PowerSourceText(std::uint8_t line)
 {
     switch (line) {
-    case POWER_LINE_OFFLINE:
-        return "Battery";
-    case POWER_LINE_ONLINE:
-        return "A/C Power";
-    default:
-        return NO_INFO_TEXT;
+    case POWER_LINE_OFFLINE: return "Battery";
+    case POWER_LINE_ONLINE: return "A/C Power";
+    default: return NO_INFO_TEXT;
     }
 }
 

@@ -34,8 +34,8 @@ public:
 // the periodic save. Holds the window's power status snapshot and LED state.
 class CStatusMonitor {
 public:
-    CStatusMonitor(IPowerSource& source, IKeepAwake& keepAwake, IRecorder& recorder,
-                   IStatusView& view, std::function<void()> saveNow);
+    CStatusMonitor(IPowerSource& source, IKeepAwake& keepAwake, IRecorder& recorder, IStatusView& view,
+                   std::function<void()> saveNow);
 
     void OnSecondTick();
     void UpdateStatusPanel(bool statusRead);

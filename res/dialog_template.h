@@ -23,23 +23,23 @@ enum class ControlKind {
 enum class TextAlign { Left, Center, Right };
 
 struct ControlTemplate {
-    int id;              // control number, -1 for none
+    int id;  // control number, -1 for none
     ControlKind kind;
-    const char* text;    // caption or text, "" for none
+    const char* text;  // caption or text, "" for none
     TextAlign align;
     bool hidden;
     bool tabStop;
-    int x, y, cx, cy;    // dialog units
-    int imageId;         // number of a bitmap or of the icon in the resources, 0 for none
+    int x, y, cx, cy;  // dialog units
+    int imageId;       // number of a bitmap or of the icon in the resources, 0 for none
 };
 
 struct DialogTemplate {
     int id;
-    int x, y, cx, cy;       // dialog units
+    int x, y, cx, cy;  // dialog units
     const char* caption;
     int pointSize;
     const char* fontFace;
-    int menuId;             // 0 for none
+    int menuId;  // 0 for none
     std::span<const ControlTemplate> controls;
 };
 

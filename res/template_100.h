@@ -12,8 +12,8 @@ namespace voltrace {
 inline constexpr std::array<ControlTemplate, 4> TEMPLATE_100_CONTROLS = {{
     {-1, ControlKind::StaticIcon, "", TextAlign::Left, false, false, 11, 17, 20, 20, IDI_VOLTRACE},
     {-1, ControlKind::StaticText, "Voltrace Version 1.14", TextAlign::Left, false, false, 47, 10, 119, 8, 0},
-    {-1, ControlKind::StaticText, "(C) 2026 the Voltrace developers", TextAlign::Left, false, false,
-     47, 25, 119, 8, 0},
+    {-1, ControlKind::StaticText, "(C) 2026 the Voltrace developers", TextAlign::Left, false, false, 47, 25,
+     119, 8, 0},
     {1, ControlKind::DefaultPushButton, "Dismiss", TextAlign::Center, false, true, 70, 41, 50, 14, 0},
 }};
 

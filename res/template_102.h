@@ -36,18 +36,24 @@ inline constexpr int ID_WINDOW_HIDE = 32777;
 inline constexpr int IDM_MINIMIZE_TO_TRAY = 32;
 
 inline constexpr std::array<ControlTemplate, 29> TEMPLATE_102_CONTROLS{{
-    {IDC_DEFAULT_BUTTON, ControlKind::DefaultPushButton, "x", TextAlign::Center, true, true, 41, 105, 8, 10, 0},
+    {IDC_DEFAULT_BUTTON, ControlKind::DefaultPushButton, "x", TextAlign::Center, true, true, 41, 105, 8, 10,
+     0},
     {-1, ControlKind::StaticText, "Power Source:", TextAlign::Left, false, false, 7, 146, 48, 8, 0},
     {IDC_POWER_SOURCE_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 62, 146, 53, 8, 0},
     {-1, ControlKind::StaticText, "Battery Flag:", TextAlign::Left, false, false, 7, 160, 40, 8, 0},
     {IDC_BATTERY_FLAG_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 62, 160, 53, 8, 0},
     {IDC_PERCENT_TEXT, ControlKind::StaticText, "...", TextAlign::Left, false, false, 7, 106, 21, 8, 0},
-    {-1, ControlKind::StaticText, "Battery Life Remaining:", TextAlign::Left, false, false, 119, 146, 79, 8, 0},
-    {IDC_LIFE_REMAINING_TEXT, ControlKind::StaticText, "...", TextAlign::Right, false, false, 199, 146, 43, 8, 0},
-    {-1, ControlKind::StaticText, "Expected Battery Life:", TextAlign::Left, false, false, 119, 160, 74, 8, 0},
-    {IDC_LIFE_EXPECTED_TEXT, ControlKind::StaticText, "...", TextAlign::Right, false, false, 199, 160, 43, 8, 0},
+    {-1, ControlKind::StaticText, "Battery Life Remaining:", TextAlign::Left, false, false, 119, 146, 79, 8,
+     0},
+    {IDC_LIFE_REMAINING_TEXT, ControlKind::StaticText, "...", TextAlign::Right, false, false, 199, 146, 43, 8,
+     0},
+    {-1, ControlKind::StaticText, "Expected Battery Life:", TextAlign::Left, false, false, 119, 160, 74, 8,
+     0},
+    {IDC_LIFE_EXPECTED_TEXT, ControlKind::StaticText, "...", TextAlign::Right, false, false, 199, 160, 43, 8,
+     0},
     {IDC_GAUGE, ControlKind::ProgressBar, "Progress1", TextAlign::Left, false, false, 7, 7, 11, 98, 0},
-    {IDC_LED_ANCHOR, ControlKind::StaticBitmap, "", TextAlign::Left, true, false, 50, 161, 7, 6, IDB_LED_ANCHOR},
+    {IDC_LED_ANCHOR, ControlKind::StaticBitmap, "", TextAlign::Left, true, false, 50, 161, 7, 6,
+     IDB_LED_ANCHOR},
     {IDC_PLOT, ControlKind::OwnerDrawButton, "", TextAlign::Center, false, true, 30, 7, 212, 98, 0},
     {-1, ControlKind::StaticText, "0", TextAlign::Left, false, false, 29, 106, 8, 8, 0},
     {-1, ControlKind::StaticText, "1", TextAlign::Center, false, false, 80, 106, 8, 8, 0},
@@ -68,8 +74,8 @@ inline constexpr std::array<ControlTemplate, 29> TEMPLATE_102_CONTROLS{{
 }};
 
 inline constexpr DialogTemplate TEMPLATE_102{
-    IDD_MONITOR_DIALOG, 0, 0, 249, 175, "Tavelin Voltrace Version 1.14", 8, "Tahoma",
-    IDR_MONITOR_MENU, TEMPLATE_102_CONTROLS};
+    IDD_MONITOR_DIALOG,   0, 0, 249, 175, "Tavelin Voltrace Version 1.14", 8, "Tahoma", IDR_MONITOR_MENU,
+    TEMPLATE_102_CONTROLS};
 
 inline constexpr std::array<MenuItemTemplate, 1> MENU_138_PLOT{{{ID_PLOT_CLEAR, "&Clear"}}};
 inline constexpr std::array<MenuItemTemplate, 1> MENU_138_PRINT{{{ID_PRINT_WINDOW, "Print &Window"}}};

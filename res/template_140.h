@@ -21,7 +21,8 @@ inline constexpr std::array<ControlTemplate, 14> TEMPLATE_140_CONTROLS = {{
     {-1, ControlKind::StaticText, " Darker color\r\n indicates older\r\n data", TextAlign::Left, false, false,
      123, 20, 55, 26, 0},
     {-1, ControlKind::StaticText,
-     "These are the values reported by the battery's charging system.  Accuracy varies depending on your system.",
+     "These are the values reported by the battery's charging system.  Accuracy varies depending on your "
+     "system.",
      TextAlign::Left, false, false, 14, 67, 164, 24, 0},
     {-1, ControlKind::GroupBox, " Battery Life ", TextAlign::Left, false, false, 7, 55, 177, 42, 0},
     {-1, ControlKind::EtchedVerticalLine, "", TextAlign::Left, false, false, 114, 16, 1, 30, 0},

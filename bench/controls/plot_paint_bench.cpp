@@ -13,7 +13,6 @@
 
 using namespace voltrace;
 
-
 namespace {
 
 // Curves as a recorded day leaves them: measured stretches in both states (smoothed,

@@ -24,7 +24,8 @@ namespace {
 // The store's exit-time save goes to a scratch file that is removed afterwards.
 std::string ScratchDataPath()
 {
-    return (std::filesystem::temp_directory_path() / ("voltrace-bench-" + std::to_string(::getpid()) + ".dat"))
+    return (std::filesystem::temp_directory_path() /
+            ("voltrace-bench-" + std::to_string(::getpid()) + ".dat"))
         .string();
 }
 

@@ -10,8 +10,7 @@ namespace voltrace {
 CColorLabel::CColorLabel(QWidget* parent) : CColorLabel(QString(), parent) {}
 
 CColorLabel::CColorLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent),
-      m_backColor(palette().color(QPalette::Button)),
+    : QLabel(text, parent), m_backColor(palette().color(QPalette::Button)),
       m_textColor(palette().color(QPalette::WindowText))
 {
     m_backBrush = QBrush(m_backColor);

@@ -24,8 +24,8 @@ CLedImages::CLedImages()
             for (int x = 0; x < image.width(); ++x) {
                 // The mask is black where the disc is and white where the background shows.
                 const int maskX = index * LED_IMAGE_SIZE + x;
-                const bool background = maskX >= mask.width() || y >= mask.height() ||
-                                        qGray(mask.pixel(maskX, y)) >= 128;
+                const bool background =
+                    maskX >= mask.width() || y >= mask.height() || qGray(mask.pixel(maskX, y)) >= 128;
                 if (background) {
                     image.setPixel(x, y, qRgba(0, 0, 0, 0));
                 }

@@ -26,8 +26,8 @@ namespace {
 // The dots as filled pixel rectangles: exact at any scale and on any device, which a
 // dashed pen is not (its pattern and caps follow the device's scale).
 template <typename MakeRect>
-void DrawDotted(QPainter& painter, std::int32_t from, std::int32_t to, const QColor& color,
-                const QColor& gap, MakeRect makeRect)
+void DrawDotted(QPainter& painter, std::int32_t from, std::int32_t to, const QColor& color, const QColor& gap,
+                MakeRect makeRect)
 {
     if (to <= from) {
         return;
@@ -58,8 +58,7 @@ void DrawDottedHLine(QPainter& painter, std::int32_t y, std::int32_t left, std::
     });
 }
 
-void DrawPolylineOpenEnd(QPainter& painter, const QPoint* points, int count, const QColor& color,
-                         int width)
+void DrawPolylineOpenEnd(QPainter& painter, const QPoint* points, int count, const QColor& color, int width)
 {
     if (count < 2) {
         return;

@@ -28,7 +28,6 @@ void DrawDottedHLine(QPainter& painter, std::int32_t y, std::int32_t left, std::
 
 // A solid polyline through count points. One unit wide, its last point is not
 // painted; wider pens get round caps and joins.
-void DrawPolylineOpenEnd(QPainter& painter, const QPoint* points, int count, const QColor& color,
-                         int width);
+void DrawPolylineOpenEnd(QPainter& painter, const QPoint* points, int count, const QColor& color, int width);
 
 }  // namespace voltrace

@@ -111,8 +111,7 @@ void CPlotButton::PaintControl(QPainter& painter, bool printing) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QColor background =
-        printing ? palette().color(QPalette::Base) : ToQColor(PLOT_SCREEN_BACKGROUND);
+    const QColor background = printing ? palette().color(QPalette::Base) : ToQColor(PLOT_SCREEN_BACKGROUND);
     const PixelRect client = ClientRect();
     FillPixels(painter, client.Shrunk(1), background);
 
@@ -122,8 +121,8 @@ void CPlotButton::PaintControl(QPainter& painter, bool printing) const
         std::int32_t gridXs[PLOT_GRID_LINE_COUNT];
         const int lines = GridLineXs(area, n, gridXs);
         for (int i = 0; i < lines; ++i) {
-            DrawDottedVLine(painter, gridXs[i], area.top + 1, area.bottom - 1,
-                            ToQColor(PLOT_GRID_COLOR), background);
+            DrawDottedVLine(painter, gridXs[i], area.top + 1, area.bottom - 1, ToQColor(PLOT_GRID_COLOR),
+                            background);
         }
     }
 

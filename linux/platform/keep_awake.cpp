@@ -53,8 +53,7 @@ QDBusMessage InhibitCall(CKeepAwake::Hold service)
 
 }  // namespace
 
-CKeepAwake::CKeepAwake(const QDBusConnection& sessionBus, const QDBusConnection& systemBus,
-                       QObject* parent)
+CKeepAwake::CKeepAwake(const QDBusConnection& sessionBus, const QDBusConnection& systemBus, QObject* parent)
     : QObject(parent), m_sessionBus(sessionBus), m_systemBus(systemBus)
 {
     m_releaseTimer.setSingleShot(true);
@@ -106,40 +105,42 @@ void CKeepAwake::Attempt(Hold service)
         return;
     }
     m_attempting = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(InhibitCall(service), INHIBIT_TIMEOUT_MS), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, service](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        bool granted = false;
-        switch (service) {
-        case Hold::Portal: {
-            const QDBusPendingReply<QDBusObjectPath> reply = *call;
-            if ((granted = !reply.isError()))
-                m_portalRequest = reply.value();
-            break;
-        }
-        case Hold::GnomeSession: {
-            const QDBusPendingReply<uint> reply = *call;
-            if ((granted = !reply.isError()))
-                m_gnomeCookie = reply.value();
-            break;
-        }
-        default: {
-            const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *call;
-            if ((granted = !reply.isError() && reply.value().isValid()))
-                m_logindInhibitor = reply.value();
-            break;
-        }
-        }
-        if (!granted) {
-            OnAttemptFailed(service);
-            return;
-        }
-        m_attempting = false;
-        m_hold = service;
-        // The requests stopped while the call was on its way.
-        if (!m_wanted)
-            Release();
-    });
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus.asyncCall(InhibitCall(service), INHIBIT_TIMEOUT_MS), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, service](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                bool granted = false;
+                switch (service) {
+                case Hold::Portal: {
+                    const QDBusPendingReply<QDBusObjectPath> reply = *call;
+                    if ((granted = !reply.isError()))
+                        m_portalRequest = reply.value();
+                    break;
+                }
+                case Hold::GnomeSession: {
+                    const QDBusPendingReply<uint> reply = *call;
+                    if ((granted = !reply.isError()))
+                        m_gnomeCookie = reply.value();
+                    break;
+                }
+                default: {
+                    const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *call;
+                    if ((granted = !reply.isError() && reply.value().isValid()))
+                        m_logindInhibitor = reply.value();
+                    break;
+                }
+                }
+                if (!granted) {
+                    OnAttemptFailed(service);
+                    return;
+                }
+                m_attempting = false;
+                m_hold = service;
+                // The requests stopped while the call was on its way.
+                if (!m_wanted)
+                    Release();
+            });
 }
 
 void CKeepAwake::OnAttemptFailed(Hold service)
@@ -148,14 +149,9 @@ void CKeepAwake::OnAttemptFailed(Hold service)
     if (!m_wanted)
         return;
     switch (service) {
-    case Hold::Portal:
-        Attempt(Hold::GnomeSession);
-        break;
-    case Hold::GnomeSession:
-        Attempt(Hold::Logind);
-        break;
-    default:
-        break;  // nothing granted one; the next request tries again
+    case Hold::Portal: Attempt(Hold::GnomeSession); break;
+    case Hold::GnomeSession: Attempt(Hold::Logind); break;
+    default: break;  // nothing granted one; the next request tries again
     }
 }
 
@@ -190,8 +186,7 @@ void CKeepAwake::Release()
     case Hold::Logind:
         m_logindInhibitor = QDBusUnixFileDescriptor();  // closing our end ends the inhibitor
         break;
-    case Hold::None:
-        break;
+    case Hold::None: break;
     }
     m_hold = Hold::None;
 }

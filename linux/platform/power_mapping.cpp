@@ -39,13 +39,10 @@ bool IsDischarging(const PowerReading& reading)
     if (reading.battery == BatteryPresence::Absent)
         return false;
     switch (reading.state) {
-    case ChargeState::Discharging:
-        return true;
+    case ChargeState::Discharging: return true;
     case ChargeState::Unknown:
-    case ChargeState::Empty:
-        return reading.line == LineState::Offline;
-    default:
-        return false;
+    case ChargeState::Empty: return reading.line == LineState::Offline;
+    default: return false;
     }
 }
 
@@ -61,15 +58,9 @@ PowerStatusRecord MapPowerStatus(const PowerReading& reading, const BatteryTimes
 {
     PowerStatusRecord status;
     switch (reading.line) {
-    case LineState::Offline:
-        status.ACLineStatus = POWER_LINE_OFFLINE;
-        break;
-    case LineState::Online:
-        status.ACLineStatus = POWER_LINE_ONLINE;
-        break;
-    case LineState::Unknown:
-        status.ACLineStatus = POWER_LINE_UNKNOWN;
-        break;
+    case LineState::Offline: status.ACLineStatus = POWER_LINE_OFFLINE; break;
+    case LineState::Online: status.ACLineStatus = POWER_LINE_ONLINE; break;
+    case LineState::Unknown: status.ACLineStatus = POWER_LINE_UNKNOWN; break;
     }
 
     if (reading.battery == BatteryPresence::Absent) {
@@ -139,8 +130,7 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
     std::optional<double> fullWh = reading.energyFullWh;
     if (fullWh && !(*fullWh > 0.0))
         fullWh.reset();
-    return {SecondsOrUnknown(reading.energyWh, *m_averageRateW),
-            SecondsOrUnknown(fullWh, *m_averageRateW)};
+    return {SecondsOrUnknown(reading.energyWh, *m_averageRateW), SecondsOrUnknown(fullWh, *m_averageRateW)};
 }
 
 }  // namespace voltrace

@@ -24,10 +24,10 @@ struct PowerReading {
     LineState line = LineState::Unknown;
     BatteryPresence battery = BatteryPresence::Unknown;
     ChargeState state = ChargeState::Unknown;
-    std::optional<double> percent;         // combined charge, 0..100
-    std::optional<double> energyWh;        // energy left in the batteries
-    std::optional<double> energyFullWh;    // energy of the batteries when full
-    std::optional<double> rateW;           // present charge or discharge rate, magnitude
+    std::optional<double> percent;       // combined charge, 0..100
+    std::optional<double> energyWh;      // energy left in the batteries
+    std::optional<double> energyFullWh;  // energy of the batteries when full
+    std::optional<double> rateW;         // present charge or discharge rate, magnitude
 };
 
 }  // namespace voltrace

@@ -112,8 +112,7 @@ Battery ReadBattery(const fs::path& dir)
 {
     Battery battery;
     battery.state = ParseStatus(ReadAttribute(dir / "status"));
-    if (const std::optional<long long> capacity = ReadInteger(dir / "capacity");
-        capacity && *capacity >= 0)
+    if (const std::optional<long long> capacity = ReadInteger(dir / "capacity"); capacity && *capacity >= 0)
         battery.capacity = static_cast<double>(*capacity);
 
     if (HasAttribute(dir / "energy_now") || HasAttribute(dir / "energy_full")) {
@@ -186,8 +185,8 @@ ChargeState CombinedState(const std::vector<Battery>& batteries)
         return ChargeState::Full;
     bool heldOrFull = anyHeld;
     for (const Battery& battery : batteries)
-        heldOrFull = heldOrFull &&
-                     (battery.state == ChargeState::NotCharging || battery.state == ChargeState::Full);
+        heldOrFull =
+            heldOrFull && (battery.state == ChargeState::NotCharging || battery.state == ChargeState::Full);
     return heldOrFull ? ChargeState::NotCharging : ChargeState::Unknown;
 }
 
@@ -221,21 +220,18 @@ void Combine(const std::vector<Battery>& batteries, PowerReading& reading)
     else if (const std::optional<double> byEnergy = Ratio(reading.energyWh, reading.energyFullWh))
         reading.percent = byEnergy;
     else
-        reading.percent = Ratio(Total(batteries, &Battery::chargeAh),
-                                Total(batteries, &Battery::chargeFullAh));
+        reading.percent =
+            Ratio(Total(batteries, &Battery::chargeAh), Total(batteries, &Battery::chargeFullAh));
 }
 
 LineState LineFromBatteries(ChargeState state)
 {
     switch (state) {
-    case ChargeState::Discharging:
-        return LineState::Offline;
+    case ChargeState::Discharging: return LineState::Offline;
     case ChargeState::Charging:
     case ChargeState::Full:
-    case ChargeState::NotCharging:
-        return LineState::Online;
-    default:
-        return LineState::Unknown;
+    case ChargeState::NotCharging: return LineState::Online;
+    default: return LineState::Unknown;
     }
 }
 

@@ -24,10 +24,8 @@ const IClock& WallClock()
 
 CSystemPowerSource::CSystemPowerSource(const QDBusConnection& systemBus, std::string sysfsRoot,
                                        const IClock& clock, QObject* parent)
-    : QObject(parent),
-      m_upower(systemBus),
-      m_sysfs([root = std::move(sysfsRoot)] { return ReadSysfsPowerSupply(root); }),
-      m_estimator(clock)
+    : QObject(parent), m_upower(systemBus),
+      m_sysfs([root = std::move(sysfsRoot)] { return ReadSysfsPowerSupply(root); }), m_estimator(clock)
 {
     if (systemBus.isConnected()) {
         QDBusConnection(systemBus).connect(

@@ -65,19 +65,13 @@ ChargeState StateFromUPower(std::optional<uint> state)
     if (!state)
         return ChargeState::Unknown;
     switch (*state) {
-    case UP_STATE_CHARGING:
-        return ChargeState::Charging;
-    case UP_STATE_DISCHARGING:
-        return ChargeState::Discharging;
-    case UP_STATE_EMPTY:
-        return ChargeState::Empty;
-    case UP_STATE_FULLY_CHARGED:
-        return ChargeState::Full;
+    case UP_STATE_CHARGING: return ChargeState::Charging;
+    case UP_STATE_DISCHARGING: return ChargeState::Discharging;
+    case UP_STATE_EMPTY: return ChargeState::Empty;
+    case UP_STATE_FULLY_CHARGED: return ChargeState::Full;
     case UP_STATE_PENDING_CHARGE:
-    case UP_STATE_PENDING_DISCHARGE:
-        return ChargeState::NotCharging;
-    default:
-        return ChargeState::Unknown;
+    case UP_STATE_PENDING_DISCHARGE: return ChargeState::NotCharging;
+    default: return ChargeState::Unknown;
     }
 }
 
@@ -108,8 +102,7 @@ PowerReading UPowerReading(const QVariantMap& manager, const QVariantMap& displa
     return reading;
 }
 
-CUPowerClient::CUPowerClient(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus)
+CUPowerClient::CUPowerClient(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
 {
     if (!m_bus.isConnected())
         return;
@@ -118,15 +111,13 @@ CUPowerClient::CUPowerClient(const QDBusConnection& bus, QObject* parent)
                                             QDBusServiceWatcher::WatchForUnregistration |
                                             QDBusServiceWatcher::WatchForOwnerChange,
                                         this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
-            &CUPowerClient::OnServiceRegistered);
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &CUPowerClient::OnServiceRegistered);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &CUPowerClient::OnServiceUnregistered);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &CUPowerClient::OnServiceOwnerChanged);
-    m_bus.connect(UPOWER_SERVICE, UPOWER_PATH, PROPERTIES_INTERFACE,
-                  QStringLiteral("PropertiesChanged"), this,
-                  SLOT(OnManagerPropertiesChanged(QString, QVariantMap, QStringList)));
+    m_bus.connect(UPOWER_SERVICE, UPOWER_PATH, PROPERTIES_INTERFACE, QStringLiteral("PropertiesChanged"),
+                  this, SLOT(OnManagerPropertiesChanged(QString, QVariantMap, QStringList)));
     m_bus.connect(UPOWER_SERVICE, DISPLAY_DEVICE_PATH, PROPERTIES_INTERFACE,
                   QStringLiteral("PropertiesChanged"), this,
                   SLOT(OnDevicePropertiesChanged(QString, QVariantMap, QStringList)));
@@ -185,8 +176,7 @@ void CUPowerClient::Fetch(Cache& cache, const QString& path, const QString& inte
 }
 
 void CUPowerClient::Apply(Cache& cache, const QString& interface, const QString& expectedInterface,
-                          const QVariantMap& changed, const QStringList& invalidated,
-                          const QString& path)
+                          const QVariantMap& changed, const QStringList& invalidated, const QString& path)
 {
     if (interface != expectedInterface)
         return;

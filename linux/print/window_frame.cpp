@@ -11,7 +11,7 @@ namespace voltrace {
 
 namespace {
 
-constexpr int FRAME_WIDTH = 4;        // a sizing-free dialog frame: a raised 2-pixel edge and 2 of face
+constexpr int FRAME_WIDTH = 4;  // a sizing-free dialog frame: a raised 2-pixel edge and 2 of face
 constexpr int MIN_CAPTION_HEIGHT = 18;
 
 QFont CaptionFont(const QWidget& window)
@@ -91,8 +91,8 @@ void DrawWindowFrame(QPainter& painter, const QWidget& window)
     if (titleArea.width() > 0) {
         painter.setFont(font);
         painter.setPen(palette.highlightedText().color());
-        const QString title = QFontMetrics(font).elidedText(window.windowTitle(), Qt::ElideRight,
-                                                            titleArea.width());
+        const QString title =
+            QFontMetrics(font).elidedText(window.windowTitle(), Qt::ElideRight, titleArea.width());
         painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     }
     painter.restore();

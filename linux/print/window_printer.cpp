@@ -52,10 +52,7 @@ bool CPrintDialogChooser::Choose(QPrinter& printer, QWidget* owner)
     return dialog.exec() == QDialog::Accepted;
 }
 
-CWindowPrinter::CWindowPrinter()
-    : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
-{
-}
+CWindowPrinter::CWindowPrinter() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
 CWindowPrinter::~CWindowPrinter() = default;
 

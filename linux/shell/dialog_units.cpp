@@ -28,9 +28,15 @@ DialogUnits::DialogUnits(const QFont& font)
     m_baseY = metrics.height();
 }
 
-int DialogUnits::X(int dlu) const { return MulDivRounded(dlu, m_baseX, 4); }
+int DialogUnits::X(int dlu) const
+{
+    return MulDivRounded(dlu, m_baseX, 4);
+}
 
-int DialogUnits::Y(int dlu) const { return MulDivRounded(dlu, m_baseY, 8); }
+int DialogUnits::Y(int dlu) const
+{
+    return MulDivRounded(dlu, m_baseY, 8);
+}
 
 QRect DialogUnits::Rect(int x, int y, int cx, int cy) const
 {
@@ -52,12 +58,9 @@ QFont TemplateFont(const char* family, int pointSize)
 Qt::Alignment TemplateTextAlignment(TextAlign align)
 {
     switch (align) {
-    case TextAlign::Center:
-        return Qt::AlignHCenter | Qt::AlignTop;
-    case TextAlign::Right:
-        return Qt::AlignRight | Qt::AlignTop;
-    case TextAlign::Left:
-        break;
+    case TextAlign::Center: return Qt::AlignHCenter | Qt::AlignTop;
+    case TextAlign::Right: return Qt::AlignRight | Qt::AlignTop;
+    case TextAlign::Left: break;
     }
     return Qt::AlignLeft | Qt::AlignTop;
 }

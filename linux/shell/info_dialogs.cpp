@@ -84,8 +84,7 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control, const Dial
     }
     case ControlKind::ProgressBar:
     case ControlKind::OwnerDrawButton:
-    case ControlKind::CheckBox:
-        break;
+    case ControlKind::CheckBox: break;
     }
     return nullptr;
 }
@@ -99,8 +98,8 @@ void BuildFromTemplate(QDialog& dialog, const DialogTemplate& dialogTemplate)
     const DialogUnits units(font);
 
     dialog.setWindowTitle(QString::fromLatin1(dialogTemplate.caption));
-    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint);
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog.setFixedSize(units.X(dialogTemplate.cx), units.Y(dialogTemplate.cy));
 
     std::vector<QGroupBox*> groupBoxes;

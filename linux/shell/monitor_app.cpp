@@ -33,8 +33,8 @@ bool CMonitorApp::InitInstance()
     const SystemClock clock;
 
     CMonitorDlg dialog(MonitorServices{*powerSource, *keepAwake, trayShell,
-                                       [&trayShell] { return trayShell.TrayAvailable(); },
-                                       GetProfileStore(), clock});
+                                       [&trayShell] { return trayShell.TrayAvailable(); }, GetProfileStore(),
+                                       clock});
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
     RunMainWindow(dialog);

@@ -17,24 +17,15 @@
 namespace voltrace {
 
 CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
-    : QDialog(parent),
-      m_hIcon(VoltraceIcon()),
-      m_recorder(services.store, services.clock),
+    : QDialog(parent), m_hIcon(VoltraceIcon()), m_recorder(services.store, services.clock),
       m_store(services.store),
-      m_monitor(services.powerSource, services.keepAwake, m_recorder, *this,
-                [this] { m_store.SaveNow(); }),
-      m_tray(services.trayShell),
-      m_trayAvailable(services.trayAvailable),
-      m_keepAwakeCheck(this),
-      m_powerSourceLabel(this),
-      m_plot(services.store, this),
-      m_ledAnchor(this),
-      m_gauge(this)
+      m_monitor(services.powerSource, services.keepAwake, m_recorder, *this, [this] { m_store.SaveNow(); }),
+      m_tray(services.trayShell), m_trayAvailable(services.trayAvailable), m_keepAwakeCheck(this),
+      m_powerSourceLabel(this), m_plot(services.store, this), m_ledAnchor(this), m_gauge(this)
 {
     // A window of its own (its own taskbar entry) with a minimise box but no maximise box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(TEMPLATE_102.caption));
     setFont(TemplateFont(TEMPLATE_102.fontFace, TEMPLATE_102.pointSize));
     BuildMenu();
@@ -70,15 +61,14 @@ void CMonitorDlg::BuildControls()
     const DialogUnits units(font());
     const QPoint clientOrigin(0, m_clientTop);
     auto place = [&](QWidget& widget, const ControlTemplate& control) {
-        widget.setGeometry(units.Rect(control.x, control.y, control.cx, control.cy)
-                               .translated(clientOrigin));
+        widget.setGeometry(units.Rect(control.x, control.y, control.cx, control.cy).translated(clientOrigin));
     };
     // A bitmap static takes its bitmap's size at the template's place.
     auto placeBitmap = [&](QLabel& label, const ControlTemplate& control) {
         const QPixmap pixmap = QPixmap::fromImage(LoadBitmapResource(control.imageId));
         label.setPixmap(pixmap);
-        label.setGeometry(QRect(units.Rect(control.x, control.y, 0, 0).topLeft() + clientOrigin,
-                                pixmap.size()));
+        label.setGeometry(
+            QRect(units.Rect(control.x, control.y, 0, 0).topLeft() + clientOrigin, pixmap.size()));
     };
 
     for (const ControlTemplate& control : TEMPLATE_102.controls) {
@@ -94,12 +84,8 @@ void CMonitorDlg::BuildControls()
             placeBitmap(m_ledAnchor, control);
             m_ledAnchor.setVisible(!control.hidden);
             continue;
-        case IDC_PLOT:
-            place(m_plot, control);
-            continue;
-        case IDC_GAUGE:
-            place(m_gauge, control);
-            continue;
+        case IDC_PLOT: place(m_plot, control); continue;
+        case IDC_GAUGE: place(m_gauge, control); continue;
         case IDC_KEEP_AWAKE:
             place(m_keepAwakeCheck, control);
             connect(&m_keepAwakeCheck, &QCheckBox::clicked, this, &CMonitorDlg::OnKeepAwake);
@@ -111,8 +97,7 @@ void CMonitorDlg::BuildControls()
             place(*m_defaultButton, control);
             m_defaultButton->setVisible(!control.hidden);
             continue;
-        default:
-            break;
+        default: break;
         }
 
         auto* label = new QLabel(this);
@@ -170,7 +155,10 @@ QLabel* CMonitorDlg::Item(int controlId) const
     return found == m_items.end() ? nullptr : found->second;
 }
 
-QRect CMonitorDlg::LedRect() const { return m_ledAnchor.geometry(); }
+QRect CMonitorDlg::LedRect() const
+{
+    return m_ledAnchor.geometry();
+}
 
 void CMonitorDlg::StartHoverRefresh()
 {
@@ -214,23 +202,12 @@ void CMonitorDlg::OnTimer(int timerId)
 void CMonitorDlg::OnCommand(int command)
 {
     switch (command) {
-    case ID_PLOT_CLEAR:
-        OnClear();
-        break;
-    case ID_PRINT_WINDOW:
-        OnPrintWindow();
-        break;
-    case ID_WINDOW_HIDE:
-        OnHide();
-        break;
-    case ID_HELP_NOTES:
-        OnNotes();
-        break;
-    case ID_HELP_ABOUT:
-        OnAbout();
-        break;
-    default:
-        break;
+    case ID_PLOT_CLEAR: OnClear(); break;
+    case ID_PRINT_WINDOW: OnPrintWindow(); break;
+    case ID_WINDOW_HIDE: OnHide(); break;
+    case ID_HELP_NOTES: OnNotes(); break;
+    case ID_HELP_ABOUT: OnAbout(); break;
+    default: break;
     }
 }
 
@@ -291,11 +268,20 @@ void CMonitorDlg::OnTrayAvailabilityChanged(bool available)
     }
 }
 
-void CMonitorDlg::OnClear() { m_store.ResetToDefaults(); }
+void CMonitorDlg::OnClear()
+{
+    m_store.ResetToDefaults();
+}
 
-void CMonitorDlg::OnHide() { HideToTray(); }
+void CMonitorDlg::OnHide()
+{
+    HideToTray();
+}
 
-void CMonitorDlg::OnKeepAwake() { m_monitor.m_keepAwake = m_keepAwakeCheck.isChecked(); }
+void CMonitorDlg::OnKeepAwake()
+{
+    m_monitor.m_keepAwake = m_keepAwakeCheck.isChecked();
+}
 
 void CMonitorDlg::OnAbout()
 {
@@ -325,15 +311,30 @@ void CMonitorDlg::SetItemText(int controlId, const std::string& text)
     }
 }
 
-bool CMonitorDlg::IsGaugeEnabled() const { return m_gauge.isEnabled(); }
+bool CMonitorDlg::IsGaugeEnabled() const
+{
+    return m_gauge.isEnabled();
+}
 
-void CMonitorDlg::EnableGauge(bool enable) { m_gauge.setEnabled(enable); }
+void CMonitorDlg::EnableGauge(bool enable)
+{
+    m_gauge.setEnabled(enable);
+}
 
-void CMonitorDlg::SetGaugePosition(int position) { m_gauge.SetPos(position); }
+void CMonitorDlg::SetGaugePosition(int position)
+{
+    m_gauge.SetPos(position);
+}
 
-void CMonitorDlg::SetGaugeColorState(int state) { m_gauge.SetColorState(state); }
+void CMonitorDlg::SetGaugeColorState(int state)
+{
+    m_gauge.SetColorState(state);
+}
 
-void CMonitorDlg::SetTrayTip(const std::string& tip) { m_tray.SetTip(tip.c_str()); }
+void CMonitorDlg::SetTrayTip(const std::string& tip)
+{
+    m_tray.SetTip(tip.c_str());
+}
 
 void CMonitorDlg::InvalidateLed()
 {
@@ -344,7 +345,10 @@ void CMonitorDlg::InvalidateLed()
     update(LedRect());
 }
 
-void CMonitorDlg::InvalidatePlot() { m_plot.update(); }
+void CMonitorDlg::InvalidatePlot()
+{
+    m_plot.update();
+}
 
 void CMonitorDlg::PaintControl(QPainter& painter, bool /*printing*/) const
 {

@@ -119,11 +119,14 @@ struct CQtTrayShell::Impl {
         if (now && wanted) {
             CheckDockedSoon();
         }
-        QMetaObject::invokeMethod(self, [shell = QPointer<CQtTrayShell>(self), now] {
-            if (shell) {
-                emit shell->trayAvailabilityChanged(now);
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self,
+            [shell = QPointer<CQtTrayShell>(self), now] {
+                if (shell) {
+                    emit shell->trayAvailabilityChanged(now);
+                }
+            },
+            Qt::QueuedConnection);
         return now;
     }
 };
@@ -212,13 +215,11 @@ std::optional<std::intptr_t> CQtTrayShell::MouseMessageFor(QSystemTrayIcon::Acti
                                                            bool activationOnlyHost)
 {
     switch (reason) {
-    case QSystemTrayIcon::DoubleClick:
-        return WM_LBUTTONDBLCLK;
+    case QSystemTrayIcon::DoubleClick: return WM_LBUTTONDBLCLK;
     case QSystemTrayIcon::Trigger:
         // Where clicks are reported, this is the first click of a possible double-click.
         return activationOnlyHost ? WM_LBUTTONDBLCLK : WM_LBUTTONUP;
-    default:
-        return std::nullopt;  // the icon has no menu and ignores the other buttons
+    default: return std::nullopt;  // the icon has no menu and ignores the other buttons
     }
 }
 

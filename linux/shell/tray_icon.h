@@ -67,7 +67,9 @@ private:
 class TrayNotifyEvent : public QEvent {
 public:
     TrayNotifyEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-        : QEvent(static_cast<QEvent::Type>(message)), m_wParam(wParam), m_lParam(lParam) {}
+        : QEvent(static_cast<QEvent::Type>(message)), m_wParam(wParam), m_lParam(lParam)
+    {
+    }
     std::uintptr_t wParam() const { return m_wParam; }
     std::intptr_t lParam() const { return m_lParam; }
 

@@ -21,37 +21,50 @@ constexpr int FILE_COUNT = 3000;
 double AdversarialValue(std::mt19937_64& random)
 {
     static const double special[] = {
-        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::signaling_NaN(), std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(), 1e308, -1e308, std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::lowest(), std::numeric_limits<double>::denorm_min(), -0.0, 200.5, -100.5,
-        2147483648.0, -2147483649.0, 0.0, 100.0,
+        std::numeric_limits<double>::quiet_NaN(),
+        -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::signaling_NaN(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        1e308,
+        -1e308,
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::denorm_min(),
+        -0.0,
+        200.5,
+        -100.5,
+        2147483648.0,
+        -2147483649.0,
+        0.0,
+        100.0,
     };
     switch (random() % 4) {
-    case 0:
-        return special[random() % std::size(special)];
-    case 1:
-        return std::bit_cast<double>(static_cast<std::uint64_t>(random()));  // any bit pattern
-    case 2:
-        return std::uniform_real_distribution<double>(-300.0, 300.0)(random);
-    default:
-        return static_cast<double>(random() % 101);
+    case 0: return special[random() % std::size(special)];
+    case 1: return std::bit_cast<double>(static_cast<std::uint64_t>(random()));  // any bit pattern
+    case 2: return std::uniform_real_distribution<double>(-300.0, 300.0)(random);
+    default: return static_cast<double>(random() % 101);
     }
 }
 
 std::int32_t AdversarialInt(std::mt19937_64& random)
 {
     static const std::int32_t special[] = {
-        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), -1, -240, 0, 1,
-        239, 240, 241, 1000000,
+        std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max(),
+        -1,
+        -240,
+        0,
+        1,
+        239,
+        240,
+        241,
+        1000000,
     };
     switch (random() % 3) {
-    case 0:
-        return special[random() % std::size(special)];
-    case 1:
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(random()));
-    default:
-        return static_cast<std::int32_t>(random() % 6);  // mostly valid states 0..4, some 5
+    case 0: return special[random() % std::size(special)];
+    case 1: return static_cast<std::int32_t>(static_cast<std::uint32_t>(random()));
+    default: return static_cast<std::int32_t>(random() % 6);  // mostly valid states 0..4, some 5
     }
 }
 
@@ -125,7 +138,8 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
         for (int tick = 0; tick < 12; ++tick) {
             const int charging = static_cast<int>(random() % 3 != 0);
             const int onBattery = static_cast<int>(random() % 2);
-            const auto percent = static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 256 : random() % 101);
+            const auto percent =
+                static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 256 : random() % 101);
             if (random() % 6 == 0) {
                 recorder.HoldTick();
             } else {
@@ -138,8 +152,7 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
             case 1:
                 clock.Advance(static_cast<std::int64_t>(random() % 100000000));  // years ahead
                 break;
-            default:
-                clock.Advance(static_cast<std::int64_t>(random() % 180));
+            default: clock.Advance(static_cast<std::int64_t>(random() % 180));
             }
         }
         // Projections are not limited, so values may have grown past any bound here.

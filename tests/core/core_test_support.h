@@ -70,9 +70,18 @@ inline void PutF64(std::vector<std::uint8_t>& bytes, std::size_t offset, double 
     }
 }
 
-inline std::size_t ValueOffset(int curve, int i) { return (curve * SAMPLES_PER_CURVE + i) * 8; }
-inline std::size_t StateOffset(int curve, int i) { return 3840 + (curve * SAMPLES_PER_CURVE + i) * 4; }
-inline std::size_t WritePosOffset(int curve) { return 5760 + curve * 4; }
+inline std::size_t ValueOffset(int curve, int i)
+{
+    return (curve * SAMPLES_PER_CURVE + i) * 8;
+}
+inline std::size_t StateOffset(int curve, int i)
+{
+    return 3840 + (curve * SAMPLES_PER_CURVE + i) * 4;
+}
+inline std::size_t WritePosOffset(int curve)
+{
+    return 5760 + curve * 4;
+}
 
 // Sets every sample of one curve to the given value and state.
 inline void FillCurve(CProfileStore& store, int curve, double value, std::int32_t state)

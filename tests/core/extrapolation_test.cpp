@@ -174,26 +174,38 @@ TEST_F(Extrapolation, BackwardJoinMovesEverythingAboveAMeasuredSample)
 TEST_F(Extrapolation, ProjectDownCountRounding)
 {
     // count = trunc(v[0] / slope + 0.5), seen in the start time and write position.
-    struct Case { double quotient; int count; };
-    const Case cases[] = {{2.4, 2}, {2.6, 3}, {-0.6, 0}, {-1.4, 0}, {-1.6, -1}, {-2.857, -2}, {0.0, 0},
-                          {-100.0, -32}, {100.0, 32}, {31.6, 32}};
+    struct Case {
+        double quotient;
+        int count;
+    };
+    const Case cases[] = {{2.4, 2},     {2.6, 3}, {-0.6, 0},     {-1.4, 0},   {-1.6, -1},
+                          {-2.857, -2}, {0.0, 0}, {-100.0, -32}, {100.0, 32}, {31.6, 32}};
     for (const Case& c : cases) {
         FillCurve(m_store, CURVE_CHARGE, 0.0, SAMPLE_CURRENT);
         m_store.m_startTime[CURVE_CHARGE] = static_cast<std::int32_t>(START);
         m_store.m_writePos[CURVE_CHARGE] = 100;
         V()[0] = -c.quotient;  // slope -1
         ProjectDown(m_store, CURVE_CHARGE, true, -1.0);
-        EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START + c.count * 60)) << c.quotient;
+        EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START + c.count * 60))
+            << c.quotient;
         EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 100 - c.count) << c.quotient;
     }
 }
 
 TEST_F(Extrapolation, ProjectDownNeedsASteepEnoughSlope)
 {
-    struct Case { bool found; double slope; bool aligns; };
+    struct Case {
+        bool found;
+        double slope;
+        bool aligns;
+    };
     const Case cases[] = {
-        {true, -0.01, true}, {true, -0.0099, false}, {true, -0.5, true}, {false, -0.5, false},
-        {true, 0.5, false}, {true, std::numeric_limits<double>::quiet_NaN(), false},
+        {true, -0.01, true},
+        {true, -0.0099, false},
+        {true, -0.5, true},
+        {false, -0.5, false},
+        {true, 0.5, false},
+        {true, std::numeric_limits<double>::quiet_NaN(), false},
         {true, -std::numeric_limits<double>::infinity(), false},  // v[0] / -inf = 0: count 0
     };
     for (const Case& c : cases) {
@@ -240,7 +252,10 @@ TEST_F(Extrapolation, ProjectDownIsLimitedToThirtyTwoSamples)
 TEST_F(Extrapolation, NonFiniteValuesAreAlignedWithoutUndefinedBehaviour)
 {
     // An infinite v[0] gives an infinite quotient, which the limit turns into 32.
-    struct Case { double v0; int count; };
+    struct Case {
+        double v0;
+        int count;
+    };
     const Case cases[] = {{-std::numeric_limits<double>::infinity(), 32},
                           {std::numeric_limits<double>::infinity(), -32},
                           {std::numeric_limits<double>::quiet_NaN(), 0},

@@ -43,10 +43,14 @@ TEST(ProfileStore, StartsWithTheDefaultCurvesWhenThereIsNoFile)
     FakeClock clock(START);
     CProfileStore store(clock, MakeDataPath(dir.Path()));
 
-    struct Case { int curve; int index; double value; };
+    struct Case {
+        int curve;
+        int index;
+        double value;
+    };
     const Case cases[] = {
-        {CURVE_CHARGE, 0, 0.0},       {CURVE_CHARGE, 10, 5.0},       {CURVE_CHARGE, 200, 100.0},
-        {CURVE_CHARGE, 239, 119.5},   {CURVE_DISCHARGE, 124, 99.2},  {CURVE_DISCHARGE, 125, 100.0},
+        {CURVE_CHARGE, 0, 0.0},        {CURVE_CHARGE, 10, 5.0},      {CURVE_CHARGE, 200, 100.0},
+        {CURVE_CHARGE, 239, 119.5},    {CURVE_DISCHARGE, 124, 99.2}, {CURVE_DISCHARGE, 125, 100.0},
         {CURVE_DISCHARGE, 239, 100.0}, {CURVE_DISCHARGE, 1, 0.8},
     };
     for (const Case& c : cases) {
@@ -103,9 +107,13 @@ TEST(ProfileStore, WritesLittleEndianAtTheFixedOffsets)
 
 TEST(ProfileStore, StateCodesOutsideTheTableLoadAsEmpty)
 {
-    struct Case { std::int32_t stored; std::int32_t loaded; };
+    struct Case {
+        std::int32_t stored;
+        std::int32_t loaded;
+    };
     const Case cases[] = {{7, 0}, {-1, 0}, {5, 0}, {std::numeric_limits<std::int32_t>::min(), 0},
-                          {0, 0}, {1, 1},  {2, 2}, {3, 3}, {4, 4}};
+                          {0, 0}, {1, 1},  {2, 2}, {3, 3},
+                          {4, 4}};
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.File("Voltrace.dat");
@@ -154,7 +162,8 @@ TEST(ProfileStore, A4000ByteFileFillsTheValuesAndFortyStates)
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
             ASSERT_DOUBLE_EQ(store.m_value[curve][i], 1000.0 * curve + i + 0.25) << curve << "/" << i;
-            const std::int32_t expected = (curve == CURVE_CHARGE && i < 40) ? (i + curve) % 5 : SAMPLE_PROJECTED;
+            const std::int32_t expected =
+                (curve == CURVE_CHARGE && i < 40) ? (i + curve) % 5 : SAMPLE_PROJECTED;
             ASSERT_EQ(store.m_state[curve][i], expected) << curve << "/" << i;
         }
         EXPECT_EQ(store.m_writePos[curve], 0);
@@ -316,7 +325,8 @@ bool SaveAsUnprivilegedUser(const std::string& path)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
+        if (::geteuid() == 0 &&
+            (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
             ::_exit(2);
         }
         FakeClock clock(START);
@@ -326,7 +336,8 @@ bool SaveAsUnprivilegedUser(const std::string& path)
         ::_exit(0);
     }
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
@@ -334,7 +345,10 @@ TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
     // A data file the user may not write (made read-only, or another user's) cannot be
     // opened for writing, so the save skips it as it skips any file it cannot create;
     // being able to write the folder must not let the save replace it.
-    struct Case { mode_t mode; bool replaced; };
+    struct Case {
+        mode_t mode;
+        bool replaced;
+    };
     const Case cases[] = {{0444, false}, {0600, false}, {0666, true}};
     for (const Case& c : cases) {
         TempDir dir;
@@ -349,7 +363,8 @@ TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
         } else {
             EXPECT_EQ(ReadBytes(path), original) << std::oct << c.mode;
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                                    std::filesystem::directory_iterator()), 1)
+                                    std::filesystem::directory_iterator()),
+                      1)
                 << "no temporary file is left behind";
         }
     }
@@ -372,7 +387,8 @@ TEST(ProfileStore, SaveWritesThroughALinkedDataFile)
     EXPECT_TRUE(std::filesystem::is_symlink(path));
     EXPECT_DOUBLE_EQ(CProfileStore(clock, target).m_value[CURVE_CHARGE][0], -9.5);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("kept")),
-                            std::filesystem::directory_iterator()), 1)
+                            std::filesystem::directory_iterator()),
+              1)
         << "no temporary file is left behind";
     store.SaveAtExit();
 }

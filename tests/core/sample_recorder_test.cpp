@@ -269,7 +269,12 @@ TEST_F(Recorder, ClearDuringARecordingStartsANewPeriodOnTheNextTick)
 
 TEST(ShiftCurveFrom, AddsAndLimitsFromTheIndexOn)
 {
-    struct Case { double value; double delta; double result; std::int32_t state; };
+    struct Case {
+        double value;
+        double delta;
+        double result;
+        std::int32_t state;
+    };
     const Case cases[] = {
         {199.5, 1.0, 200.0, SAMPLE_EMPTY},  // 200.5 is limited
         {199.5, 0.5, 200.0, SAMPLE_CURRENT},

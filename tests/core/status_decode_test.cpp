@@ -9,8 +9,8 @@ namespace voltrace {
 
 namespace {
 
-PowerStatusRecord Status(std::uint8_t line, std::uint8_t flag, std::uint8_t percent,
-                           std::int32_t life = -1, std::int32_t full = -1)
+PowerStatusRecord Status(std::uint8_t line, std::uint8_t flag, std::uint8_t percent, std::int32_t life = -1,
+                         std::int32_t full = -1)
 {
     PowerStatusRecord status;
     status.ACLineStatus = line;
@@ -31,21 +31,21 @@ TEST(StatusDecode, BatteryFlagTextLedAndGaugeColour)
         int colorState;
     };
     const Case cases[] = {
-        {1, 0, "", 0, 3},                         // external power, no level bit: steady grey, blue
-        {0, 0, "", 4, 3},                         // on battery: yellow LED
-        {1, 6, "Low Critical ", 0, 1},            // critical wins over low: red
-        {1, 2, "Low ", 0, 2},                     // yellow gauge
-        {1, 9, "High Charging ", 6, 4},           // green LED and gauge
-        {0, 9, "High Charging ", 4, 4},           // on battery the LED is yellow even when charging
-        {1, 8, "Charging ", 6, 3},                // charging alone: blue
-        {1, 128, "Not Detected ", 0, 0},          // exactly 128: grey
-        {1, 136, "Charging Not Detected ", 6, 3}, // 136 is not exactly 128: blue
-        {1, 255, "No Info", 2, 0},                // unknown: red LED, grey gauge
+        {1, 0, "", 0, 3},                          // external power, no level bit: steady grey, blue
+        {0, 0, "", 4, 3},                          // on battery: yellow LED
+        {1, 6, "Low Critical ", 0, 1},             // critical wins over low: red
+        {1, 2, "Low ", 0, 2},                      // yellow gauge
+        {1, 9, "High Charging ", 6, 4},            // green LED and gauge
+        {0, 9, "High Charging ", 4, 4},            // on battery the LED is yellow even when charging
+        {1, 8, "Charging ", 6, 3},                 // charging alone: blue
+        {1, 128, "Not Detected ", 0, 0},           // exactly 128: grey
+        {1, 136, "Charging Not Detected ", 6, 3},  // 136 is not exactly 128: blue
+        {1, 255, "No Info", 2, 0},                 // unknown: red LED, grey gauge
         {0, 255, "No Info", 2, 0},
-        {1, 5, "High Critical ", 0, 4},           // high wins over critical
-        {1, 112, "", 0, 3},                       // bits 16, 32 and 64 are ignored
+        {1, 5, "High Critical ", 0, 4},  // high wins over critical
+        {1, 112, "", 0, 3},              // bits 16, 32 and 64 are ignored
         {1, 254, "Low Critical Charging Not Detected ", 6, 1},
-        {2, 1, "High ", 0, 4},                    // unknown line status counts as not on battery
+        {2, 1, "High ", 0, 4},  // unknown line status counts as not on battery
     };
     for (const Case& c : cases) {
         const DecodedStatus decoded = DecodePowerStatus(Status(c.line, c.flag, 50));
@@ -57,9 +57,14 @@ TEST(StatusDecode, BatteryFlagTextLedAndGaugeColour)
 
 TEST(StatusDecode, PowerSourceAndPercent)
 {
-    struct Case { std::uint8_t line; const char* source; std::uint8_t percent; const char* text; };
+    struct Case {
+        std::uint8_t line;
+        const char* source;
+        std::uint8_t percent;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "Battery", 87, "87%"}, {1, "A/C Power", 0, "0%"}, {2, "No Info", 100, "100%"},
+        {0, "Battery", 87, "87%"},   {1, "A/C Power", 0, "0%"},     {2, "No Info", 100, "100%"},
         {255, "No Info", 255, "**"}, {128, "No Info", 254, "254%"},
     };
     for (const Case& c : cases) {
@@ -72,10 +77,20 @@ TEST(StatusDecode, PowerSourceAndPercent)
 
 TEST(StatusDecode, LifeTimes)
 {
-    struct Case { std::int32_t seconds; const char* text; };
+    struct Case {
+        std::int32_t seconds;
+        const char* text;
+    };
     const Case cases[] = {
-        {3599, "0:59"}, {3600, "1:00"}, {0, "0:00"}, {5400, "1:30"}, {59, "0:00"}, {-1, "No Info"},
-        {36000 + 61, "10:01"}, {-3600, "-1:00"}, {-90, "0:-1"},
+        {3599, "0:59"},
+        {3600, "1:00"},
+        {0, "0:00"},
+        {5400, "1:30"},
+        {59, "0:00"},
+        {-1, "No Info"},
+        {36000 + 61, "10:01"},
+        {-3600, "-1:00"},
+        {-90, "0:-1"},
         {std::numeric_limits<std::int32_t>::max(), "596523:14"},
         {std::numeric_limits<std::int32_t>::min(), "-596523:-14"},
     };
@@ -104,8 +119,9 @@ TEST(StatusDecode, DerivedFacts)
     };
     for (const Case& c : cases) {
         const PowerStatusFacts facts = DerivePowerStatusFacts(c.status, c.read);
-        const auto label = ::testing::Message() << int(c.status.ACLineStatus) << "/" << int(c.status.BatteryFlag)
-                                                << "/" << int(c.status.BatteryLifePercent) << " read " << c.read;
+        const auto label = ::testing::Message()
+                           << int(c.status.ACLineStatus) << "/" << int(c.status.BatteryFlag) << "/"
+                           << int(c.status.BatteryLifePercent) << " read " << c.read;
         EXPECT_EQ(facts.percentKnown, c.facts.percentKnown) << label;
         EXPECT_EQ(facts.lineKnown, c.facts.lineKnown) << label;
         EXPECT_EQ(facts.flagKnown, c.facts.flagKnown) << label;

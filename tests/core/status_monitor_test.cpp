@@ -124,8 +124,20 @@ TEST_F(Monitor, AGoodTickRunsEveryStepInOrder)
     m_monitor.m_keepAwake = true;
     m_recorder.m_changed = true;
     const Log expected = {
-        "keepawake", "read", "led", "record 1 0 87", "plot", "tip 87%", "enable", "position 87", "color 4",
-        "text 1002 A/C Power", "text 1003 High Charging ", "text 1004 87%", "text 1005 1:30", "text 1006 0:59",
+        "keepawake",
+        "read",
+        "led",
+        "record 1 0 87",
+        "plot",
+        "tip 87%",
+        "enable",
+        "position 87",
+        "color 4",
+        "text 1002 A/C Power",
+        "text 1003 High Charging ",
+        "text 1004 87%",
+        "text 1005 1:30",
+        "text 1006 0:59",
     };
     EXPECT_EQ(Tick(), expected);
     EXPECT_EQ(m_monitor.m_ledBase, 6);
@@ -144,8 +156,16 @@ TEST_F(Monitor, AFailedReadKeepsTheLastColoursAndStillBlinks)
     m_source.m_ok = false;
     m_monitor.m_keepAwake = true;
     const Log expected = {
-        "keepawake", "read", "led", "hold", "disable", "text 1002 Unavailable", "text 1003 Unavailable",
-        "text 1004 **", "text 1005 Unavailable", "text 1006 Unavailable",
+        "keepawake",
+        "read",
+        "led",
+        "hold",
+        "disable",
+        "text 1002 Unavailable",
+        "text 1003 Unavailable",
+        "text 1004 **",
+        "text 1005 Unavailable",
+        "text 1006 Unavailable",
     };
     EXPECT_EQ(Tick(), expected);
     EXPECT_EQ(m_monitor.m_ledBase, 4);
@@ -160,15 +180,18 @@ TEST_F(Monitor, AFailedReadKeepsTheLastColoursAndStillBlinks)
 
 TEST_F(Monitor, ChoosesRecordTickOrHoldTick)
 {
-    struct Case { std::uint8_t line; std::uint8_t flag; std::uint8_t percent; const char* call; };
+    struct Case {
+        std::uint8_t line;
+        std::uint8_t flag;
+        std::uint8_t percent;
+        const char* call;
+    };
     const Case cases[] = {
-        {0, 1, 60, "record 0 1 60"},
-        {1, 9, 40, "record 1 0 40"},
+        {0, 1, 60, "record 0 1 60"},   {1, 9, 40, "record 1 0 40"},
         {0, 9, 40, "record 1 1 40"},    // charging while on battery
         {255, 8, 70, "record 1 0 70"},  // an unknown line status counts as not on battery
-        {2, 1, 70, "record 0 0 70"},
-        {1, 255, 70, "hold"},           // unknown flag
-        {1, 1, 255, "hold"},            // unknown percent
+        {2, 1, 70, "record 0 0 70"},   {1, 255, 70, "hold"},  // unknown flag
+        {1, 1, 255, "hold"},                                  // unknown percent
         {1, 128, 0, "record 0 0 0"},
     };
     for (const Case& c : cases) {
@@ -185,8 +208,18 @@ TEST_F(Monitor, UnknownFieldsShowNoInfo)
     SetStatus(255, 255, 255, -1, -1);
     const Log log = Tick();
     const Log expected = {
-        "read", "led", "hold", "tip **", "enable", "position 255", "color 0", "text 1002 No Info",
-        "text 1003 No Info", "text 1004 **", "text 1005 No Info", "text 1006 No Info",
+        "read",
+        "led",
+        "hold",
+        "tip **",
+        "enable",
+        "position 255",
+        "color 0",
+        "text 1002 No Info",
+        "text 1003 No Info",
+        "text 1004 **",
+        "text 1005 No Info",
+        "text 1006 No Info",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(m_monitor.m_ledBase, 2);

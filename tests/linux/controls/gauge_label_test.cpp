@@ -21,7 +21,7 @@ constexpr int CLIENT_HEIGHT = 147;
 
 struct BarCase {
     int lower, upper, position, state;
-    int bar;          // rows of the bar, standing on the bottom of the client area
+    int bar;  // rows of the bar, standing on the bottom of the client area
     QRgb barColor;
 };
 
@@ -52,12 +52,12 @@ TEST(Gauge, BarHeightAndColourFillTheClientWidthFromTheBottom)
         const QImage image = RenderControl(gauge, GAUGE_SIZE, false);
         const QRgb background = Rgb(gauge.palette().color(QPalette::Button));
         const QRgb border = qRgb(0, 0, 0);
-        SCOPED_TRACE(testing::Message() << "position " << c.position << " in " << c.lower << ".."
-                                        << c.upper << " state " << c.state);
+        SCOPED_TRACE(testing::Message() << "position " << c.position << " in " << c.lower << ".." << c.upper
+                                        << " state " << c.state);
         for (int y = 0; y < GAUGE_SIZE.height(); ++y) {
             for (int x = 0; x < GAUGE_SIZE.width(); ++x) {
-                const bool onBorder = x == 0 || y == 0 || x == GAUGE_SIZE.width() - 1 ||
-                                      y == GAUGE_SIZE.height() - 1;
+                const bool onBorder =
+                    x == 0 || y == 0 || x == GAUGE_SIZE.width() - 1 || y == GAUGE_SIZE.height() - 1;
                 const bool inBar = !onBorder && y >= 1 + CLIENT_HEIGHT - c.bar;
                 const QRgb expected = onBorder ? border : (inBar ? c.barColor : background);
                 ASSERT_EQ(image.pixel(x, y), expected) << "pixel " << x << "," << y;

@@ -13,7 +13,10 @@ TEST(HoverState, AMoveIntoThePlotAtTheStoredPositionStillCounts)
 {
     CHoverState hover;  // m_pointerPos starts at 0, 0
     int requests = 0;
-    EXPECT_TRUE(hover.OnMouseMove({0, 0}, [&] { ++requests; return true; }));
+    EXPECT_TRUE(hover.OnMouseMove({0, 0}, [&] {
+        ++requests;
+        return true;
+    }));
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(hover.m_hoverMoved);
     EXPECT_TRUE(hover.m_hoverInside);
@@ -24,7 +27,10 @@ TEST(HoverState, ARestingPointerRefreshesOnce)
 {
     CHoverState hover;
     int requests = 0;
-    const auto grant = [&] { ++requests; return true; };
+    const auto grant = [&] {
+        ++requests;
+        return true;
+    };
     hover.OnMouseMove({10, 20}, grant);
     hover.OnMouseMove({12, 21}, grant);
     EXPECT_EQ(requests, 1) << "no new request while one is pending";
@@ -63,7 +69,10 @@ TEST(HoverState, LeavingMarksAChangeAndHidesTheOverlay)
 
     // Coming back asks for a new leave notification.
     int requests = 0;
-    EXPECT_TRUE(hover.OnMouseMove({10, 20}, [&] { ++requests; return true; }));
+    EXPECT_TRUE(hover.OnMouseMove({10, 20}, [&] {
+        ++requests;
+        return true;
+    }));
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(hover.m_hoverInside);
 }
@@ -72,7 +81,10 @@ TEST(HoverState, ARefusedLeaveRequestKeepsTheReadoutOffAndIsRepeated)
 {
     CHoverState hover;
     int requests = 0;
-    const auto refuse = [&] { ++requests; return false; };
+    const auto refuse = [&] {
+        ++requests;
+        return false;
+    };
     EXPECT_TRUE(hover.OnMouseMove({10, 20}, refuse));  // a new position
     EXPECT_FALSE(hover.m_hoverInside);
     EXPECT_FALSE(hover.m_leaveTracking);
@@ -94,9 +106,9 @@ TEST(HoverState, CrosshairOnlyStrictlyBetweenTheSideEdges)
         bool shown;
     };
     const Case cases[] = {
-        {{0, 50}, false},   {{240, 50}, false}, {{-3, 50}, false}, {{300, 50}, false},
-        {{1, 50}, true},    {{239, 50}, true},
-        {{120, -40}, true},  // cy is not tested: the vertical line is still drawn
+        {{0, 50}, false},   {{240, 50}, false}, {{-3, 50}, false},  {{300, 50}, false},
+        {{1, 50}, true},    {{239, 50}, true},  {{120, -40}, true},  // cy is not tested: the vertical line is
+                                                                     // still drawn
         {{120, 500}, true},
     };
     for (const Case& c : cases) {
@@ -115,9 +127,9 @@ TEST(HoverLabels, PercentLabelValuesAndMargins)
         const char* text;  // nullptr: no label
     };
     const Case cases[] = {
-        {100, 30, "  70%  "}, {147, 50, "  66%  "}, {100, 6, "  94%  "}, {100, 94, "  6%  "},
-        {100, 5, nullptr},    {100, 95, nullptr},   {100, 0, nullptr},   {100, -20, nullptr},
-        {100, 200, nullptr},
+        {100, 30, "  70%  "}, {147, 50, "  66%  "}, {100, 6, "  94%  "},
+        {100, 94, "  6%  "},  {100, 5, nullptr},    {100, 95, nullptr},
+        {100, 0, nullptr},    {100, -20, nullptr},  {100, 200, nullptr},
     };
     for (const Case& c : cases) {
         HoverLabel label;
@@ -143,9 +155,8 @@ TEST(HoverLabels, TimeLabelQuarterHoursAcrossTheWholeWidth)
         const char* text;  // nullptr: no label
     };
     const Case cases[] = {
-        {6, " 0:00 "},   {7, " 0:00 "},   {8, " 0:15 "},  {22, " 0:15 "}, {23, " 0:30 "},
-        {120, " 2:00 "}, {234, " 4:00 "}, {5, nullptr},   {235, nullptr}, {0, nullptr},
-        {-9, nullptr},   {900, nullptr},
+        {6, " 0:00 "},   {7, " 0:00 "}, {8, " 0:15 "},  {22, " 0:15 "}, {23, " 0:30 "}, {120, " 2:00 "},
+        {234, " 4:00 "}, {5, nullptr},  {235, nullptr}, {0, nullptr},   {-9, nullptr},  {900, nullptr},
     };
     for (const Case& c : cases) {
         HoverLabel label;

@@ -7,8 +7,8 @@
 
 namespace voltrace {
 
-QImage RenderControl(const IPrintableControl& control, QSize size, bool printing,
-                     qreal devicePixelRatio, int margin)
+QImage RenderControl(const IPrintableControl& control, QSize size, bool printing, qreal devicePixelRatio,
+                     int margin)
 {
     const QSize logical = size + QSize(margin, margin);
     QImage image(logical * devicePixelRatio, QImage::Format_RGB32);

@@ -83,23 +83,17 @@ TEST(PlotGeometry, ValueRowsRoundClampAndSurviveAnyDouble)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const ValueCase cases[] = {
-        {50.0, CURVE_CHARGE, 52},
-        {99.4, CURVE_CHARGE, 3},
-        {99.5, CURVE_CHARGE, 2},     // rounds to 100: the top edge of the area
-        {100.4, CURVE_CHARGE, 2},
-        {-0.9, CURVE_CHARGE, 102},   // -0.4 truncates to 0
+        {50.0, CURVE_CHARGE, 52},     {99.4, CURVE_CHARGE, 3},
+        {99.5, CURVE_CHARGE, 2},                                  // rounds to 100: the top edge of the area
+        {100.4, CURVE_CHARGE, 2},     {-0.9, CURVE_CHARGE, 102},  // -0.4 truncates to 0
         {-5.0, CURVE_CHARGE, 106},   // -4.5 truncates to -4: 4 % below the bottom
         {-50.0, CURVE_CHARGE, 112},  // limited to -10
         {120.0, CURVE_CHARGE, -8},   // counts as 110
-        {inf, CURVE_CHARGE, -8},
-        {-inf, CURVE_CHARGE, 112},
-        {1e308, CURVE_CHARGE, -8},
-        {nan, CURVE_CHARGE, 102},
-        {50.0, CURVE_DISCHARGE, 52},
-        {20.0, CURVE_DISCHARGE, 22},
+        {inf, CURVE_CHARGE, -8},      {-inf, CURVE_CHARGE, 112},
+        {1e308, CURVE_CHARGE, -8},    {nan, CURVE_CHARGE, 102},
+        {50.0, CURVE_DISCHARGE, 52},  {20.0, CURVE_DISCHARGE, 22},
         {99.5, CURVE_DISCHARGE, 102},  // the bottom edge: the far edge of the discharge curve
-        {-5.0, CURVE_DISCHARGE, -2},
-        {120.0, CURVE_DISCHARGE, 112},
+        {-5.0, CURVE_DISCHARGE, -2},  {120.0, CURVE_DISCHARGE, 112},
         {nan, CURVE_DISCHARGE, 2},
     };
     for (const ValueCase& c : cases) {
@@ -247,16 +241,25 @@ std::vector<PlotRun> Split(int curve, const RunCase& c)
 TEST(PlotRuns, SplitByStateJoinedAndEndedAtTheFarEdge)
 {
     const RunCase cases[] = {
-        {"colour changes share their point", {3, 3, 4, 4, 1, 1, 0}, {}, 240,
+        {"colour changes share their point",
+         {3, 3, 4, 4, 1, 1, 0},
+         {},
+         240,
          {{3, 0, 2}, {4, 1, 3}, {1, 3, 3}}},
         {"a one-point run leaves no mark", {3, 4, 4, 0}, {}, 240, {{4, 0, 3}}},
         {"a single sample between empties", {0, 1, 0}, {}, 240, {}},
         {"two adjacent samples", {0, 1, 1, 0}, {}, 240, {{1, 1, 2}}},
-        {"an empty stretch does not end the walk", {1, 1, 0, 0, 1, 1}, {50, 50, 100, 100, 50, 50}, 240,
+        {"an empty stretch does not end the walk",
+         {1, 1, 0, 0, 1, 1},
+         {50, 50, 100, 100, 50, 50},
+         240,
          {{1, 0, 2}, {1, 4, 2}}},
         {"sample 0 at 100 draws nothing", {1, 1, 1, 1}, {99.5, 50, 50, 50}, 240, {}},
         {"an empty sample 0 at 100 is skipped", {0, 1, 1, 1}, {100, 50, 50, 50}, 240, {{1, 1, 3}}},
-        {"the curve ends before it first reaches 100", {3, 3, 3, 3, 3}, {50, 60, 100, 50, 50}, 240,
+        {"the curve ends before it first reaches 100",
+         {3, 3, 3, 3, 3},
+         {50, 60, 100, 50, 50},
+         240,
          {{3, 0, 2}}},
         {"120 counts as 110 and ends the curve", {1, 1, 1, 1}, {50, 50, 120, 50}, 240, {{1, 0, 2}}},
         {"only the shown samples", {2, 2, 2, 2, 2, 2}, {}, 4, {{2, 0, 4}}},
@@ -314,12 +317,18 @@ TEST(PlotColors, RunColourTable)
         RgbColor color;
     };
     const ColorCase cases[] = {
-        {0, 0, false, {}},           {1, 0, false, {}},
-        {0, 1, true, {160, 160, 160}}, {1, 1, true, {160, 160, 160}},
-        {0, 2, true, {255, 0, 0}},     {1, 2, true, {255, 0, 0}},
-        {0, 3, true, {0, 192, 0}},     {1, 3, true, {192, 192, 64}},
-        {0, 4, true, {128, 255, 128}}, {1, 4, true, {255, 255, 176}},
-        {0, 5, false, {}},           {1, -1, false, {}},
+        {0, 0, false, {}},
+        {1, 0, false, {}},
+        {0, 1, true, {160, 160, 160}},
+        {1, 1, true, {160, 160, 160}},
+        {0, 2, true, {255, 0, 0}},
+        {1, 2, true, {255, 0, 0}},
+        {0, 3, true, {0, 192, 0}},
+        {1, 3, true, {192, 192, 64}},
+        {0, 4, true, {128, 255, 128}},
+        {1, 4, true, {255, 255, 176}},
+        {0, 5, false, {}},
+        {1, -1, false, {}},
         {2, 1, false, {}},
     };
     for (const ColorCase& c : cases) {

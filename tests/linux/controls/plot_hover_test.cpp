@@ -78,9 +78,11 @@ void ExpectLabel(const QImage& image, const PixelRect& box, const char* text)
             }
             const QRgb seen = image.pixel(at);
             if (seen == GREEN) {
-                ASSERT_EQ(reference.pixel(x, y), BACKGROUND) << text << ": crosshair over text at " << x << "," << y;
+                ASSERT_EQ(reference.pixel(x, y), BACKGROUND)
+                    << text << ": crosshair over text at " << x << "," << y;
             } else {
-                ASSERT_EQ(seen, reference.pixel(x, y)) << text << ": pixel " << x << "," << y << " of the box";
+                ASSERT_EQ(seen, reference.pixel(x, y))
+                    << text << ": pixel " << x << "," << y << " of the box";
             }
         }
     }
@@ -118,8 +120,8 @@ TEST_F(PlotHover, CrosshairIsDottedThroughThePointer)
     EXPECT_EQ(RowPattern(image, 40, 1, 72, GREEN), DottedPattern(72).substr(1));
     EXPECT_EQ(RowPattern(image, 40, 142, 243, GREEN), DottedPattern(243).substr(142));
     EXPECT_EQ(CountColor(image, QRect(1, 1, 242, 102), GREEN),
-              CountColor(image, QRect(92, 1, 1, 102), GREEN) + CountColor(image, QRect(1, 40, 242, 1), GREEN) -
-                  (image.pixel(92, 40) == GREEN))
+              CountColor(image, QRect(92, 1, 1, 102), GREEN) +
+                  CountColor(image, QRect(1, 40, 242, 1), GREEN) - (image.pixel(92, 40) == GREEN))
         << "green only on the two lines";
 }
 
@@ -152,7 +154,7 @@ TEST_F(PlotHover, LabelsShowPercentAndQuarterHour)
         {{240, 100}, {234, 90}, "  10%  ", " 4:00 "},
         {{240, 100}, {4, 90}, "  10%  ", nullptr},  // within 5 pixels of the left edge
         {{240, 100}, {236, 90}, "  10%  ", nullptr},
-        {{240, 100}, {60, 3}, nullptr, " 1:00 "},    // within 5 pixels of the top
+        {{240, 100}, {60, 3}, nullptr, " 1:00 "},  // within 5 pixels of the top
         {{240, 100}, {60, 96}, nullptr, " 1:00 "},
     };
     for (const LabelCase& c : cases) {
@@ -197,9 +199,9 @@ TEST_F(PlotHover, ALabelIsCutOffAtItsBox)
     ASSERT_TRUE(PercentLabel({0, 0, 240, 100}, {60, 80}, percent));
     ASSERT_TRUE(TimeLabel({0, 0, 240, 100}, {60, 80}, time));
     EXPECT_GT(TextPixels(image, Box(percent.box)), 20);
-    EXPECT_EQ(TextPixels(image, image.rect()),
-              TextPixels(image, Box(percent.box)) + TextPixels(image, Box(time.box)) -
-                  TextPixels(image, Box(percent.box) & Box(time.box)));
+    EXPECT_EQ(TextPixels(image, image.rect()), TextPixels(image, Box(percent.box)) +
+                                                   TextPixels(image, Box(time.box)) -
+                                                   TextPixels(image, Box(percent.box) & Box(time.box)));
 }
 
 TEST_F(PlotHover, NoOverlayWhereTheCrosshairCannotStand)
@@ -324,7 +326,8 @@ TEST_F(PlotHover, RefreshRepaintsOnlyAfterAChange)
     plot.removeEventFilter(&counter);
 
     // The widget's own paint is PaintControl on screen.
-    EXPECT_EQ(plot.grab().toImage().convertToFormat(QImage::Format_RGB32), RenderControl(plot, QSize(240, 100), false));
+    EXPECT_EQ(plot.grab().toImage().convertToFormat(QImage::Format_RGB32),
+              RenderControl(plot, QSize(240, 100), false));
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ TEST_F(PlotPaint, RunsTakeTheirStateColoursAndStayJoined)
          {older0, current0, current0, GREY, GREY, 0, 0},
          {older1, current1, current1, GREY, GREY, 0, 0}},
         {{3, 4, 4, 0}, {current0, current0, 0, 0}, {current1, current1, 0, 0}},
-        {{0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},            // a single sample leaves no mark
-        {{0, 1, 1, 0}, {0, GREY, 0, 0}, {0, GREY, 0, 0}},   // two draw one segment
+        {{0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},           // a single sample leaves no mark
+        {{0, 1, 1, 0}, {0, GREY, 0, 0}, {0, GREY, 0, 0}},  // two draw one segment
         {{2, 2, 0}, {qRgb(255, 0, 0), 0, 0}, {qRgb(255, 0, 0), 0, 0}},
     };
     for (const RunPixels& c : cases) {
@@ -138,8 +138,8 @@ TEST_F(PlotPaint, ValuesBelowZeroAndAbove100)
         double value;
         int row;  // -1: nothing drawn
     };
-    const Case cases[] = {{-5.0, 106}, {-50.0, 112}, {-0.9, 102}, {120.0, -1},
-                          {std::numeric_limits<double>::quiet_NaN(), 102}};
+    const Case cases[] = {
+        {-5.0, 106}, {-50.0, 112}, {-0.9, 102}, {120.0, -1}, {std::numeric_limits<double>::quiet_NaN(), 102}};
     for (const Case& c : cases) {
         store.Clear();
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
@@ -174,7 +174,8 @@ TEST_F(PlotPaint, FrameBackgroundAndHalfHourGrid)
         // Dotted from the area's second row to its last but one, the gaps in the background.
         const std::string expected = grid ? ".." + DottedPattern(98) + ".." : std::string(102, '.');
         ASSERT_EQ(ColumnPattern(image, x, 1, 103, GREY), expected) << "column " << x;
-        ASSERT_EQ(CountColor(image, QRect(x, 1, 1, 102), BACKGROUND) + CountColor(image, QRect(x, 1, 1, 102), GREY),
+        ASSERT_EQ(CountColor(image, QRect(x, 1, 1, 102), BACKGROUND) +
+                      CountColor(image, QRect(x, 1, 1, 102), GREY),
                   102)
             << "column " << x;
     }
@@ -249,10 +250,10 @@ TEST_F(PlotPaint, SharpAtDevicePixelRatioTwo)
         store->m_value[1][j] = 5.0 + 0.2 * j;
     }
     const QImage image = Render(false, 2.0);
-    const std::vector<QRgb> allowed = {BACKGROUND,          GREY,
-                                       qRgb(0, 0, 0),       qRgb(255, 255, 255),
-                                       qRgb(0, 192, 0),     qRgb(128, 255, 128),
-                                       qRgb(192, 192, 64),  qRgb(255, 255, 176)};
+    const std::vector<QRgb> allowed = {BACKGROUND,         GREY,
+                                       qRgb(0, 0, 0),      qRgb(255, 255, 255),
+                                       qRgb(0, 192, 0),    qRgb(128, 255, 128),
+                                       qRgb(192, 192, 64), qRgb(255, 255, 176)};
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             ASSERT_NE(std::find(allowed.begin(), allowed.end(), image.pixel(x, y)), allowed.end())

@@ -65,7 +65,8 @@ TEST(Bitmaps, LedMaskIsBlackOnTheDisc)
     ASSERT_EQ(mask.size(), QSize(80, 10));
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 80; ++x) {
-            ASSERT_EQ(mask.pixel(x, y) | 0xff000000u, DISC[y][x % 10] == ' ' ? WHITE : BLACK) << x << "," << y;
+            ASSERT_EQ(mask.pixel(x, y) | 0xff000000u, DISC[y][x % 10] == ' ' ? WHITE : BLACK)
+                << x << "," << y;
         }
     }
 }
@@ -151,7 +152,8 @@ TEST(Icon, BatteryCellInThreeSizes)
         const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(size, size));
         // Transparent corners; a green cell and a yellow mark in the middle.
-        for (const QPoint corner : {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)}) {
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)}) {
             EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << size;
         }
         int green = 0;

@@ -160,14 +160,18 @@ TEST_F(EstimatorTest, ResumeSettlesWhicheverWayItIsSeen)
             estimator.Update(Discharging(10.0));
         }
         switch (seen) {
-        case Seen::Signal: estimator.NoteResume(); fresh.Advance(1); break;
+        case Seen::Signal:
+            estimator.NoteResume();
+            fresh.Advance(1);
+            break;
         case Seen::ReadGap: fresh.Advance(MAX_READ_GAP_SECONDS + 1); break;
         case Seen::ClockBack: fresh.Advance(-5); break;
         }
         EXPECT_EQ(estimator.Update(Discharging(40.0)).lifeTime, -1) << static_cast<int>(seen);
         for (int i = 1; i < SETTLE_SECONDS; ++i) {
             fresh.Advance(1);
-            EXPECT_EQ(estimator.Update(Discharging(40.0)).lifeTime, -1) << static_cast<int>(seen) << " at " << i;
+            EXPECT_EQ(estimator.Update(Discharging(40.0)).lifeTime, -1)
+                << static_cast<int>(seen) << " at " << i;
         }
         fresh.Advance(1);
         EXPECT_EQ(estimator.Update(Discharging(20.0)).lifeTime, 9000) << static_cast<int>(seen);

@@ -134,8 +134,7 @@ QProcess* TestBuses::StartMock(const QStringList& arguments, const QString& busN
     QProcess* started = process.get();
     m_processes.push_back(std::move(process));
     const QDBusConnection bus = systemBus ? System() : Session();
-    const bool up = WaitUntil(
-        [&] { return bus.interface()->isServiceRegistered(busName).value(); }, 10000);
+    const bool up = WaitUntil([&] { return bus.interface()->isServiceRegistered(busName).value(); }, 10000);
     return up ? started : nullptr;
 }
 
@@ -187,7 +186,8 @@ QString TestBuses::Python(const QString& code)
     const bool finished = process.waitForFinished(20000);
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << "Python failed: " << errors.toStdString() << "\n" << code.toStdString();
+        << "Python failed: " << errors.toStdString() << "\n"
+        << code.toStdString();
     if (!finished) {
         process.kill();
         process.waitForFinished(5000);

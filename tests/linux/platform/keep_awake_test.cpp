@@ -28,8 +28,8 @@ protected:
     }
     QProcess* StartPortal()
     {
-        return buses.StartMock({QStringLiteral("--template"), MOCKS_DIR + "/portal_inhibit.py"}, PORTAL, false,
-                               QStringLiteral("portal"));
+        return buses.StartMock({QStringLiteral("--template"), MOCKS_DIR + "/portal_inhibit.py"}, PORTAL,
+                               false, QStringLiteral("portal"));
     }
     QProcess* StartGnomeSession()
     {
@@ -51,10 +51,10 @@ protected:
     // The arguments of each call to method on a mock, one line per call.
     QStringList Calls(const QString& service, const QString& path, const QString& method)
     {
-        const QString out = buses.Python(
-            QStringLiteral("for when, args in mock(session, '%1', '%2').GetMethodCalls('%3'):\n"
-                           "    print('|'.join(str(a) for a in args))\n")
-                .arg(service, path, method));
+        const QString out =
+            buses.Python(QStringLiteral("for when, args in mock(session, '%1', '%2').GetMethodCalls('%3'):\n"
+                                        "    print('|'.join(str(a) for a in args))\n")
+                             .arg(service, path, method));
         return out.isEmpty() ? QStringList() : out.split('\n');
     }
 
@@ -114,14 +114,15 @@ TEST_F(KeepAwakeTest, PortalComesFirst)
     ASSERT_TRUE(WaitUntil([&] { return keepAwake.CurrentHold() == CKeepAwake::Hold::Portal; }));
     const QStringList inhibits = Calls(PORTAL, QStringLiteral("/org/freedesktop/portal/desktop"), "Inhibit");
     ASSERT_EQ(inhibits.size(), 1);
-    EXPECT_TRUE(inhibits[0].startsWith(QStringLiteral("|4|"))) << inhibits[0].toStdString();  // no window, suspend
+    EXPECT_TRUE(inhibits[0].startsWith(QStringLiteral("|4|")))
+        << inhibits[0].toStdString();  // no window, suspend
     EXPECT_TRUE(LogindInhibitors().isEmpty());
     EXPECT_TRUE(Calls(GNOME, QStringLiteral("/org/gnome/SessionManager"), "Inhibit").isEmpty());
 
     // Released by closing the request object the portal handed out (the mock logs the
     // calls on all its objects).
-    EXPECT_TRUE(WaitUntil([&] { return buses.CountLogLines(QStringLiteral("portal"), QStringLiteral(" Close")) == 1; },
-                          5000));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return buses.CountLogLines(QStringLiteral("portal"), QStringLiteral(" Close")) == 1; }, 5000));
     EXPECT_EQ(keepAwake.CurrentHold(), CKeepAwake::Hold::None);
 }
 
@@ -140,7 +141,10 @@ TEST_F(KeepAwakeTest, GnomeSessionWhenThereIsNoPortal)
 
     // Released with the cookie it was given.
     EXPECT_TRUE(WaitUntil(
-        [&] { return Calls(GNOME, QStringLiteral("/org/gnome/SessionManager"), "Uninhibit") == QStringList{"42"}; },
+        [&] {
+            return Calls(GNOME, QStringLiteral("/org/gnome/SessionManager"), "Uninhibit") ==
+                   QStringList{"42"};
+        },
         5000));
 }
 
@@ -172,9 +176,10 @@ TEST_F(KeepAwakeTest, InhibitorIsTakenAnewWhenANewServiceTakesTheNameOver)
     ASSERT_TRUE(WaitUntil([&] { return keepAwake.CurrentHold() == CKeepAwake::Hold::Portal; }));
 
     const QString firstOwner = buses.Session().interface()->serviceOwner(PORTAL).value();
-    ASSERT_TRUE(buses.StartMock({QStringLiteral("--template"), MOCKS_DIR + "/portal_inhibit.py"}, PORTAL, false,
-                                QStringLiteral("portal-replacement")));
-    ASSERT_TRUE(WaitUntil([&] { return buses.Session().interface()->serviceOwner(PORTAL).value() != firstOwner; }));
+    ASSERT_TRUE(buses.StartMock({QStringLiteral("--template"), MOCKS_DIR + "/portal_inhibit.py"}, PORTAL,
+                                false, QStringLiteral("portal-replacement")));
+    ASSERT_TRUE(
+        WaitUntil([&] { return buses.Session().interface()->serviceOwner(PORTAL).value() != firstOwner; }));
     // The window goes on requesting once a tick; the new portal is asked for an inhibitor.
     EXPECT_TRUE(WaitUntil([&] {
         keepAwake.RequestKeepAwake();

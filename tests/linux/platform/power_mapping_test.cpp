@@ -29,7 +29,10 @@ struct MappingCase {
     int ac, flag, percent, life, fullLife;
 };
 
-std::ostream& operator<<(std::ostream& out, const MappingCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const MappingCase& c)
+{
+    return out << c.name;
+}
 
 class MapPowerStatusTest : public testing::TestWithParam<MappingCase> {};
 
@@ -70,9 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"WildPercentIsUnknown", Battery(L::Online, S::Charging, 250), 1, 255, 255, -1, -1},
         MappingCase{"NegativePercentIsUnknown", Battery(L::Offline, S::Discharging, -3), 0, 255, 255, -1, -1},
         MappingCase{"NaNPercentIsUnknown", Battery(L::Offline, S::Discharging, NaN), 0, 255, 255, -1, -1},
-        MappingCase{"MissingPercentIsUnknown", Battery(L::Offline, S::Discharging, std::nullopt), 0, 255, 255, -1, -1},
-        MappingCase{"UnknownLineStillDischarges", Battery(L::Unknown, S::Discharging, 50), 255, 0, 50, 5400, 10800},
-        MappingCase{"UnknownStateOnBatteryDischarges", Battery(L::Offline, S::Unknown, 50), 0, 0, 50, 5400, 10800},
+        MappingCase{"MissingPercentIsUnknown", Battery(L::Offline, S::Discharging, std::nullopt), 0, 255, 255,
+                    -1, -1},
+        MappingCase{"UnknownLineStillDischarges", Battery(L::Unknown, S::Discharging, 50), 255, 0, 50, 5400,
+                    10800},
+        MappingCase{"UnknownStateOnBatteryDischarges", Battery(L::Offline, S::Unknown, 50), 0, 0, 50, 5400,
+                    10800},
         MappingCase{"UnknownStateOnMainsHasNoTimes", Battery(L::Online, S::Unknown, 50), 1, 0, 50, -1, -1},
         MappingCase{"NoBattery", PowerReading{L::Online, BatteryPresence::Absent, S::Unknown, 50, {}, {}, {}},
                     1, 128, 255, -1, -1},

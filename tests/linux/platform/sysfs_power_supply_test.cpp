@@ -49,10 +49,10 @@ protected:
 const Attributes MAINS_ONLINE{{"type", "Mains"}, {"online", "1"}};
 const Attributes MAINS_OFFLINE{{"type", "Mains"}, {"online", "0"}};
 
-const Attributes ENERGY_BATTERY{{"type", "Battery"},          {"present", "1"},
-                                {"status", "Discharging"},    {"capacity", "57"},
-                                {"energy_now", "34200000"},   {"energy_full", "60000000"},
-                                {"power_now", "12000000"},    {"scope", "System"}};
+const Attributes ENERGY_BATTERY{{"type", "Battery"},        {"present", "1"},
+                                {"status", "Discharging"},  {"capacity", "57"},
+                                {"energy_now", "34200000"}, {"energy_full", "60000000"},
+                                {"power_now", "12000000"},  {"scope", "System"}};
 
 TEST_F(SysfsTree, EnergyBasedBatteryOnBattery)
 {
@@ -89,8 +89,11 @@ TEST_F(SysfsTree, ChargeBasedBatteryUsesTheDesignVoltage)
 
 TEST_F(SysfsTree, ChargeBasedBatteryWithoutVoltageGivesOnlyThePercentage)
 {
-    Supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_now", "1000000"},
-                    {"charge_full", "4000000"}, {"current_now", "500000"}});
+    Supply("BAT0", {{"type", "Battery"},
+                    {"status", "Discharging"},
+                    {"charge_now", "1000000"},
+                    {"charge_full", "4000000"},
+                    {"current_now", "500000"}});
     const PowerReading reading = Read();
     EXPECT_DOUBLE_EQ(reading.percent.value_or(-1), 25.0);
     EXPECT_FALSE(reading.energyWh);
@@ -102,10 +105,18 @@ TEST_F(SysfsTree, TwoBatteriesCombineByEnergy)
 {
     Supply("AC", MAINS_OFFLINE);
     // A machine that drains its batteries in turn: one discharges, the other waits.
-    Supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"},
-                    {"energy_now", "20000000"}, {"energy_full", "40000000"}, {"power_now", "10000000"}});
-    Supply("BAT1", {{"type", "Battery"}, {"status", "Not charging"}, {"capacity", "90"},
-                    {"energy_now", "18000000"}, {"energy_full", "20000000"}, {"power_now", "0"}});
+    Supply("BAT0", {{"type", "Battery"},
+                    {"status", "Discharging"},
+                    {"capacity", "50"},
+                    {"energy_now", "20000000"},
+                    {"energy_full", "40000000"},
+                    {"power_now", "10000000"}});
+    Supply("BAT1", {{"type", "Battery"},
+                    {"status", "Not charging"},
+                    {"capacity", "90"},
+                    {"energy_now", "18000000"},
+                    {"energy_full", "20000000"},
+                    {"power_now", "0"}});
     const PowerReading reading = Read();
     EXPECT_EQ(reading.state, ChargeState::Discharging);
     EXPECT_DOUBLE_EQ(reading.percent.value_or(-1), 38.0 / 60.0 * 100.0);  // not the mean of 50 and 90
@@ -121,10 +132,8 @@ TEST_F(SysfsTree, CombinedStateOfTwoBatteries)
         ChargeState combined;
     };
     const Case cases[] = {
-        {"Charging", "Full", ChargeState::Charging},
-        {"Full", "Discharging", ChargeState::Discharging},
-        {"Full", "Full", ChargeState::Full},
-        {"Full", "Not charging", ChargeState::NotCharging},
+        {"Charging", "Full", ChargeState::Charging}, {"Full", "Discharging", ChargeState::Discharging},
+        {"Full", "Full", ChargeState::Full},         {"Full", "Not charging", ChargeState::NotCharging},
         {"Unknown", "Full", ChargeState::Unknown},
     };
     for (const Case& c : cases) {
@@ -137,8 +146,8 @@ TEST_F(SysfsTree, CombinedStateOfTwoBatteries)
 TEST_F(SysfsTree, PeripheralBatteriesAndAbsentBatteriesAreIgnored)
 {
     Supply("AC", MAINS_ONLINE);
-    Supply("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"status", "Discharging"},
-                               {"capacity", "10"}});
+    Supply("hidpp_battery_0",
+           {{"type", "Battery"}, {"scope", "Device"}, {"status", "Discharging"}, {"capacity", "10"}});
     Supply("BAT1", {{"type", "Battery"}, {"present", "0"}, {"capacity", "0"}});
     const PowerReading reading = Read();
     EXPECT_EQ(reading.battery, BatteryPresence::Absent);
@@ -149,8 +158,12 @@ TEST_F(SysfsTree, PeripheralBatteriesAndAbsentBatteriesAreIgnored)
 TEST_F(SysfsTree, PeripheralNextToTheSystemBatteryDoesNotJoinIt)
 {
     Supply("BAT0", ENERGY_BATTERY);
-    Supply("hid-mouse-battery", {{"type", "Battery"}, {"scope", "Device"}, {"status", "Charging"},
-                                 {"capacity", "10"}, {"energy_now", "1000"}, {"energy_full", "2000"}});
+    Supply("hid-mouse-battery", {{"type", "Battery"},
+                                 {"scope", "Device"},
+                                 {"status", "Charging"},
+                                 {"capacity", "10"},
+                                 {"energy_now", "1000"},
+                                 {"energy_full", "2000"}});
     const PowerReading reading = Read();
     EXPECT_EQ(reading.state, ChargeState::Discharging);
     EXPECT_EQ(reading.percent, 57.0);
@@ -169,7 +182,9 @@ TEST_F(SysfsTree, LineStatusFromMainsAndUsb)
     const Case cases[] = {
         {"MainsOnline", {{"AC", MAINS_ONLINE}}, LineState::Online},
         {"MainsOffline", {{"AC", MAINS_OFFLINE}}, LineState::Offline},
-        {"UsbPowerWithMainsOff", {{"AC", MAINS_OFFLINE}, {"ucsi-source-psy-1", usbOnline}}, LineState::Online},
+        {"UsbPowerWithMainsOff",
+         {{"AC", MAINS_OFFLINE}, {"ucsi-source-psy-1", usbOnline}},
+         LineState::Online},
         {"UsbOnlyOffline", {{"ucsi-source-psy-1", usbOffline}}, LineState::Offline},
         {"MainsWithoutOnline", {{"AC", {{"type", "Mains"}}}}, LineState::Unknown},
         {"GarbageOnline", {{"AC", {{"type", "Mains"}, {"online", "yes"}}}}, LineState::Unknown},
@@ -254,8 +269,8 @@ TEST_F(SysfsTree, AnAttributeThatCannotBeLookedUpIsUnknownNotAnException)
 {
     // A link that points at itself makes every lookup of it fail with ELOOP. The reader
     // runs on a worker thread, where an escaping exception would end the program.
-    Supply("BAT0", {{"type", "Battery"}, {"capacity", "64"}, {"charge_now", "2000000"},
-                    {"charge_full", "4000000"}});
+    Supply("BAT0",
+           {{"type", "Battery"}, {"capacity", "64"}, {"charge_now", "2000000"}, {"charge_full", "4000000"}});
     fs::create_symlink(root / "BAT0" / "energy_now", root / "BAT0" / "energy_now");
     std::optional<PowerReading> reading;
     EXPECT_NO_THROW(reading = ReadSysfsPowerSupply(root.string()));

@@ -31,13 +31,13 @@ struct DisplayDevice {
 // Python for the UPower mock: the display device and OnBattery.
 QString SetUpUPower(const DisplayDevice& d)
 {
-    return QStringLiteral(
-               "m = mock(system, 'org.freedesktop.UPower', '/org/freedesktop/UPower')\n"
-               "m.SetupDisplayDevice(dbus.UInt32(%1), dbus.UInt32(%2), %3, %4, %5, %6, "
-               "dbus.Int64(0), dbus.Int64(0), %7, '', dbus.UInt32(1))\n"
-               "props = dbus.Interface(system.get_object('org.freedesktop.UPower', '/org/freedesktop/UPower'),"
-               " 'org.freedesktop.DBus.Properties')\n"
-               "props.Set('org.freedesktop.UPower', 'OnBattery', %8)\n")
+    return QStringLiteral("m = mock(system, 'org.freedesktop.UPower', '/org/freedesktop/UPower')\n"
+                          "m.SetupDisplayDevice(dbus.UInt32(%1), dbus.UInt32(%2), %3, %4, %5, %6, "
+                          "dbus.Int64(0), dbus.Int64(0), %7, '', dbus.UInt32(1))\n"
+                          "props = dbus.Interface(system.get_object('org.freedesktop.UPower', "
+                          "'/org/freedesktop/UPower'),"
+                          " 'org.freedesktop.DBus.Properties')\n"
+                          "props.Set('org.freedesktop.UPower', 'OnBattery', %8)\n")
         .arg(d.type)
         .arg(d.state)
         .arg(d.percent, 0, 'f', 3)
@@ -50,8 +50,9 @@ QString SetUpUPower(const DisplayDevice& d)
 
 QString SetDisplayDeviceProperty(const QString& name, const QString& pythonValue)
 {
-    return QStringLiteral("mock(system, 'org.freedesktop.UPower', '/org/freedesktop/UPower').SetDeviceProperties("
-                          "'/org/freedesktop/UPower/devices/DisplayDevice', {'%1': %2})\n")
+    return QStringLiteral(
+               "mock(system, 'org.freedesktop.UPower', '/org/freedesktop/UPower').SetDeviceProperties("
+               "'/org/freedesktop/UPower/devices/DisplayDevice', {'%1': %2})\n")
         .arg(name, pythonValue);
 }
 
@@ -88,7 +89,8 @@ protected:
 
     bool ReadPercent(CSystemPowerSource& source, int percent, PowerStatusRecord& status)
     {
-        return ReadUntil(source, [percent](auto& s) { return s.BatteryLifePercent == percent; }, status);
+        return ReadUntil(
+            source, [percent](auto& s) { return s.BatteryLifePercent == percent; }, status);
     }
 
     // A sysfs tree with one battery at 30 % on battery power.
@@ -97,8 +99,8 @@ protected:
         const fs::path battery = fs::path(sysfsRoot) / "BAT0";
         fs::create_directories(battery);
         const std::pair<const char*, const char*> attributes[] = {
-            {"type", "Battery"},         {"status", "Discharging"},   {"capacity", "30"},
-            {"energy_now", "18000000"},  {"energy_full", "60000000"}, {"power_now", "9000000"}};
+            {"type", "Battery"},        {"status", "Discharging"},   {"capacity", "30"},
+            {"energy_now", "18000000"}, {"energy_full", "60000000"}, {"power_now", "9000000"}};
         for (const auto& [name, value] : attributes)
             std::ofstream(battery / name) << value << '\n';
         fs::create_directories(fs::path(sysfsRoot) / "AC");
@@ -117,7 +119,10 @@ struct StatusCase {
     int ac, flag, percent, life, fullLife;
 };
 
-std::ostream& operator<<(std::ostream& out, const StatusCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const StatusCase& c)
+{
+    return out << c.name;
+}
 
 class UPowerStatusTest : public UPowerSourceTest, public testing::WithParamInterface<StatusCase> {};
 
@@ -137,14 +142,14 @@ TEST_P(UPowerStatusTest, MapsTheDisplayDevice)
 
 INSTANTIATE_TEST_SUITE_P(
     States, UPowerStatusTest,
-    testing::Values(
-        StatusCase{"DischargingAt57", DISCHARGING_57, 0, 0, 57, 10260, 18000},
-        StatusCase{"Charging", {2, 1, 80.0, 48.0, 60.0, 20.0, true, false}, 1, 9, 80, -1, -1},
-        StatusCase{"FullyCharged", {2, 4, 100.0, 60.0, 60.0, 0.0, true, false}, 1, 1, 100, -1, -1},
-        StatusCase{"NoBattery", {0, 0, 0.0, 0.0, 0.0, 0.0, false, false}, 1, 128, 255, -1, -1},
-        // PendingCharge on external power: held by a charge limit.
-        StatusCase{"ChargeLimit", {2, 5, 80.0, 48.0, 60.0, 0.0, true, false}, 1, 1, 80, -1, -1},
-        StatusCase{"Critical", {2, 2, 3.4, 2.04, 60.0, 10.2, true, true}, 0, 6, 3, 720, 21176}),
+    testing::Values(StatusCase{"DischargingAt57", DISCHARGING_57, 0, 0, 57, 10260, 18000},
+                    StatusCase{"Charging", {2, 1, 80.0, 48.0, 60.0, 20.0, true, false}, 1, 9, 80, -1, -1},
+                    StatusCase{
+                        "FullyCharged", {2, 4, 100.0, 60.0, 60.0, 0.0, true, false}, 1, 1, 100, -1, -1},
+                    StatusCase{"NoBattery", {0, 0, 0.0, 0.0, 0.0, 0.0, false, false}, 1, 128, 255, -1, -1},
+                    // PendingCharge on external power: held by a charge limit.
+                    StatusCase{"ChargeLimit", {2, 5, 80.0, 48.0, 60.0, 0.0, true, false}, 1, 1, 80, -1, -1},
+                    StatusCase{"Critical", {2, 2, 3.4, 2.04, 60.0, 10.2, true, true}, 0, 6, 3, 720, 21176}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 TEST_F(UPowerSourceTest, PropertyChangeReachesTheNextTickWithoutARoundTrip)
@@ -165,7 +170,8 @@ TEST_F(UPowerSourceTest, PropertyChangeReachesTheNextTickWithoutARoundTrip)
         Pump(10);
     }
     EXPECT_EQ(buses.CountLogLines(QStringLiteral("upower"), getAll), 1);
-    EXPECT_EQ(buses.CountLogLines(QStringLiteral("upower"), QStringLiteral("GetAll /org/freedesktop/UPower ")), 1);
+    EXPECT_EQ(
+        buses.CountLogLines(QStringLiteral("upower"), QStringLiteral("GetAll /org/freedesktop/UPower ")), 1);
 
     // A property announced only as invalidated is fetched again, and reads go on meanwhile.
     buses.Python(QStringLiteral(
@@ -184,11 +190,13 @@ TEST_F(UPowerSourceTest, LineChangeIsFollowed)
     ASSERT_TRUE(StartUPower(DISCHARGING_57));
     auto source = MakeSource();
     PowerStatusRecord status;
-    ASSERT_TRUE(ReadUntil(*source, [](auto& s) { return s.ACLineStatus == 0; }, status));
+    ASSERT_TRUE(ReadUntil(
+        *source, [](auto& s) { return s.ACLineStatus == 0; }, status));
     buses.Python(QStringLiteral(
         "dbus.Interface(system.get_object('org.freedesktop.UPower', '/org/freedesktop/UPower'),"
         " 'org.freedesktop.DBus.Properties').Set('org.freedesktop.UPower', 'OnBattery', False)\n"));
-    ASSERT_TRUE(ReadUntil(*source, [](auto& s) { return s.ACLineStatus == 1; }, status));
+    ASSERT_TRUE(ReadUntil(
+        *source, [](auto& s) { return s.ACLineStatus == 1; }, status));
 }
 
 TEST_F(UPowerSourceTest, ValuesOfTheWrongTypeAreUnknown)
@@ -198,17 +206,21 @@ TEST_F(UPowerSourceTest, ValuesOfTheWrongTypeAreUnknown)
     PowerStatusRecord status;
     ASSERT_TRUE(ReadPercent(*source, 57, status));
 
-    buses.Python(SetDisplayDeviceProperty(QStringLiteral("Percentage"), QStringLiteral("dbus.String('lots')")) +
-                 QStringLiteral("dbus.Interface(system.get_object('org.freedesktop.UPower', '/org/freedesktop/UPower'),"
-                                " 'org.freedesktop.DBus.Properties').Set('org.freedesktop.UPower', 'OnBattery',"
-                                " dbus.Int32(1))\n"));
-    ASSERT_TRUE(ReadUntil(*source, [](auto& s) { return s.ACLineStatus == POWER_LINE_UNKNOWN; }, status));
+    buses.Python(
+        SetDisplayDeviceProperty(QStringLiteral("Percentage"), QStringLiteral("dbus.String('lots')")) +
+        QStringLiteral(
+            "dbus.Interface(system.get_object('org.freedesktop.UPower', '/org/freedesktop/UPower'),"
+            " 'org.freedesktop.DBus.Properties').Set('org.freedesktop.UPower', 'OnBattery',"
+            " dbus.Int32(1))\n"));
+    ASSERT_TRUE(ReadUntil(
+        *source, [](auto& s) { return s.ACLineStatus == POWER_LINE_UNKNOWN; }, status));
     EXPECT_EQ(status.BatteryLifePercent, PERCENT_UNKNOWN);
     EXPECT_EQ(status.BatteryFlag, BATTERY_FLAGS_UNKNOWN);
     EXPECT_EQ(status.BatteryLifeTime, -1);
 
-    buses.Python(SetDisplayDeviceProperty(QStringLiteral("State"), QStringLiteral("dbus.String('charging')")) +
-                 SetDisplayDeviceProperty(QStringLiteral("Percentage"), QStringLiteral("dbus.Double(50.0)")));
+    buses.Python(
+        SetDisplayDeviceProperty(QStringLiteral("State"), QStringLiteral("dbus.String('charging')")) +
+        SetDisplayDeviceProperty(QStringLiteral("Percentage"), QStringLiteral("dbus.Double(50.0)")));
     ASSERT_TRUE(ReadPercent(*source, 50, status));
     EXPECT_EQ(status.BatteryFlag, 0);  // the state says nothing, so no charging bit
 }
@@ -256,9 +268,11 @@ TEST_F(UPowerSourceTest, AUPowerThatReplacesTheRunningOneIsReadAfresh)
     const QString firstOwner = buses.System().interface()->serviceOwner(UPOWER).value();
     ASSERT_TRUE(buses.StartMock({QStringLiteral("--template"), QStringLiteral("upower")}, UPOWER, true,
                                 QStringLiteral("upower-replacement")));
-    ASSERT_TRUE(WaitUntil([&] { return buses.System().interface()->serviceOwner(UPOWER).value() != firstOwner; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return buses.System().interface()->serviceOwner(UPOWER).value() != firstOwner; }));
     // The new daemon announces nothing: it starts with no battery on external power.
-    ASSERT_TRUE(ReadUntil(*source, [](auto& s) { return s.BatteryFlag == BATTERY_BIT_NO_BATTERY; }, status))
+    ASSERT_TRUE(ReadUntil(
+        *source, [](auto& s) { return s.BatteryFlag == BATTERY_BIT_NO_BATTERY; }, status))
         << "still showing the old daemon's " << int(status.BatteryLifePercent) << "%";
     EXPECT_EQ(status.ACLineStatus, POWER_LINE_ONLINE);
     EXPECT_EQ(status.BatteryLifePercent, PERCENT_UNKNOWN);
@@ -311,12 +325,14 @@ TEST_F(UPowerSourceTest, ResumeFromSleepHidesTimesWhileTheySettle)
                                 QStringLiteral("logind")));
     auto source = MakeSource();
     PowerStatusRecord status;
-    ASSERT_TRUE(ReadUntil(*source, [](auto& s) { return s.BatteryLifeTime == 10260; }, status));
+    ASSERT_TRUE(ReadUntil(
+        *source, [](auto& s) { return s.BatteryLifeTime == 10260; }, status));
 
-    buses.Python(QStringLiteral(
-        "mock(system, 'org.freedesktop.login1', '/org/freedesktop/login1').EmitSignal("
-        "'org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', [False])\n"));
-    ASSERT_TRUE(ReadUntil(*source, [](auto& s) { return s.BatteryLifeTime == -1; }, status));
+    buses.Python(
+        QStringLiteral("mock(system, 'org.freedesktop.login1', '/org/freedesktop/login1').EmitSignal("
+                       "'org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', [False])\n"));
+    ASSERT_TRUE(ReadUntil(
+        *source, [](auto& s) { return s.BatteryLifeTime == -1; }, status));
     EXPECT_EQ(status.BatteryLifePercent, 57);  // only the times wait
     for (int tick = 0; tick < SETTLE_SECONDS; ++tick) {
         clock.Advance(1);

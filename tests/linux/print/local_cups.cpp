@@ -69,7 +69,8 @@ bool CLocalCupsQueue::Start(QString* whyNot)
     for (const QString& needed : {QStringLiteral("/usr/sbin/cupsd"), QStringLiteral("/usr/sbin/lpadmin"),
                                   CUPS_PDF_BACKEND, CUPS_PDF_PPD}) {
         if (!QFileInfo::exists(needed)) {
-            *whyNot = needed + QStringLiteral(" is not installed (Debian packages cups, printer-driver-cups-pdf)");
+            *whyNot =
+                needed + QStringLiteral(" is not installed (Debian packages cups, printer-driver-cups-pdf)");
             return false;
         }
     }
@@ -83,9 +84,9 @@ bool CLocalCupsQueue::Start(QString* whyNot)
         return false;
     }
     // The filters run as the lp user: they must reach the spool and write to tmp.
-    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                            | QFile::ExeOther);
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::ExeOther);
     const QDir root(m_dir.path());
     for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log", "out"}) {
         root.mkpath(QLatin1String(sub));
@@ -93,27 +94,32 @@ bool CLocalCupsQueue::Start(QString* whyNot)
     ::chmod(root.filePath(QStringLiteral("tmp")).toLocal8Bit().constData(), 01777);
 
     const QByteArray base = m_dir.path().toLocal8Bit();
-    const QByteArray cupsdConf = "Listen " + SocketPath().toLocal8Bit() + "\n"
+    const QByteArray cupsdConf =
+        "Listen " + SocketPath().toLocal8Bit() +
+        "\n"
         "LogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
-    const QByteArray filesConf = "ServerRoot " + base + "/etc\nRequestRoot " + base + "/spool\nTempDir " + base
-        + "/tmp\nCacheDir " + base + "/cache\nStateDir " + base + "/state\nServerBin /usr/lib/cups\n"
-        "DataDir /usr/share/cups\nAccessLog " + base + "/log/access_log\nErrorLog " + base
-        + "/log/error_log\nPageLog " + base + "/log/page_log\nFileDevice No\n";
+    const QByteArray filesConf = "ServerRoot " + base + "/etc\nRequestRoot " + base + "/spool\nTempDir " +
+                                 base + "/tmp\nCacheDir " + base + "/cache\nStateDir " + base +
+                                 "/state\nServerBin /usr/lib/cups\n"
+                                 "DataDir /usr/share/cups\nAccessLog " +
+                                 base + "/log/access_log\nErrorLog " + base + "/log/error_log\nPageLog " +
+                                 base + "/log/page_log\nFileDevice No\n";
     m_instanceConfig = QStringLiteral("%1/cups-pdf-%2.conf").arg(SYSTEM_CONFIG_DIR, m_queue);
     const QByteArray pdfConf = "Out " + base + "/out\nLog " + base + "/log\nAnonDirName " + base + "/out\n";
-    if (!WriteFile(root.filePath(QStringLiteral("etc/cupsd.conf")), cupsdConf)
-        || !WriteFile(root.filePath(QStringLiteral("etc/cups-files.conf")), filesConf)
-        || !WriteFile(m_instanceConfig, pdfConf)) {
+    if (!WriteFile(root.filePath(QStringLiteral("etc/cupsd.conf")), cupsdConf) ||
+        !WriteFile(root.filePath(QStringLiteral("etc/cups-files.conf")), filesConf) ||
+        !WriteFile(m_instanceConfig, pdfConf)) {
         *whyNot = QStringLiteral("could not write the server's configuration");
         return false;
     }
 
     m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
-                  {QStringLiteral("-f"), QStringLiteral("-c"), root.filePath(QStringLiteral("etc/cupsd.conf")),
-                   QStringLiteral("-s"), root.filePath(QStringLiteral("etc/cups-files.conf"))});
+                  {QStringLiteral("-f"), QStringLiteral("-c"),
+                   root.filePath(QStringLiteral("etc/cupsd.conf")), QStringLiteral("-s"),
+                   root.filePath(QStringLiteral("etc/cups-files.conf"))});
     if (!m_cupsd.waitForStarted(10000)) {
         *whyNot = QStringLiteral("cupsd did not start");
         return false;
@@ -129,7 +135,8 @@ bool CLocalCupsQueue::Start(QString* whyNot)
     QString output;
     if (!RunTool(QStringLiteral("/usr/sbin/lpadmin"),
                  {QStringLiteral("-h"), SocketPath(), QStringLiteral("-p"), m_queue, QStringLiteral("-E"),
-                  QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + m_queue, QStringLiteral("-P"), CUPS_PDF_PPD},
+                  QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + m_queue, QStringLiteral("-P"),
+                  CUPS_PDF_PPD},
                  &output)) {
         *whyNot = QStringLiteral("lpadmin could not add the queue: ") + output + ErrorLog();
         return false;

@@ -20,7 +20,7 @@ public:
     // Starts the server and adds the queue; false with the reason when it cannot.
     bool Start(QString* whyNot);
 
-    QString SocketPath() const;   // for CUPS_SERVER
+    QString SocketPath() const;  // for CUPS_SERVER
     QString QueueName() const { return m_queue; }
     QString OutputDirectory() const;
     // Waits for the first PDF file the queue produced; empty after timeoutMs.

@@ -72,11 +72,10 @@ QImage RasterisePage(const QString& pdf, int dpi, const QRect& crop)
     if (!dir.isValid()) {
         return {};
     }
-    QStringList arguments{QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                          QStringLiteral("-aa"), QStringLiteral("no"),
-                          QStringLiteral("-aaVector"), QStringLiteral("no"),
-                          QStringLiteral("-r"), QString::number(dpi),
-                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1")};
+    QStringList arguments{QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-aa"),
+                          QStringLiteral("no"),   QStringLiteral("-aaVector"),   QStringLiteral("no"),
+                          QStringLiteral("-r"),   QString::number(dpi),          QStringLiteral("-f"),
+                          QStringLiteral("1"),    QStringLiteral("-l"),          QStringLiteral("1")};
     if (crop.isValid()) {
         arguments << QStringLiteral("-x") << QString::number(crop.x()) << QStringLiteral("-y")
                   << QString::number(crop.y()) << QStringLiteral("-W") << QString::number(crop.width())
@@ -106,8 +105,8 @@ QRect InkBounds(const QImage& image)
 
 bool SameColour(QRgb a, QRgb b, int tolerance)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 }  // namespace voltrace

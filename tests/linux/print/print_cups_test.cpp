@@ -50,7 +50,8 @@ TEST(CupsPrintTest, PrintsOnePageThroughARealQueue)
     ASSERT_TRUE(chooser.m_chosen) << "Qt does not see the queue " << g_cups->QueueName().toStdString();
 
     const QString pdf = g_cups->WaitForOutput(45000);
-    ASSERT_FALSE(pdf.isEmpty()) << "the queue produced no PDF; server log:\n" << g_cups->ErrorLog().toStdString();
+    ASSERT_FALSE(pdf.isEmpty()) << "the queue produced no PDF; server log:\n"
+                                << g_cups->ErrorLog().toStdString();
     // cups-pdf names its file after the job.
     EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Voltrace"))) << pdf.toStdString();
     // One page, although the dialog asked for three copies.

@@ -23,12 +23,12 @@ class CPlotButton;
 
 // The colours the fixture's palette gives every widget, chosen apart from paper
 // white, from each other and from the plot's screen background.
-inline constexpr QRgb FACE_COLOUR = 0xd4d0c8;         // dialog face (QPalette::Window, Button)
-inline constexpr QRgb WINDOW_COLOUR = 0xfffff0;       // the desktop's window colour (QPalette::Base)
-inline constexpr QRgb HIDDEN_MARK_COLOUR = 0xff00ff;  // painted only by a hidden control
-inline constexpr QRgb OLDER_CHARGE_COLOUR = 0x00c000; // measured charge data of an earlier recording
-inline constexpr QRgb GRID_COLOUR = 0xa0a0a0;         // the half-hour grid
-inline constexpr QRgb CAPTION_COLOUR = 0x000080;      // the title bar (QPalette::Highlight)
+inline constexpr QRgb FACE_COLOUR = 0xd4d0c8;          // dialog face (QPalette::Window, Button)
+inline constexpr QRgb WINDOW_COLOUR = 0xfffff0;        // the desktop's window colour (QPalette::Base)
+inline constexpr QRgb HIDDEN_MARK_COLOUR = 0xff00ff;   // painted only by a hidden control
+inline constexpr QRgb OLDER_CHARGE_COLOUR = 0x00c000;  // measured charge data of an earlier recording
+inline constexpr QRgb GRID_COLOUR = 0xa0a0a0;          // the half-hour grid
+inline constexpr QRgb CAPTION_COLOUR = 0x000080;       // the title bar (QPalette::Highlight)
 
 // The printer dialog's answer: prints to a PDF file with a fixed page layout, or cancels.
 // It records what the printer held when it was asked.
@@ -70,7 +70,6 @@ public:
     QCheckBox* m_check = nullptr;
     QLabel* m_hidden = nullptr;
 };
-
 
 // Sets the fixture palette on the application (before widgets are made).
 void UseFixturePalette();

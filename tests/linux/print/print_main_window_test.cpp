@@ -77,9 +77,12 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
     EXPECT_EQ(window.Plot().grab().toImage(), screenPlot);
 
     QString text;
-    ASSERT_TRUE(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}, &text));
-    for (const char* expected : {"Tavelin Voltrace Version 1.14", "Plot", "Print", "Window", "Help", "Keep Awake:"}) {
-        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " missing from: " << text.toStdString();
+    ASSERT_TRUE(
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}, &text));
+    for (const char* expected :
+         {"Tavelin Voltrace Version 1.14", "Plot", "Print", "Window", "Help", "Keep Awake:"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(expected)))
+            << expected << " missing from: " << text.toStdString();
     }
     // Only the small bitmaps of the window (status light, tick marks) are images; the
     // plot and everything else are drawn.
@@ -97,7 +100,8 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
     const QImage page = RasterisePage(pdf, DPI);
     ASSERT_FALSE(page.isNull());
     const QSize picture = FramedWindowSize(window);
-    const double scale = std::min(6300.0 / picture.width(), 10500.0 / picture.height());  // see print_window_test
+    const double scale =
+        std::min(6300.0 / picture.width(), 10500.0 / picture.height());  // see print_window_test
     const QMargins frame = WindowFrameMargins(window);
     const QRect plot = window.Plot().geometry();
     const QPointF clear(plot.left() + plot.width() * 0.05, plot.top() + plot.height() * 0.25);

@@ -53,18 +53,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Both scales equal: the full viewport is used.
         MappingCase{"ExactFit", PAGE_600, 3300, 5550, {true, 750, 750, 3300, 5550, 1.0}},
         // Different resolutions and offsets across and down give different margins.
-        MappingCase{"UnequalOffsetsAndResolutions", PrinterPageMetrics{2400, 3200, 50, 100, 300, 600},
-                    400, 300, {true, 350, 700, 1700, 1275, 4.25}},
+        MappingCase{"UnequalOffsetsAndResolutions",
+                    PrinterPageMetrics{2400, 3200, 50, 100, 300, 600},
+                    400,
+                    300,
+                    {true, 350, 700, 1700, 1275, 4.25}},
         // Margins of one inch on both sides leave no width: nothing to draw into.
-        MappingCase{"PageNarrowerThanMargins", PrinterPageMetrics{1200, 6300, 0, 0, 600, 600},
-                    500, 400, {false, 600, 600, 0, 0, 0.0}},
-        MappingCase{"PageShorterThanTopMargin", PrinterPageMetrics{4800, 600, 150, 0, 600, 600},
-                    500, 400, {false, 750, 600, 0, 0, 0.0}},
+        MappingCase{"PageNarrowerThanMargins",
+                    PrinterPageMetrics{1200, 6300, 0, 0, 600, 600},
+                    500,
+                    400,
+                    {false, 600, 600, 0, 0, 0.0}},
+        MappingCase{"PageShorterThanTopMargin",
+                    PrinterPageMetrics{4800, 600, 150, 0, 600, 600},
+                    500,
+                    400,
+                    {false, 750, 600, 0, 0, 0.0}},
         MappingCase{"EmptyWindow", PAGE_600, 0, 400, {false, 750, 750, 0, 0, 0.0}},
         MappingCase{"NegativeWindowHeight", PAGE_600, 500, -1, {false, 750, 750, 0, 0, 0.0}},
         // Huge device numbers must not overflow the arithmetic.
-        MappingCase{"LargeDeviceNumbers", PrinterPageMetrics{2000000000, 2000000000, 0, 0, 1000, 1000},
-                    1000, 1000, {true, 1000, 1000, 1999998000, 1999998000, 1999998.0}}),
+        MappingCase{"LargeDeviceNumbers",
+                    PrinterPageMetrics{2000000000, 2000000000, 0, 0, 1000, 1000},
+                    1000,
+                    1000,
+                    {true, 1000, 1000, 1999998000, 1999998000, 1999998.0}}),
     [](const testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

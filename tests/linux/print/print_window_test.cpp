@@ -107,7 +107,8 @@ TEST_F(WindowPrintTest, CaptionMenuBarAndLabelsPrintAsTextAndHiddenControlsNot)
     QString text;
     ASSERT_TRUE(RunTool(QStringLiteral("pdftotext"), {PdfPath(), QStringLiteral("-")}, &text));
     for (const char* expected : {"Voltrace Battery Monitor", "File", "Help", "Power Source:", "Keep Awake"}) {
-        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " missing from: " << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(expected)))
+            << expected << " missing from: " << text.toStdString();
     }
     EXPECT_FALSE(text.contains(QLatin1String("HIDDEN")));
 
@@ -115,7 +116,8 @@ TEST_F(WindowPrintTest, CaptionMenuBarAndLabelsPrintAsTextAndHiddenControlsNot)
     ASSERT_FALSE(page.isNull());
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
-            ASSERT_FALSE(SameColour(page.pixel(x, y), HIDDEN_MARK_COLOUR, 10)) << "hidden control at " << x << "," << y;
+            ASSERT_FALSE(SameColour(page.pixel(x, y), HIDDEN_MARK_COLOUR, 10))
+                << "hidden control at " << x << "," << y;
         }
     }
 }

@@ -93,14 +93,17 @@ TEST(NotesDialog, LaysOutTemplate140WithItsTextsExactly)
          "These are the values reported by the battery's charging system.  Accuracy varies depending on your "
          "system.",
          {14, 67, 164, 24}},
-        {14, "If checked, the computer is periodically reminded not to shutdown or hibernate", {15, 114, 104, 27}},
+        {14,
+         "If checked, the computer is periodically reminded not to shutdown or hibernate",
+         {15, 114, 104, 27}},
     };
     for (const Text& t : texts) {
         QLabel* label = ControlAs<QLabel>(dialog, t.order);
         ASSERT_NE(label, nullptr) << t.order;
         EXPECT_EQ(label->text(), QString::fromLatin1(t.text)) << t.order;
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        EXPECT_EQ(label->geometry(), units.Rect(t.dlu.x(), t.dlu.y(), t.dlu.width(), t.dlu.height())) << t.order;
+        EXPECT_EQ(label->geometry(), units.Rect(t.dlu.x(), t.dlu.y(), t.dlu.width(), t.dlu.height()))
+            << t.order;
     }
 
     const Text boxes[] = {
@@ -202,17 +205,12 @@ TEST_P(InfoDialogClosing, ClosesTheModalDialog)
 
     bool wasCentred = false;
     QTimer::singleShot(0, dialog.get(), [&] {
-        wasCentred = (dialog->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2;
+        wasCentred =
+            (dialog->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2;
         switch (closing) {
-        case Closing::Dismiss:
-            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-            break;
-        case Closing::Enter:
-            QTest::keyClick(dialog.get(), Qt::Key_Return);
-            break;
-        case Closing::Escape:
-            QTest::keyClick(dialog.get(), Qt::Key_Escape);
-            break;
+        case Closing::Dismiss: QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton); break;
+        case Closing::Enter: QTest::keyClick(dialog.get(), Qt::Key_Return); break;
+        case Closing::Escape: QTest::keyClick(dialog.get(), Qt::Key_Escape); break;
         }
     });
     // A safety net so that a dialog that fails to close ends the test instead of hanging it.

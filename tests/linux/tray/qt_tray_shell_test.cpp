@@ -69,15 +69,16 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 bool WatcherRegistered()
 {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    return bus != nullptr && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+    return bus != nullptr &&
+           bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
 }
 
 // A stand-in StatusNotifierItem host: a mocked watcher service on the private session bus.
 std::unique_ptr<ChildProcess> StartWatcher()
 {
-    auto watcher = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/usr/bin/python3", "-m", "dbusmock", "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-        "org.kde.StatusNotifierWatcher"});
+    auto watcher = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "org.kde.StatusNotifierWatcher",
+                                 "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher"});
     if (!WaitFor(WatcherRegistered, 15000)) {
         return nullptr;
     }
@@ -175,8 +176,8 @@ TEST(QtTrayShell, ModifyHandsOnlyAChangedIconOrTooltipToQt)
         {"another icon", TrayRequest::Modify, all, secondIcon, "57%", 2, 2},
         {"a copy of that icon", TrayRequest::Modify, all, QIcon(secondIcon), "57%", 2, 2},
         {"the first icon back", TrayRequest::Modify, all, firstIcon, "57%", 3, 2},
-        {"a tooltip without the icon flag", TrayRequest::Modify, NIF_MESSAGE | NIF_TIP, secondIcon,
-         "Tavvy", 3, 3},
+        {"a tooltip without the icon flag", TrayRequest::Modify, NIF_MESSAGE | NIF_TIP, secondIcon, "Tavvy",
+         3, 3},
         {"an icon without the tooltip flag", TrayRequest::Modify, NIF_ICON, secondIcon, "58%", 4, 3},
         {"delete", TrayRequest::Delete, all, secondIcon, "Tavvy", 4, 3},
         {"a modify after the delete", TrayRequest::Modify, all, firstIcon, "59%", 4, 3},

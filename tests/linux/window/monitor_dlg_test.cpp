@@ -71,7 +71,7 @@ public:
 };
 
 PowerStatusRecord Reading(std::uint8_t acLine, std::uint8_t flag, std::uint8_t percent,
-                            std::int32_t life = -1, std::int32_t fullLife = -1)
+                          std::int32_t life = -1, std::int32_t fullLife = -1)
 {
     PowerStatusRecord status;
     status.ACLineStatus = acLine;
@@ -83,9 +83,9 @@ PowerStatusRecord Reading(std::uint8_t acLine, std::uint8_t flag, std::uint8_t p
 }
 
 // The centre shade of each of the eight LED images.
-const std::array<QColor, 8> LED_CENTRE{
-    QColor(192, 192, 192), QColor(192, 192, 192), QColor(192, 64, 64), QColor(226, 95, 95),
-    QColor(255, 255, 128), QColor(255, 255, 166), QColor(0, 255, 0), QColor(111, 255, 111)};
+const std::array<QColor, 8> LED_CENTRE{QColor(192, 192, 192), QColor(192, 192, 192), QColor(192, 64, 64),
+                                       QColor(226, 95, 95),   QColor(255, 255, 128), QColor(255, 255, 166),
+                                       QColor(0, 255, 0),     QColor(111, 255, 111)};
 
 class MonitorWindowTest : public ::testing::Test {
 protected:
@@ -94,9 +94,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_dataPath = MakeDataPath(m_dir.path().toStdString());
         m_store = std::make_unique<CProfileStore>(m_clock, m_dataPath);
-        m_window = std::make_unique<CMonitorDlg>(
-            MonitorServices{m_power, m_keepAwake, m_tray, [this] { return m_trayAvailable; },
-                            *m_store, m_clock});
+        m_window = std::make_unique<CMonitorDlg>(MonitorServices{
+            m_power, m_keepAwake, m_tray, [this] { return m_trayAvailable; }, *m_store, m_clock});
     }
 
     void TearDown() override
@@ -155,8 +154,8 @@ protected:
 
 TEST_F(MonitorWindowTest, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
 {
-    for (int id : {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT,
-                   IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT}) {
+    for (int id : {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT, IDC_LIFE_REMAINING_TEXT,
+                   IDC_LIFE_EXPECTED_TEXT}) {
         EXPECT_EQ(Text(id), "...") << id;
     }
     EXPECT_EQ(m_window->Monitor().LedImage(), 0);
@@ -178,13 +177,13 @@ TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
     const QRect led = m_window->LedRect();
     const QColor background = image.pixelColor(2 * led.left(), 2 * led.top());
     // Each LED pixel becomes a 2x2 block of exactly its own colour: rim, shades or background.
-    const QList<QColor> allowed{background, QColor(128, 128, 128), QColor(0, 224, 0),
-                                QColor(0, 255, 0), QColor(111, 255, 111)};
+    const QList<QColor> allowed{background, QColor(128, 128, 128), QColor(0, 224, 0), QColor(0, 255, 0),
+                                QColor(111, 255, 111)};
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 20; ++x) {
             const QColor pixel = image.pixelColor(2 * led.left() + x, 2 * led.top() + y);
-            EXPECT_TRUE(allowed.contains(pixel)) << "at " << x << "," << y << ": "
-                                                 << pixel.name().toStdString();
+            EXPECT_TRUE(allowed.contains(pixel))
+                << "at " << x << "," << y << ": " << pixel.name().toStdString();
             EXPECT_EQ(pixel, image.pixelColor(2 * led.left() + (x & ~1), 2 * led.top() + (y & ~1)));
         }
     }
@@ -194,7 +193,7 @@ TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
 struct TickCase {
     const char* name;
     std::optional<PowerStatusRecord> reading;  // nullopt: the read fails
-    std::array<const char*, 5> texts;            // controls 1002 to 1006
+    std::array<const char*, 5> texts;          // controls 1002 to 1006
     int ledBase;
     int colorState;
     int gaugePosition;
@@ -205,22 +204,70 @@ struct TickCase {
 // One walk through the decode table: each tick's results build on the tick before,
 // so a failed read can show what it keeps.
 const TickCase TICK_WALK[] = {
-    {"high and charging on mains", Reading(1, 9, 87),
-     {"A/C Power", "High Charging ", "87%", "No Info", "No Info"}, 6, 4, 87, true, "87%"},
-    {"failed read keeps LED, gauge and tip", std::nullopt,
-     {"Unavailable", "Unavailable", "**", "Unavailable", "Unavailable"}, 6, 4, 87, false, "87%"},
-    {"on battery, no level flag", Reading(0, 0, 57, 5400, 18000),
-     {"Battery", "", "57%", "1:30", "5:00"}, 4, 3, 57, true, "57%"},
-    {"flag unknown", Reading(1, 255, 40, 3599, 3600),
-     {"A/C Power", "No Info", "40%", "0:59", "1:00"}, 2, 0, 40, true, "40%"},
-    {"line unknown, low and critical, percent unknown", Reading(255, 6, 255, 0, -1),
-     {"No Info", "Low Critical ", "**", "0:00", "No Info"}, 0, 1, 100, true, "**"},
-    {"no battery exactly", Reading(1, 128, 100),
-     {"A/C Power", "Not Detected ", "100%", "No Info", "No Info"}, 0, 0, 100, true, "100%"},
-    {"no battery and charging", Reading(1, 136, 100),
-     {"A/C Power", "Charging Not Detected ", "100%", "No Info", "No Info"}, 6, 3, 100, true, "100%"},
-    {"low on battery", Reading(0, 2, 20, 1200, 7200),
-     {"Battery", "Low ", "20%", "0:20", "2:00"}, 4, 2, 20, true, "20%"},
+    {"high and charging on mains",
+     Reading(1, 9, 87),
+     {"A/C Power", "High Charging ", "87%", "No Info", "No Info"},
+     6,
+     4,
+     87,
+     true,
+     "87%"},
+    {"failed read keeps LED, gauge and tip",
+     std::nullopt,
+     {"Unavailable", "Unavailable", "**", "Unavailable", "Unavailable"},
+     6,
+     4,
+     87,
+     false,
+     "87%"},
+    {"on battery, no level flag",
+     Reading(0, 0, 57, 5400, 18000),
+     {"Battery", "", "57%", "1:30", "5:00"},
+     4,
+     3,
+     57,
+     true,
+     "57%"},
+    {"flag unknown",
+     Reading(1, 255, 40, 3599, 3600),
+     {"A/C Power", "No Info", "40%", "0:59", "1:00"},
+     2,
+     0,
+     40,
+     true,
+     "40%"},
+    {"line unknown, low and critical, percent unknown",
+     Reading(255, 6, 255, 0, -1),
+     {"No Info", "Low Critical ", "**", "0:00", "No Info"},
+     0,
+     1,
+     100,
+     true,
+     "**"},
+    {"no battery exactly",
+     Reading(1, 128, 100),
+     {"A/C Power", "Not Detected ", "100%", "No Info", "No Info"},
+     0,
+     0,
+     100,
+     true,
+     "100%"},
+    {"no battery and charging",
+     Reading(1, 136, 100),
+     {"A/C Power", "Charging Not Detected ", "100%", "No Info", "No Info"},
+     6,
+     3,
+     100,
+     true,
+     "100%"},
+    {"low on battery",
+     Reading(0, 2, 20, 1200, 7200),
+     {"Battery", "Low ", "20%", "0:20", "2:00"},
+     4,
+     2,
+     20,
+     true,
+     "20%"},
 };
 
 TEST_F(MonitorWindowTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
@@ -281,9 +328,9 @@ TEST_F(MonitorWindowTest, TheTickPaintsTheLedItselfInTheColourItHasJustDecoded)
     // Grey before the tick, green (6, and 7 while the blink is on) after it: a paint from
     // inside the tick before the decode would show image 1.
     Tick(Reading(1, 8, 50));
-    const auto ledPaint = std::find_if(recorder.paints.begin(), recorder.paints.end(), [&](const auto& paint) {
-        return paint.region.contains(m_window->LedRect());
-    });
+    const auto ledPaint =
+        std::find_if(recorder.paints.begin(), recorder.paints.end(),
+                     [&](const auto& paint) { return paint.region.contains(m_window->LedRect()); });
     ASSERT_NE(ledPaint, recorder.paints.end()) << "painted by the tick, not by a later event";
     EXPECT_EQ(ledPaint->ledImage, 7);
     QCoreApplication::processEvents();
@@ -336,12 +383,11 @@ TEST_F(MonitorWindowTest, ControlsSitAtTheirTemplatePlacesBelowTheMenuBar)
         if (control.kind != ControlKind::StaticText) {
             continue;
         }
-        const QRect rect =
-            units.Rect(control.x, control.y, control.cx, control.cy).translated(0, top);
+        const QRect rect = units.Rect(control.x, control.y, control.cx, control.cy).translated(0, top);
         bool found = false;
         for (QLabel* label : m_window->findChildren<QLabel*>()) {
-            found = found || (label->text() == QString::fromLatin1(control.text) &&
-                              label->geometry() == rect);
+            found =
+                found || (label->text() == QString::fromLatin1(control.text) && label->geometry() == rect);
         }
         EXPECT_TRUE(found) << control.text << " at " << control.x << "," << control.y;
         ++texts;
@@ -502,8 +548,8 @@ TEST_F(MonitorWindowTest, HoverRefreshRunsOnlyWhileAPointerChangeWaits)
     EXPECT_FALSE(m_window->HoverRefreshRunning());
 
     CPlotButton& plot = m_window->Plot();
-    QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), plot.mapToGlobal(QPointF(40, 30)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), plot.mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&plot, &move);
     ASSERT_TRUE(plot.HoverPending());
     EXPECT_TRUE(m_window->HoverRefreshRunning());
