@@ -6,6 +6,7 @@
 #include "linux/shell/qt_tray_shell.h"
 #include "linux/controls/resource_images.h"
 #include "linux/platform/system_services.h"
+#include "linux/shell/window_accessible.h"
 
 #include <QEventLoop>
 
@@ -14,6 +15,8 @@ namespace voltrace {
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setDesktopFileName(QStringLiteral("voltrace"));
+    // Before any window exists, so every accessible object is built the program's way.
+    InstallAccessibility();
     // Hiding the window into the tray must not end the program; only its end does.
     setQuitOnLastWindowClosed(false);
 }

@@ -3,6 +3,7 @@
 
 #include "linux/shell/dialog_units.h"
 #include "linux/shell/info_dialogs.h"
+#include "linux/shell/window_placement.h"
 #include "linux/controls/resource_images.h"
 #include "res/template_102.h"
 
@@ -21,7 +22,8 @@ CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
       m_store(services.store),
       m_monitor(services.powerSource, services.keepAwake, m_recorder, *this, [this] { m_store.SaveNow(); }),
       m_tray(services.trayShell), m_trayAvailable(services.trayAvailable), m_keepAwakeCheck(this),
-      m_powerSourceLabel(this), m_plot(services.store, this), m_ledAnchor(this), m_gauge(this)
+      m_powerSourceLabel(this), m_plot(services.store, this), m_ledAnchor(this), m_gauge(this),
+      m_statusLight(this)
 {
     // A window of its own (its own taskbar entry) with a minimise box but no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -83,11 +85,15 @@ void CMonitorDlg::BuildControls()
             // Hidden: only its place is used, for the LED.
             placeBitmap(m_ledAnchor, control);
             m_ledAnchor.setVisible(!control.hidden);
+            m_statusLight.setGeometry(m_ledAnchor.geometry());
             continue;
         case IDC_PLOT: place(m_plot, control); continue;
         case IDC_GAUGE: place(m_gauge, control); continue;
         case IDC_KEEP_AWAKE:
             place(m_keepAwakeCheck, control);
+            m_keepAwakeCheck.setAccessibleName(QStringLiteral("Keep Awake"));
+            m_keepAwakeCheck.setAccessibleDescription(
+                QStringLiteral("Keeps the computer from sleeping while this window runs"));
             connect(&m_keepAwakeCheck, &QCheckBox::clicked, this, &CMonitorDlg::OnKeepAwake);
             continue;
         case IDC_DEFAULT_BUTTON:
@@ -185,6 +191,7 @@ void CMonitorDlg::OnTimer(int timerId)
         m_inStatusTick = true;
         m_monitor.OnSecondTick();
         m_inStatusTick = false;
+        m_statusLight.SetLedBase(m_monitor.m_ledBase);
         if (m_ledInvalidated) {
             m_ledInvalidated = false;
             repaint(LedRect());
@@ -353,6 +360,17 @@ void CMonitorDlg::InvalidatePlot()
 void CMonitorDlg::PaintControl(QPainter& painter, bool /*printing*/) const
 {
     m_ledImages.Draw(painter, LedRect().topLeft(), m_monitor.LedImage());
+}
+
+void CMonitorDlg::showEvent(QShowEvent* event)
+{
+    // A dialog centres itself on the screen when shown; where a window manager places
+    // windows, the window leaves its place to it.
+    if (WindowManagerPlacesWindows()) {
+        QWidget::showEvent(event);
+        return;
+    }
+    QDialog::showEvent(event);
 }
 
 void CMonitorDlg::paintEvent(QPaintEvent* event)

@@ -6,6 +6,7 @@
 #include "linux/controls/led_images.h"
 #include "linux/controls/plot_button.h"
 #include "linux/controls/printable_control.h"
+#include "linux/controls/status_light.h"
 #include "core/sample_recorder.h"
 #include "core/status_monitor.h"
 #include "linux/shell/tray_icon.h"
@@ -55,6 +56,7 @@ public:
     const CStatusMonitor& Monitor() const { return m_monitor; }
 
     CGaugeCtrl& Gauge() { return m_gauge; }
+    CStatusLight& StatusLight() { return m_statusLight; }
     CPlotButton& Plot() { return m_plot; }
     QCheckBox& KeepAwakeCheck() { return m_keepAwakeCheck; }
     CTrayIcon& Tray() { return m_tray; }
@@ -98,6 +100,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -124,6 +127,7 @@ private:
     CPlotButton m_plot;
     CColorLabel m_ledAnchor;
     CGaugeCtrl m_gauge;
+    CStatusLight m_statusLight;  // the LED's meaning for assistive technology; paints nothing
     QPushButton* m_defaultButton = nullptr;
     std::map<int, QLabel*> m_items;  // status texts by control number
 

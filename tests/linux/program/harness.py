@@ -8,6 +8,8 @@ A Session starts, each on its own and private to the test:
   * python3-dbusmock's upower template on the system bus, with a battery set up
     on the display device (and optionally the logind template),
   * optionally trayer, an XEmbed tray host (now or later with start_tray_host),
+  * optionally (accessibility=True) the AT-SPI bus launcher on the session bus, with
+    the program's accessibility bridge on (otherwise NO_AT_BRIDGE keeps it off),
   * the program (VOLTRACE_BINARY, or the binary= argument) in a temporary working
     directory, so its data file is <workdir>/Voltrace.dat.
 Closing the session ends every process it started, by its own id, and removes
@@ -30,7 +32,9 @@ Helpers: find_windows / wait_for_window / window_geometry (xdotool), capture
 (the root window through ImageMagick's import, cropped to a window: a covered
 window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
-wait_exit, read_data_file (parsed into a DataFile) and wait_until.
+wait_exit, read_data_file (parsed into a DataFile) and wait_until;
+accessible_tree (what assistive technology reads from the program, through
+atspi_tree.py) and announce_window_manager.
 """
 
 import dataclasses
@@ -41,6 +45,8 @@ import struct
 import subprocess
 import tempfile
 import time
+
+import json
 
 import dbus
 
@@ -62,7 +68,10 @@ STATE_CHARGING = 1
 STATE_DISCHARGING = 2
 STATE_FULLY_CHARGED = 4
 
-PYTHON_WITH_DBUSMOCK = "/usr/bin/python3"
+PYTHON_WITH_DBUSMOCK = "/usr/bin/python3"  # also the one with Debian's pyatspi
+AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+AT_SPI_BUS_NAME = "org.a11y.Bus"
+ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
 @dataclasses.dataclass
@@ -182,7 +191,8 @@ class Session:
     """Xvfb, private buses, mocked UPower, optional tray host, and the program."""
 
     def __init__(self, binary=None, battery=None, tray_host=False, logind=False,
-                 data=None, start_program=True, screen="1024x768x24", extra_env=None):
+                 data=None, start_program=True, screen="1024x768x24", extra_env=None,
+                 accessibility=False):
         self.binary = binary or os.environ.get("VOLTRACE_BINARY")
         if not self.binary:
             raise RuntimeError("VOLTRACE_BINARY is not set")
@@ -195,6 +205,7 @@ class Session:
         self._start_program = start_program
         self._screen = screen
         self._extra_env = extra_env or {}
+        self._want_accessibility = accessibility
         self._processes = []   # (name, Popen), in start order
         self._tmp = None
         self.program = None
@@ -231,6 +242,8 @@ class Session:
         self.system_bus_address = self._start_bus("system")
         self.session_bus_address = self._start_bus("session")
         self.env = self._make_env(runtime)
+        if self._want_accessibility:
+            self._start_accessibility_bus()
         self._start_upower()
         if self._want_logind:
             self._start_logind()
@@ -335,10 +348,14 @@ class Session:
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "NO_AT_BRIDGE": "1",
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         }
+        if self._want_accessibility:
+            # Qt's bridge starts without waiting for a screen reader to announce itself.
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        else:
+            env["NO_AT_BRIDGE"] = "1"
         for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if key in os.environ:
                 env[key] = os.environ[key]
@@ -356,6 +373,20 @@ class Session:
                         timeout=20, message=what + " did not appear on the bus")
         if process.poll() is not None:
             raise RuntimeError(what + " ended: " + self.log(what))
+
+    def _start_accessibility_bus(self):
+        """The AT-SPI bus launcher on the private session bus: it owns org.a11y.Bus, runs
+        the accessibility bus (its socket in the private runtime directory) and, from
+        there, the registry daemon; ending the launcher ends both."""
+        process = self._spawn("atspi", [AT_SPI_BUS_LAUNCHER, "--launch-immediately"])
+        bus = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            self.wait_until(lambda: process.poll() is not None or bus.name_has_owner(AT_SPI_BUS_NAME),
+                            timeout=20, message="the AT-SPI bus launcher did not appear")
+        finally:
+            bus.close()
+        if process.poll() is not None:
+            raise RuntimeError("the AT-SPI bus launcher ended: " + self.log("atspi"))
 
     def _start_upower(self):
         process = self._spawn("upower", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
@@ -384,6 +415,21 @@ class Session:
             self._end(self.tray_host)
             self._processes = [(n, p) for n, p in self._processes if p is not self.tray_host]
             self.tray_host = None
+
+    def announce_window_manager(self):
+        """Makes the display look managed, as an EWMH window manager announces itself: a
+        window of the session names itself in _NET_SUPPORTING_WM_CHECK, and so does the
+        root window. Nothing places or decorates windows; a program that asks whether a
+        window manager runs is told yes. Returns the announcing window."""
+        holder = self._spawn("wm-check", ["xmessage", "-geometry", "1x1+0+0", "wm"])
+        window = self.wait_until(lambda: self.find_windows(pid=holder.pid) or
+                                 self.find_windows(name="^xmessage$"), timeout=10,
+                                 message="the announcing window did not appear")[0]
+        for target in (["-id", str(window)], ["-root"]):
+            subprocess.run(["xprop", *target, "-f", "_NET_SUPPORTING_WM_CHECK", "32x",
+                            "-set", "_NET_SUPPORTING_WM_CHECK", hex(window)],
+                           env=self.env, check=True, timeout=30)
+        return window
 
     def start_program(self, args=()):
         self.program = self._spawn("program", [self.binary, *args], cwd=self.workdir)
@@ -529,6 +575,20 @@ class Session:
 
     def data_file(self):
         return DataFile.parse(self.read_data_file())
+
+    # ----- assistive technology
+
+    def accessible_tree(self):
+        """The program's accessible objects as a screen reader reads them over AT-SPI:
+        nested dicts of role, name, description, states, value (where there is one) and
+        children; None while the program is not on the accessibility bus."""
+        result = subprocess.run([PYTHON_WITH_DBUSMOCK, ATSPI_TREE, str(self.program.pid)],
+                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=60)
+        if result.returncode != 0:
+            raise RuntimeError("reading the accessible objects failed: " +
+                               result.stderr.decode(errors="replace"))
+        return json.loads(result.stdout)
 
     # ----- waiting
 

@@ -1,0 +1,102 @@
+# SPDX-License-Identifier: MIT
+"""What a screen reader finds in the running program: the real program under Xvfb with a
+private session bus, the AT-SPI bus launcher and registry on it, and Qt's accessibility
+bridge on; the accessible objects read over AT-SPI with pyatspi."""
+
+import unittest
+
+from harness import MAIN_WINDOW_TITLE, STATE_CHARGING, Battery, Session
+
+
+def walk(entry):
+    yield entry
+    for child in entry["children"]:
+        yield from walk(child)
+
+
+def main_window(tree):
+    for entry in walk(tree):
+        if entry["role"] == "dialog" and entry["name"] == MAIN_WINDOW_TITLE:
+            return entry
+    return None
+
+
+def controls(window):
+    """The window's accessible objects other than the menu bar's, by role."""
+    found = {}
+    for entry in window["children"]:
+        if entry["role"] != "menu bar":
+            found.setdefault(entry["role"], []).append(entry)
+    return found
+
+
+def names(window, role):
+    return [entry["name"] for entry in controls(window).get(role, [])]
+
+
+class AccessibilityProgramTest(unittest.TestCase):
+
+    def wait_for_window(self, session, condition, message):
+        """The main window's accessible object once condition holds for it."""
+        def ready():
+            tree = session.accessible_tree()
+            window = main_window(tree) if tree else None
+            return window if window and condition(window) else None
+        return session.wait_until(ready, timeout=20, interval=0.5, message=message)
+
+    def only(self, window, role, name=None):
+        entries = [e for e in controls(window).get(role, []) if name is None or e["name"] == name]
+        self.assertEqual(len(entries), 1, "%s %r among %s" % (role, name, controls(window).get(role)))
+        return entries[0]
+
+    def test_names_values_and_status_texts_follow_the_battery(self):
+        # 80 % of 50 Wh at 10 W on battery: "High", four hours left of five.
+        with Session(battery=Battery(percentage=80), accessibility=True) as s:
+            s.wait_for_window()
+            window = self.wait_for_window(s, lambda w: "80%" in names(w, "label"),
+                                          "the status texts did not reach the accessibility bus")
+
+            check = self.only(window, "check box")
+            self.assertEqual(check["name"], "Keep Awake")
+            self.assertIn("focusable", check["states"])
+            gauge = self.only(window, "progress bar")
+            self.assertEqual(gauge["name"], "Battery charge")
+            self.assertEqual(gauge["value"], {"current": 80.0, "minimum": 0.0, "maximum": 100.0})
+            self.assertEqual(gauge["description"], "battery high")
+            light = self.only(window, "image", "Status light: yellow, running on battery")
+            self.assertIn("green: charging", light["description"])
+            plot = self.only(window, "chart")
+            self.assertEqual(plot["name"], "Battery profiles")
+            self.assertIn("focusable", plot["states"])
+
+            # The five status texts, and their captions.
+            labels = names(window, "label")
+            for text in ("Battery", "High ", "80%", "4:00", "5:00", "Power Source:", "Battery Flag:",
+                         "Battery Life Remaining:", "Expected Battery Life:", "Keep Awake:"):
+                self.assertIn(text, labels)
+
+            # Nothing a user cannot see: no hidden default button "x", no hidden LED anchor,
+            # no unnamed decoration.
+            self.assertNotIn("push button", controls(window))
+            for entry in walk(window):
+                self.assertNotEqual(entry["name"], "x", entry)
+                if entry["role"] in ("image", "label") and entry is not window:
+                    self.assertIn("showing", entry["states"], entry)
+            self.assertEqual(names(window, "image"), ["Status light: yellow, running on battery"])
+
+            # Charging on mains: the light's name and the gauge follow at the next ticks.
+            s.set_battery(percentage=90, state=STATE_CHARGING, on_battery=False,
+                          time_to_empty=0, time_to_full=1800)
+            window = self.wait_for_window(
+                s, lambda w: "Status light: green, charging" in names(w, "image")
+                and "A/C Power" in names(w, "label"),
+                "the status light's name did not follow the charging battery")
+            self.assertEqual(self.only(window, "progress bar")["value"]["current"], 90.0)
+            self.assertIn("High Charging ", names(window, "label"))
+
+            s.key("Escape")
+            self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
