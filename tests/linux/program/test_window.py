@@ -142,6 +142,29 @@ class WindowProgramTest(unittest.TestCase):
         self.assertEqual(data[5760:5764], stored[5760:5764])
         self.assertIn(SAMPLE_CURRENT, DataFile.parse(data).states[1])
 
+    def test_leaves_its_place_to_a_window_manager_and_centres_itself_without_one(self):
+        for managed in (False, True):
+            with self.subTest(window_manager=managed), \
+                    Session(battery=Battery(percentage=57), start_program=False) as s:
+                if managed:
+                    s.announce_window_manager()
+                s.start_program()
+                window = s.wait_for_window()
+                hints = s.xprop(window, "WM_NORMAL_HINTS")
+                x, y, width, height = s.window_geometry(window)
+                if managed:
+                    # No position asked for: where the window goes is the manager's choice
+                    # (this stand-in places nothing, so X leaves it at the origin).
+                    self.assertNotIn("specified location", hints)
+                    self.assertEqual((x, y), (0, 0))
+                else:
+                    # Nothing else would place it: centred on the 1024 x 768 screen.
+                    self.assertIn("specified location", hints)
+                    self.assertLessEqual(abs(x + width // 2 - 512), 12, (x, width))
+                    self.assertLessEqual(abs(y + height // 2 - 384), 42, (y, height))
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
