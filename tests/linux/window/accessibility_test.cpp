@@ -3,6 +3,7 @@
 // offscreen: what a user sees must not change by a pixel unless the keyboard moved
 // the focus onto the plot.
 #include "tests/support/fake_clock.h"
+#include "tests/linux/window/window_fakes.h"
 #include "linux/shell/monitor_dlg.h"
 #include "linux/print/window_picture.h"
 
@@ -15,50 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <optional>
 
 namespace voltrace {
 
 namespace {
-
-class ScriptedPowerSource final : public IPowerSource {
-public:
-    std::deque<std::optional<PowerStatusRecord>> script;  // nullopt: a failed read
-
-    bool ReadPowerStatus(PowerStatusRecord& status) override
-    {
-        if (script.empty() || !script.front()) {
-            if (!script.empty()) {
-                script.pop_front();
-            }
-            return false;
-        }
-        status = *script.front();
-        script.pop_front();
-        return true;
-    }
-};
-
-class NoKeepAwake final : public IKeepAwake {
-public:
-    void RequestKeepAwake() override {}
-};
-
-class NoTray final : public ITrayShell {
-public:
-    bool NotifyIcon(TrayRequest /*request*/, const NotifyIconData& /*data*/) override { return true; }
-};
-
-PowerStatusRecord Reading(std::uint8_t acLine, std::uint8_t flag, std::uint8_t percent)
-{
-    PowerStatusRecord status;
-    status.ACLineStatus = acLine;
-    status.BatteryFlag = flag;
-    status.BatteryLifePercent = percent;
-    return status;
-}
 
 QImage Picture(const QPicture& picture)
 {
@@ -119,8 +82,8 @@ protected:
     FakeClock m_clock;
     std::unique_ptr<CProfileStore> m_store;
     ScriptedPowerSource m_power;
-    NoKeepAwake m_keepAwake;
-    NoTray m_tray;
+    CountingKeepAwake m_keepAwake;
+    RecordingTrayShell m_tray;
     std::unique_ptr<CMonitorDlg> m_window;
 };
 

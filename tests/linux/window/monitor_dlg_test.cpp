@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/dialog_units.h"
 #include "tests/support/fake_clock.h"
+#include "tests/linux/window/window_fakes.h"
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/monitor_dlg.h"
 #include "res/template_102.h"
@@ -28,59 +29,6 @@
 namespace voltrace {
 
 namespace {
-
-class ScriptedPowerSource final : public IPowerSource {
-public:
-    // Each read takes the next reading; nullopt (or an empty script) is a failed read.
-    std::deque<std::optional<PowerStatusRecord>> script;
-
-    bool ReadPowerStatus(PowerStatusRecord& status) override
-    {
-        if (script.empty()) {
-            return false;
-        }
-        const std::optional<PowerStatusRecord> next = script.front();
-        script.pop_front();
-        if (!next) {
-            return false;
-        }
-        status = *next;
-        return true;
-    }
-};
-
-class CountingKeepAwake final : public IKeepAwake {
-public:
-    int requests = 0;
-    void RequestKeepAwake() override { ++requests; }
-};
-
-class RecordingTrayShell final : public ITrayShell {
-public:
-    struct Request {
-        TrayRequest request;
-        NotifyIconData data;
-    };
-    std::vector<Request> requests;
-
-    bool NotifyIcon(TrayRequest request, const NotifyIconData& data) override
-    {
-        requests.push_back({request, data});
-        return true;
-    }
-};
-
-PowerStatusRecord Reading(std::uint8_t acLine, std::uint8_t flag, std::uint8_t percent,
-                          std::int32_t life = -1, std::int32_t fullLife = -1)
-{
-    PowerStatusRecord status;
-    status.ACLineStatus = acLine;
-    status.BatteryFlag = flag;
-    status.BatteryLifePercent = percent;
-    status.BatteryLifeTime = life;
-    status.BatteryFullLifeTime = fullLife;
-    return status;
-}
 
 // The centre shade of each of the eight LED images.
 const std::array<QColor, 8> LED_CENTRE{QColor(192, 192, 192), QColor(192, 192, 192), QColor(192, 64, 64),
