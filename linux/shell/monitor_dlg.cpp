@@ -3,6 +3,7 @@
 
 #include "linux/shell/dialog_units.h"
 #include "linux/shell/info_dialogs.h"
+#include "linux/shell/window_accessible.h"
 #include "linux/shell/window_placement.h"
 #include "linux/controls/resource_images.h"
 #include "res/template_102.h"
@@ -32,6 +33,7 @@ CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
     setFont(TemplateFont(TEMPLATE_102.fontFace, TEMPLATE_102.pointSize));
     BuildMenu();
     BuildControls();
+    LabelControlsByCaptions(*this);
     InitDialog();
 }
 

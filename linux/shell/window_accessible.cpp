@@ -3,6 +3,7 @@
 
 #include "linux/controls/accessibility.h"
 #include "linux/shell/monitor_dlg.h"
+#include "res/template_102.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -72,6 +73,35 @@ QAccessibleInterface* WindowFactory(const QString& className, QObject* object)
 }
 
 }  // namespace
+
+void LabelControlsByCaptions(CMonitorDlg& window)
+{
+    const auto& controls = TEMPLATE_102.controls;
+    for (const ControlTemplate& caption : controls) {
+        const QString text = QString::fromLatin1(caption.text);
+        if (caption.id > 0 || caption.kind != ControlKind::StaticText || !text.endsWith(QLatin1Char(':'))) {
+            continue;
+        }
+        // The nearest numbered control to the right on the same row.
+        const ControlTemplate* labelled = nullptr;
+        for (const ControlTemplate& control : controls) {
+            if (control.id > 0 && control.y == caption.y && control.x > caption.x &&
+                (labelled == nullptr || control.x < labelled->x)) {
+                labelled = &control;
+            }
+        }
+        if (labelled == nullptr) {
+            continue;
+        }
+        QWidget* buddy = labelled->id == IDC_KEEP_AWAKE ? &window.KeepAwakeCheck()
+                                                        : static_cast<QWidget*>(window.Item(labelled->id));
+        for (QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (buddy != nullptr && label->text() == text) {
+                label->setBuddy(buddy);
+            }
+        }
+    }
+}
 
 void InstallAccessibility()
 {

@@ -11,4 +11,11 @@ namespace voltrace {
 // application object exists, before any window is made; calling it again does nothing.
 void InstallAccessibility();
 
+class CMonitorDlg;
+
+// Makes each caption of the main window ("Power Source:", "Keep Awake:" and the others
+// ending in a colon) the label of the control right of it on its row, as the template
+// lays them out, so a screen reader reads the two together: "Power Source: Battery".
+void LabelControlsByCaptions(CMonitorDlg& window);
+
 }  // namespace voltrace

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 """Prints, as JSON, the accessible objects that assistive technology reads from one
-running application: run with the environment of the desktop session under test
-(its DBUS_SESSION_BUS_ADDRESS leads to the AT-SPI bus), and the application's
-process id as the only argument. Prints null while the application is not yet on
-the bus."""
+running application (role, name, description, states, value, the names of the
+labels that label each, and children). Run it with the environment of the desktop
+session under test (its DBUS_SESSION_BUS_ADDRESS leads to the AT-SPI bus) and the
+application's process id as the only argument; it prints null while the application
+is not yet on the bus."""
 
 import json
 import sys
@@ -19,6 +20,9 @@ def describe(accessible, depth=0):
         "states": sorted(pyatspi.stateToString(s) for s in accessible.getState().getStates()),
         "children": [],
     }
+    for relation in accessible.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            entry["labelled_by"] = [relation.getTarget(i).name for i in range(relation.getNTargets())]
     try:
         value = accessible.queryValue()
         entry["value"] = {"current": value.currentValue, "minimum": value.minimumValue,

@@ -37,12 +37,18 @@ def names(window, role):
 class AccessibilityProgramTest(unittest.TestCase):
 
     def wait_for_window(self, session, condition, message):
-        """The main window's accessible object once condition holds for it."""
-        def ready():
+        """The main window's accessible object once condition holds for it. One reading
+        walks the objects one by one while the program runs on, so a tick may fall
+        between two of them: the window is read once more after the condition first
+        held, when that tick has certainly ended."""
+        def read():
             tree = session.accessible_tree()
             window = main_window(tree) if tree else None
             return window if window and condition(window) else None
-        return session.wait_until(ready, timeout=20, interval=0.5, message=message)
+        session.wait_until(read, timeout=20, interval=0.5, message=message)
+        window = read()
+        self.assertIsNotNone(window, message + " for good")
+        return window
 
     def only(self, window, role, name=None):
         entries = [e for e in controls(window).get(role, []) if name is None or e["name"] == name]
@@ -69,11 +75,16 @@ class AccessibilityProgramTest(unittest.TestCase):
             self.assertEqual(plot["name"], "Battery profiles")
             self.assertIn("focusable", plot["states"])
 
-            # The five status texts, and their captions.
+            # The five status texts; four of them, and the check box, are labelled by the
+            # caption before them, so a screen reader reads "Power Source: Battery".
             labels = names(window, "label")
-            for text in ("Battery", "High ", "80%", "4:00", "5:00", "Power Source:", "Battery Flag:",
-                         "Battery Life Remaining:", "Expected Battery Life:", "Keep Awake:"):
-                self.assertIn(text, labels)
+            self.assertIn("80%", labels)
+            captions = {"Battery": "Power Source:", "High ": "Battery Flag:",
+                        "4:00": "Battery Life Remaining:", "5:00": "Expected Battery Life:"}
+            for text, caption in captions.items():
+                self.assertIn(caption, labels)
+                self.assertEqual(self.only(window, "label", text).get("labelled_by"), [caption], text)
+            self.assertEqual(check.get("labelled_by"), ["Keep Awake:"])
 
             # Nothing a user cannot see: no hidden default button "x", no hidden LED anchor,
             # no unnamed decoration.
