@@ -34,7 +34,8 @@ window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
 wait_exit, read_data_file (parsed into a DataFile) and wait_until;
 accessible_tree (what assistive technology reads from the program, through
-atspi_tree.py) and announce_window_manager.
+atspi_tree.py), listen_to_accessibility and accessible_events (the changes it is told
+of, through atspi_events.py) and announce_window_manager.
 """
 
 import dataclasses
@@ -72,6 +73,7 @@ PYTHON_WITH_DBUSMOCK = "/usr/bin/python3"  # also the one with Debian's pyatspi
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 AT_SPI_BUS_NAME = "org.a11y.Bus"
 ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+ATSPI_EVENTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_events.py")
 
 
 @dataclasses.dataclass
@@ -589,6 +591,22 @@ class Session:
             raise RuntimeError("reading the accessible objects failed: " +
                                result.stderr.decode(errors="replace"))
         return json.loads(result.stdout)
+
+    def listen_to_accessibility(self, seconds=60):
+        """Starts listening, as a screen reader does, to the changes the program announces
+        over AT-SPI; returns once the listener is ready. Read them with accessible_events."""
+        listener = self._spawn("atspi-events", [PYTHON_WITH_DBUSMOCK, ATSPI_EVENTS,
+                                                str(self.program.pid), str(seconds)])
+        self.wait_until(lambda: listener.poll() is not None or "ready" in self.log("atspi-events"),
+                        timeout=20, message="the AT-SPI listener did not start")
+        if listener.poll() is not None:
+            raise RuntimeError("the AT-SPI listener ended: " + self.log("atspi-events"))
+        return listener
+
+    def accessible_events(self):
+        """The changes heard so far: dicts of type, role, name, description (and value)."""
+        return [json.loads(line) for line in self.log("atspi-events").splitlines()
+                if line.startswith("{")]
 
     # ----- waiting
 

@@ -3,6 +3,7 @@
 private session bus, the AT-SPI bus launcher and registry on it, and Qt's accessibility
 bridge on; the accessible objects read over AT-SPI with pyatspi."""
 
+import time
 import unittest
 
 from harness import MAIN_WINDOW_TITLE, STATE_CHARGING, Battery, Session
@@ -95,15 +96,41 @@ class AccessibilityProgramTest(unittest.TestCase):
                     self.assertIn("showing", entry["states"], entry)
             self.assertEqual(names(window, "image"), ["Status light: yellow, running on battery"])
 
-            # Charging on mains: the light's name and the gauge follow at the next ticks.
-            s.set_battery(percentage=90, state=STATE_CHARGING, on_battery=False,
+            # Charging on mains, low: a screen reader is told of each change as it comes,
+            # and what it reads then is the new state.
+            s.listen_to_accessibility()
+            s.set_battery(percentage=20, state=STATE_CHARGING, on_battery=False,
                           time_to_empty=0, time_to_full=1800)
             window = self.wait_for_window(
                 s, lambda w: "Status light: green, charging" in names(w, "image")
                 and "A/C Power" in names(w, "label"),
                 "the status light's name did not follow the charging battery")
-            self.assertEqual(self.only(window, "progress bar")["value"]["current"], 90.0)
-            self.assertIn("High Charging ", names(window, "label"))
+            gauge = self.only(window, "progress bar")
+            self.assertEqual((gauge["value"]["current"], gauge["description"]), (20.0, "battery low"))
+            self.assertIn("Low Charging ", names(window, "label"))
+
+            expected = {
+                ("object:property-change:accessible-name", "image", "Status light: green, charging"),
+                ("object:property-change:accessible-description", "progress bar", "battery low"),
+                ("object:property-change:accessible-value", "progress bar", 20.0),
+                ("object:property-change:accessible-name", "label", "A/C Power"),
+                ("object:property-change:accessible-name", "label", "20%"),
+            }
+
+            def heard():
+                seen = set()
+                for event in s.accessible_events():
+                    key = "description" if event["type"].endswith("description") else \
+                        "value" if event["type"].endswith("value") else "name"
+                    seen.add((event["type"], event.get("role"), event.get(key)))
+                return expected <= seen
+            s.wait_until(heard, timeout=15, interval=0.3,
+                         message="changes not announced: %s" % s.accessible_events())
+            # The light's blink is no change of its own: only its colour is announced, also
+            # over the ticks that follow.
+            time.sleep(2.5)
+            light_names = [e["name"] for e in s.accessible_events() if e.get("role") == "image"]
+            self.assertEqual(light_names, ["Status light: green, charging"])
 
             s.key("Escape")
             self.assertEqual(s.wait_exit(), 0)
