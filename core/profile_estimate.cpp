@@ -100,42 +100,64 @@ struct Line {
     double TimeAt(double level) const { return t + (level - v) / slope; }
 };
 
-// The slope between two levels of the path, timed where the path first reached each.
-std::optional<double> SlopeBetween(const Path& path, double fromLevel, double toLevel)
+// The slope from where the path first reached fromLevel to (toTime, toLevel).
+std::optional<double> SlopeTo(const Path& path, double fromLevel, double toTime, double toLevel)
 {
     const std::optional<Crossing> from = FirstCrossing(path, 0, fromLevel);
-    const std::optional<Crossing> to = FirstCrossing(path, 0, toLevel);
-    if (!from || !to || !(to->t > from->t)) {
+    if (!from || !(toTime > from->t)) {
         return std::nullopt;
     }
-    const double slope = (toLevel - fromLevel) / (to->t - from->t);
+    const double slope = (toLevel - fromLevel) / (toTime - from->t);
     if (!(slope >= PROFILE_MIN_SLOPE)) {
         return std::nullopt;
     }
     return slope;
 }
 
+// The slope between two levels of the path, timed where the path first reached each.
+std::optional<double> SlopeBetween(const Path& path, double fromLevel, double toLevel)
+{
+    const std::optional<Crossing> to = FirstCrossing(path, 0, toLevel);
+    if (!to) {
+        return std::nullopt;
+    }
+    return SlopeTo(path, fromLevel, to->t, toLevel);
+}
+
+// The path's value at the last sample PROFILE_SLOPE_MINUTES or more before time (its
+// first sample when there is none).
+double LevelAnHourBefore(const Path& path, double time)
+{
+    double level = path.front().v;
+    for (const Point& point : path) {
+        if (point.t <= time - PROFILE_SLOPE_MINUTES) {
+            level = point.v;
+        }
+    }
+    return level;
+}
+
 // The line that continues the path past its end: from the start of its last plateau,
-// along the slope of its last PROFILE_SLOPE_MINUTES.
+// along the slope of the hour before. When that plateau has already lasted longer than
+// one point takes on that line, the pace has slowed: the line then starts at the last
+// sample, with the slope of the hour before it.
 std::optional<Line> LineAfterEnd(const Path& path)
 {
-    const double last = path.back().v;
+    const Point& last = path.back();
     std::size_t plateau = path.size() - 1;
-    while (plateau > 0 && path[plateau - 1].v >= last) {
+    while (plateau > 0 && path[plateau - 1].v >= last.v) {
         --plateau;
     }
     const double anchorTime = path[plateau].t;
-    std::size_t ref = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i].t <= anchorTime - PROFILE_SLOPE_MINUTES) {
-            ref = i;
-        }
+    const std::optional<double> slope = SlopeBetween(path, LevelAnHourBefore(path, anchorTime), last.v);
+    if (slope && anchorTime + 1.0 / *slope >= last.t) {
+        return Line{anchorTime, last.v, *slope};
     }
-    const std::optional<double> slope = SlopeBetween(path, path[ref].v, last);
-    if (!slope) {
+    const std::optional<double> slowed = SlopeTo(path, LevelAnHourBefore(path, last.t), last.t, last.v);
+    if (!slowed) {
         return std::nullopt;
     }
-    return Line{anchorTime, last, *slope};
+    return Line{last.t, last.v, *slowed};
 }
 
 // The line that continues the path before its start, along its first PROFILE_SLOPE_MINUTES.
