@@ -10,6 +10,9 @@ namespace voltrace {
 BlendedEstimate BlendEstimates(const ProfileEstimate& profile, std::int32_t platformSeconds)
 {
     if (!profile.Known()) {
+        if (profile.paceSeconds >= 0 && profile.paceMinutes >= BLEND_MIN_PACE_MINUTES) {
+            return {profile.paceSeconds, EstimateSource::Pace, true};
+        }
         if (platformSeconds < 0) {
             return {};
         }
@@ -23,6 +26,11 @@ BlendedEstimate BlendEstimates(const ProfileEstimate& profile, std::int32_t plat
     const double paceWeight = paceMinutes / (measuredAhead + paceMinutes);
     const double seconds = paceWeight * profile.paceSeconds + (1.0 - paceWeight) * profile.seconds;
     return {RoundToInt(seconds), EstimateSource::Profile, profile.extrapolated};
+}
+
+BlendedEstimate EstimateTimeLeft(const CProfileStore& store, double percent, std::int32_t platformSeconds)
+{
+    return BlendEstimates(EstimateFromProfile(store, percent), platformSeconds);
 }
 
 }  // namespace voltrace

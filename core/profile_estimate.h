@@ -24,17 +24,22 @@ namespace voltrace {
 // before the jump by the rise limit. Such paths are dropped, and the paths either side
 // of them join again when they fit together, so a short failed read costs nothing.
 //
-// Where "now" lies. The first time the path reaches u, linearly interpolated between
-// samples (the recorder places a new recording on the curve the same way). The end is
-// the first time after that at which the path reaches 100. Measured from plateau start
-// to plateau start, the whole-percent staircase of the recorder gives no bias: the
-// plateau of u begins at 0.5 points before u is reached on average, and so does the
-// plateau of 100 before the battery is truly empty.
+// Where "now" lies. On the earliest path that reaches u (else on the latest path),
+// at the first time it reaches u, linearly interpolated between samples: the current
+// percentage places now on the curve as the recorder's activation does, so the write
+// position is not needed (and a data file read by another process may be minutes old).
+// The end is the first time after that at which the path reaches 100. A whole-percent
+// recording is a staircase, and the figure runs from where the plateau of u begins to
+// where the plateau of 100 begins; both begin half a point before the charge reaches
+// them, so the figure is the time from the middle of the current percent to a truly
+// empty battery.
 //
 // Extrapolation. When the path ends before it reaches 100 (a discharge longer than the
 // curve's four hours, or a recording that stopped), the figure continues from the
-// path's last plateau along the slope of its last PROFILE_SLOPE_MINUTES, and is marked
-// extrapolated. The same holds when the path never reaches u at all (the first
+// path's last plateau along the slope of the PROFILE_SLOPE_MINUTES before it, and is
+// marked extrapolated. When that plateau has lasted longer than one point takes on
+// that line, the line starts at the last sample instead, with the slope of the hour
+// before it. The same holds when the path never reaches u at all (the first
 // discharge, lower than any before), and, backwards along its first hour, when u lies
 // before the path's first sample.
 //
@@ -60,8 +65,9 @@ struct ProfileEstimate {
     int supportMinutes = 0;                    // measured minutes the confidence rule counted
     double supportSpan = 0.0;                  // points those minutes span
     double extrapolatedMinutes = 0.0;          // how much of the figure is extrapolated
-    // The same distance at the average pace of the path up to now, and the minutes that
-    // pace was measured over; -1 and 0 when the path shows no pace before now.
+    // The same distance at the average pace of the path up to now (up to its end when now
+    // lies beyond it), and the minutes that pace was measured over; -1 and 0 when the path
+    // shows no pace. Given also when the figure itself is unknown.
     std::int32_t paceSeconds = LIFE_TIME_UNKNOWN;
     double paceMinutes = 0.0;
 

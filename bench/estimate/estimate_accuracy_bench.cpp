@@ -50,7 +50,7 @@ constexpr std::int64_t START_TIME = 1'700'000'000;
 enum Method { INSTANT, SMOOTHED, PROFILE, BLEND, REFERENCE, METHOD_COUNT };
 constexpr std::array<const char*, METHOD_COUNT> METHOD_NAMES = {
     "(a) instantaneous energy/power", "(b) smoothed (CBatteryTimeEstimator)", "(c) profile",
-    "(d) blend (profile and pace)", "reference: energy / true mean load"};
+    "(d) blend (profile, pace; else platform)", "reference: energy / true mean load"};
 
 // The load: base with noise, times the factor of the burst in progress.
 class CLoad {
@@ -251,6 +251,13 @@ int main()
                 100.0 * static_cast<double>(errors.profileExtrapolated) /
                     static_cast<double>(std::max(1L, errors.profileMeasured + errors.profileExtrapolated)),
                 meanLoad);
+    for (const int m : {PROFILE, BLEND}) {
+        const double mean = Mean(errors.minutes[m]);
+        std::printf("%s: %.2f x the instantaneous mean error (goal at most 0.5), %.2f x the smoothed one's "
+                    "(goal at most 0.8)\n",
+                    METHOD_NAMES[m], mean / Mean(errors.minutes[INSTANT]),
+                    mean / Mean(errors.minutes[SMOOTHED]));
+    }
     std::printf("\nOn the %zu minutes where every method knows a figure\n", errors.whereAllKnown.size());
     std::printf("%-40s %10s %10s\n", "method", "mean min", "p90 min");
     for (int m = 0; m < METHOD_COUNT; ++m) {

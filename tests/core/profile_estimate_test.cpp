@@ -209,6 +209,13 @@ TEST(ProfileEstimate, PaceSoFar)
         Curve().Measure(0, 140, [](int i) { return i <= 80 ? 0.5 * i : 40.0 + (i - 80); }).Estimate(60.0);
     EXPECT_EQ(bent.seconds, 3600);
     EXPECT_EQ(bent.paceSeconds, 7200);
+
+    // Now 20 % (80), twenty points past a curve that ends at 60 (at 120): the figure is
+    // unknown, the pace (0 to 60 in 120 minutes) still says 20 / 0.5 = 40 minutes.
+    const ProfileEstimate beyond = Curve().Measure(0, 120, Half).Estimate(20.0);
+    EXPECT_FALSE(beyond.Known());
+    EXPECT_EQ(beyond.paceSeconds, 2400);
+    EXPECT_DOUBLE_EQ(beyond.paceMinutes, 120.0);
 }
 
 TEST(ProfileEstimate, AnyValuesGiveAnUnknownOrBelievableFigure)
@@ -260,6 +267,10 @@ TEST(EstimateBlend, WeighsByMinutesMeasured)
         {"no pace: the profile", profile(7200, 0.0, LIFE_TIME_UNKNOWN, 0.0), 1000, 7200,
          EstimateSource::Profile},
         {"profile unknown: the platform", ProfileEstimate{}, 1000, 1000, EstimateSource::Platform},
+        {"profile unknown, an hour and a half of pace", profile(LIFE_TIME_UNKNOWN, 0.0, 5400, 90.0), 1000,
+         5400, EstimateSource::Pace},
+        {"profile unknown, 59 minutes of pace", profile(LIFE_TIME_UNKNOWN, 0.0, 5400, 59.0), 1000, 1000,
+         EstimateSource::Platform},
         {"nothing known", ProfileEstimate{}, LIFE_TIME_UNKNOWN, LIFE_TIME_UNKNOWN, EstimateSource::None},
     };
     for (const Blend& c : cases) {
@@ -300,6 +311,9 @@ TEST(ProfileEstimate, OnARecordedCurve)
     EXPECT_NEAR(e.seconds, 150 * 60, 5 * 60);
     EXPECT_TRUE(e.extrapolated) << "the first discharge lasted longer than the curve";
     EXPECT_NEAR(e.paceSeconds, 150 * 60, 5 * 60);
+    const BlendedEstimate blend = EstimateTimeLeft(store, 50.0, 60);
+    EXPECT_EQ(blend.source, EstimateSource::Profile);
+    EXPECT_NEAR(blend.seconds, 150 * 60, 5 * 60);
     store.SaveAtExit();
 }
 
