@@ -208,16 +208,15 @@ ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<co
         return out;
     };
 
-    // The pace so far: the path's average slope from its start up to now (or
-    // its end, when now lies beyond it), given also when the figure itself is unknown.
-    const std::optional<Crossing> from = FirstCrossing(path, 0, path.front().v);
-    const std::optional<Crossing> to = FirstCrossing(path, 0, std::min(u, path.back().v));
-    const std::optional<double> pace = SlopeBetween(path, path.front().v, std::min(u, path.back().v));
-    if (from && to && pace) {
+    // The pace so far: the path's average slope from its start up to now (up to its end
+    // when now lies beyond it), given also when the figure itself is unknown.
+    const double paceLevel = std::min(u, path.back().v);
+    const std::optional<double> pace = SlopeBetween(path, path.front().v, paceLevel);
+    if (pace) {
         const double paceSeconds = (PROFILE_EMPTY_LEVEL - u) / *pace * SECONDS_PER_MINUTE;
         if (paceSeconds <= PROFILE_MAX_SECONDS) {
             out.paceSeconds = RoundToInt(paceSeconds);
-            out.paceMinutes = to->t - from->t;
+            out.paceMinutes = (paceLevel - path.front().v) / *pace;
         }
     }
 
