@@ -4,11 +4,12 @@
 // A 50 Wh battery runs a base load of 8 W with +-10 % noise each second, and bursts of
 // 2 to 4 times the base load lasting 1 to 10 minutes whose starts are a Poisson process
 // with a mean gap of 20 minutes (a burst that starts while another runs takes over).
-// Each seed simulates 7 days of discharges from 100 % to 0 %, each followed by a charge
-// of 90 minutes. Every second the battery is read as the platform layer reads it: a
-// PowerReading, the platform's CBatteryTimeEstimator and the mapping into a status
-// record, whose figures go to the real recorder on a clock the simulation moves. At
-// every minute of discharge each method's figure is compared with the true time left.
+// Each seed starts from the default curves and simulates 7 days of discharges from
+// 100 % to 0 %, each followed by a charge of 90 minutes. Every second the battery is
+// read as the platform layer reads it: a PowerReading, the platform's
+// CBatteryTimeEstimator and the mapping into a status record, whose figures go to the
+// real recorder on a clock the simulation moves. At every minute of discharge each
+// method's figure is compared with the true time left.
 //
 // Prints a table; it asserts nothing and times nothing.
 
