@@ -77,6 +77,8 @@ stage_done
 
 stage "appstreamcli validate"
 appstreamcli validate --no-net "$scratch/deb/usr/share/metainfo/$app_id.metainfo.xml"
+# The installed tree as a whole: the metainfo's launchable must be the installed entry.
+appstreamcli validate-tree --no-net "$scratch/deb"
 stage_done
 
 stage "file list"
