@@ -13,7 +13,7 @@ namespace voltrace {
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setDesktopFileName(QStringLiteral("voltrace"));
+    setDesktopFileName(QStringLiteral("io.github.voltrace.Voltrace"));
     // Hiding the window into the tray must not end the program; only its end does.
     setQuitOnLastWindowClosed(false);
 }
