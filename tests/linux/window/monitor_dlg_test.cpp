@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/dialog_units.h"
 #include "tests/support/fake_clock.h"
+#include "core/data_path.h"
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/monitor_dlg.h"
 #include "res/template_102.h"
