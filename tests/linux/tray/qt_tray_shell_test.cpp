@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/qt_tray_shell.h"
 #include "tests/linux/tray/child_process.h"
+#include "tests/support/ci.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -190,7 +191,7 @@ TEST(QtTrayShell, StatusNotifierHostIsFollowedWhenItGoesAndComesBack)
 {
     std::unique_ptr<ChildProcess> watcher = StartWatcher();
     if (!watcher) {
-        GTEST_SKIP() << "python3-dbusmock could not stand in for the watcher";
+        VOLTRACE_SKIP_OR_FAIL_WITHOUT_SERVICE("python3-dbusmock could not stand in for the watcher");
     }
     CQtTrayShell shell;
     EXPECT_TRUE(shell.ActivationOnlyHost());
