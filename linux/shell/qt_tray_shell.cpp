@@ -46,6 +46,20 @@ QIcon StandardApplicationIcon()
     return icon;
 }
 
+// Emits one of the shell's signals from the event loop, never inside the caller's own
+// handling, and not at all once the shell is gone.
+void EmitLater(CQtTrayShell* shell, void (CQtTrayShell::*signal)(bool), bool value)
+{
+    QMetaObject::invokeMethod(
+        shell,
+        [guard = QPointer<CQtTrayShell>(shell), signal, value] {
+            if (guard) {
+                (guard.data()->*signal)(value);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace
 
 struct CQtTrayShell::Impl {
@@ -111,8 +125,8 @@ struct CQtTrayShell::Impl {
     }
 
     // Takes note of the host's presence however it was learnt, so that a host seen to come
-    // and go between two checks still counts as gone. The change is announced from the
-    // event loop, never inside the caller's own question.
+    // and go between two checks still counts as gone. The change is announced later, never
+    // inside the caller's own question.
     bool Observe(bool now)
     {
         if (now == available) {
@@ -122,14 +136,7 @@ struct CQtTrayShell::Impl {
         if (now && wanted) {
             CheckDockedSoon();
         }
-        QMetaObject::invokeMethod(
-            self,
-            [shell = QPointer<CQtTrayShell>(self), now] {
-                if (shell) {
-                    emit shell->trayAvailabilityChanged(now);
-                }
-            },
-            Qt::QueuedConnection);
+        EmitLater(self, &CQtTrayShell::trayAvailabilityChanged, now);
         return now;
     }
 };
@@ -235,14 +242,7 @@ void CQtTrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason)
         return;
     }
     const bool primary = IsPrimaryActivation(reason, m_impl->activationOnlyHost);
-    QMetaObject::invokeMethod(
-        this,
-        [shell = QPointer<CQtTrayShell>(this), primary] {
-            if (shell) {
-                emit shell->activated(primary);
-            }
-        },
-        Qt::QueuedConnection);
+    EmitLater(this, &CQtTrayShell::activated, primary);
 }
 
 }  // namespace voltrace

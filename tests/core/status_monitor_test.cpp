@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/status_monitor.h"
 #include "tests/support/fake_power.h"
+#include "tests/support/status_tick_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -147,117 +148,10 @@ TEST_F(Monitor, AFirstFailedReadKeepsTheStartTipAndTheEmptyGauge)
     EXPECT_EQ(v.ledImage, 1) << "grey, blinking on";
 }
 
-// One walk through the decode table: each tick's value builds on the tick before, so a
-// failed read shows what it keeps.
-struct TickCase {
-    const char* name;
-    std::optional<PowerStatusRecord> reading;  // nullopt: the read fails
-    std::array<const char*, 5> texts;          // controls 1002 to 1006
-    int ledBase;
-    int colorState;
-    int gaugePosition;
-    bool gaugeEnabled;
-    const char* tip;
-    const char* recorderCall;
-};
-
-const TickCase TICK_WALK[] = {
-    {"high and charging on mains",
-     Reading(1, 9, 87),
-     {"A/C Power", "High Charging ", "87%", "No Info", "No Info"},
-     6,
-     4,
-     87,
-     true,
-     "87%",
-     "record 1 0 87"},
-    {"failed read keeps LED, gauge and tip",
-     std::nullopt,
-     {"Unavailable", "Unavailable", "**", "Unavailable", "Unavailable"},
-     6,
-     4,
-     87,
-     false,
-     "87%",
-     "hold"},
-    {"on battery, no level flag",
-     Reading(0, 0, 57, 5400, 18000),
-     {"Battery", "", "57%", "1:30", "5:00"},
-     4,
-     3,
-     57,
-     true,
-     "57%",
-     "record 0 1 57"},
-    {"flag unknown",
-     Reading(1, 255, 40, 3599, 3600),
-     {"A/C Power", "No Info", "40%", "0:59", "1:00"},
-     2,
-     0,
-     40,
-     true,
-     "40%",
-     "hold"},
-    {"line unknown, low and critical, percent unknown",
-     Reading(255, 6, 255, 0, -1),
-     {"No Info", "Low Critical ", "**", "0:00", "No Info"},
-     0,
-     1,
-     255,
-     true,
-     "**",
-     "hold"},
-    {"no battery exactly",
-     Reading(1, 128, 100),
-     {"A/C Power", "Not Detected ", "100%", "No Info", "No Info"},
-     0,
-     0,
-     100,
-     true,
-     "100%",
-     "record 0 0 100"},
-    {"no battery and charging",
-     Reading(1, 136, 100),
-     {"A/C Power", "Charging Not Detected ", "100%", "No Info", "No Info"},
-     6,
-     3,
-     100,
-     true,
-     "100%",
-     "record 1 0 100"},
-    {"low on battery",
-     Reading(0, 2, 20, 1200, 7200),
-     {"Battery", "Low ", "20%", "0:20", "2:00"},
-     4,
-     2,
-     20,
-     true,
-     "20%",
-     "record 0 1 20"},
-    {"everything unknown",
-     Reading(255, 255, 255, -1, -1),
-     {"No Info", "No Info", "**", "No Info", "No Info"},
-     2,
-     0,
-     255,
-     true,
-     "**",
-     "hold"},
-    {"flag 0 on mains",
-     Reading(1, 0, 50, 60, 59),
-     {"A/C Power", "", "50%", "0:01", "0:00"},
-     0,
-     3,
-     50,
-     true,
-     "50%",
-     "record 0 0 50"},
-};
-
 TEST_F(Monitor, TicksWalkTheDecodeTableIntoTheValue)
 {
     bool blink = false;
-    for (const TickCase& tick : TICK_WALK) {
+    for (const StatusTickCase& tick : STATUS_TICK_WALK) {
         SCOPED_TRACE(tick.name);
         m_source.script.push_back(tick.reading);
         StatusValue v;

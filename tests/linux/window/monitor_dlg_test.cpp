@@ -7,6 +7,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
 #include "tests/support/recording_qt_tray_shell.h"
+#include "tests/support/status_tick_walk.h"
 
 #include <QApplication>
 #include <QFile>
@@ -133,92 +134,12 @@ TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
     EXPECT_EQ(image.pixelColor(2 * led.left() + 9, 2 * led.top() + 9), LED_CENTRE[7]);
 }
 
-struct TickCase {
-    const char* name;
-    std::optional<PowerStatusRecord> reading;  // nullopt: the read fails
-    std::array<const char*, 5> texts;          // controls 1002 to 1006
-    int ledBase;
-    int colorState;
-    int gaugePosition;
-    bool gaugeEnabled;
-    const char* tip;
-};
-
-// One walk through the decode table: each tick's results build on the tick before,
-// so a failed read can show what it keeps.
-const TickCase TICK_WALK[] = {
-    {"high and charging on mains",
-     Reading(1, 9, 87),
-     {"A/C Power", "High Charging ", "87%", "No Info", "No Info"},
-     6,
-     4,
-     87,
-     true,
-     "87%"},
-    {"failed read keeps LED, gauge and tip",
-     std::nullopt,
-     {"Unavailable", "Unavailable", "**", "Unavailable", "Unavailable"},
-     6,
-     4,
-     87,
-     false,
-     "87%"},
-    {"on battery, no level flag",
-     Reading(0, 0, 57, 5400, 18000),
-     {"Battery", "", "57%", "1:30", "5:00"},
-     4,
-     3,
-     57,
-     true,
-     "57%"},
-    {"flag unknown",
-     Reading(1, 255, 40, 3599, 3600),
-     {"A/C Power", "No Info", "40%", "0:59", "1:00"},
-     2,
-     0,
-     40,
-     true,
-     "40%"},
-    {"line unknown, low and critical, percent unknown",
-     Reading(255, 6, 255, 0, -1),
-     {"No Info", "Low Critical ", "**", "0:00", "No Info"},
-     0,
-     1,
-     100,
-     true,
-     "**"},
-    {"no battery exactly",
-     Reading(1, 128, 100),
-     {"A/C Power", "Not Detected ", "100%", "No Info", "No Info"},
-     0,
-     0,
-     100,
-     true,
-     "100%"},
-    {"no battery and charging",
-     Reading(1, 136, 100),
-     {"A/C Power", "Charging Not Detected ", "100%", "No Info", "No Info"},
-     6,
-     3,
-     100,
-     true,
-     "100%"},
-    {"low on battery",
-     Reading(0, 2, 20, 1200, 7200),
-     {"Battery", "Low ", "20%", "0:20", "2:00"},
-     4,
-     2,
-     20,
-     true,
-     "20%"},
-};
-
 TEST_F(MonitorWindowTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
 {
     const int ids[5] = {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT,
                         IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT};
     bool blink = false;
-    for (const TickCase& tick : TICK_WALK) {
+    for (const StatusTickCase& tick : STATUS_TICK_WALK) {
         SCOPED_TRACE(tick.name);
         Tick(tick.reading);
         blink = !blink;
@@ -229,7 +150,7 @@ TEST_F(MonitorWindowTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
         EXPECT_EQ(m_window->LedImage(), image);
         EXPECT_EQ(LedCentre(), LED_CENTRE[image]);
         EXPECT_EQ(m_window->Gauge().m_colorState, tick.colorState);
-        EXPECT_EQ(m_window->Gauge().GetPos(), tick.gaugePosition);
+        EXPECT_EQ(m_window->Gauge().GetPos(), tick.barPosition);
         EXPECT_EQ(m_window->Gauge().isEnabled(), tick.gaugeEnabled);
         EXPECT_EQ(m_window->Tray().Tip(), tick.tip);
         EXPECT_EQ(m_tray.Requests().back().request, TrayRequest::Modify);
