@@ -11,7 +11,7 @@ std::string CutTrayTip(std::string_view tip)
 TrayRestore RestoreForActivation(bool primary, bool windowMinimised)
 {
     if (!primary) {
-        return TrayRestore::None;
+        return TrayRestore::Nothing;
     }
     return windowMinimised ? TrayRestore::ShowNormal : TrayRestore::ShowNormalAndActivate;
 }

@@ -29,7 +29,7 @@ public:
 
 // What the window does on an activation of the icon.
 enum class TrayRestore {
-    None,                   // not the primary activation: nothing
+    Nothing,                // not the primary activation
     ShowNormal,             // the window is minimised: restore it, nothing more
     ShowNormalAndActivate,  // show it normally, bring it to the top, activate, focus, foreground
 };

@@ -183,11 +183,7 @@ void CMonitorDlg::timerEvent(QTimerEvent* event)
 void CMonitorDlg::OnTimer(int timerId)
 {
     if (timerId == TIMER_STATUS_TICK) {
-        const StatusValue& value = m_monitor.OnSecondTick();
-        ApplyStatus(value);
-        if (value.saveDue) {
-            m_store.SaveNow();
-        }
+        ApplyStatus(m_monitor.OnSecondTick());
     } else if (timerId == TIMER_HOVER_TICK) {
         // A refresh that had nothing to take up ends the refresh until the next move.
         const bool pending = m_plot.HoverPending();
@@ -233,6 +229,10 @@ void CMonitorDlg::ApplyStatus(const StatusValue& value)
     // update that wakes the event loop a second time.
     m_ledImage = value.ledImage;
     repaint(LedRect());
+    // The save comes last, as the tick's own last step.
+    if (value.saveDue) {
+        m_store.SaveNow();
+    }
 }
 
 void CMonitorDlg::ApplyText(int controlId, const std::string& text)
@@ -250,7 +250,7 @@ void CMonitorDlg::ApplyText(int controlId, const std::string& text)
 void CMonitorDlg::OnTrayActivated(bool primary)
 {
     switch (RestoreForActivation(primary, isMinimized())) {
-    case TrayRestore::None: return;
+    case TrayRestore::Nothing: return;
     case TrayRestore::ShowNormal: showNormal(); return;
     case TrayRestore::ShowNormalAndActivate: break;
     }

@@ -70,8 +70,8 @@ public:
     void OnTimer(int timerId);
     // A menu command by number; unknown numbers do nothing.
     void OnCommand(int command);
-    // Shows one status tick's value: texts, gauge, tray tip, LED and plot, each only
-    // where it changed (the LED, which blinks, every time).
+    // Applies one status tick's value: shows the texts, gauge, tray tip, LED and plot, each
+    // only where it changed (the LED, which blinks, every time), then saves when due.
     void ApplyStatus(const StatusValue& value);
     // An activation of the tray icon: the primary one restores the window.
     void OnTrayActivated(bool primary);

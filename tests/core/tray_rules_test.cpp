@@ -206,8 +206,8 @@ TEST(TrayRules, OnlyAWantedIconIsAddedAgain)
 
 TEST(TrayRules, OnlyThePrimaryActivationRestoresAndAMinimisedWindowIsOnlyRestored)
 {
-    EXPECT_EQ(RestoreForActivation(false, false), TrayRestore::None);
-    EXPECT_EQ(RestoreForActivation(false, true), TrayRestore::None);
+    EXPECT_EQ(RestoreForActivation(false, false), TrayRestore::Nothing);
+    EXPECT_EQ(RestoreForActivation(false, true), TrayRestore::Nothing);
     EXPECT_EQ(RestoreForActivation(true, true), TrayRestore::ShowNormal);
     EXPECT_EQ(RestoreForActivation(true, false), TrayRestore::ShowNormalAndActivate);
 }
