@@ -61,9 +61,9 @@ public:
     bool AddIcon();
     // Sent whatever Added() says; on success the icon counts as removed. It is no longer wanted.
     bool DeleteIcon();
-    // A tray host appeared (available) or went away. An icon wanted (added at start and
-    // not yet deleted) that no host took gets added now. The result: whether the window must be minimised,
-    // because it is hidden and no icon is left to bring it back.
+    // A tray host appeared (available) or went away. An icon wanted (added at start and not
+    // yet deleted) that no host took gets added now. The result: whether the window must be
+    // minimised, because it is hidden and no icon is left to bring it back.
     bool OnHostAvailabilityChanged(bool available, bool windowHidden);
     // A notification area that started afresh (Windows announces "TaskbarCreated") holds no
     // icon of ours, whatever Added() says: a wanted icon is added again.
