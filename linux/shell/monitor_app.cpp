@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_app.h"
 
-#include "linux/shell/monitor_dlg.h"
 #include "core/profile_store.h"
-#include "linux/shell/qt_tray_shell.h"
 #include "linux/controls/resource_images.h"
 #include "linux/platform/system_services.h"
+#include "linux/shell/monitor_dlg.h"
+#include "linux/shell/qt_tray_shell.h"
 
 #include <QEventLoop>
 
@@ -37,6 +37,7 @@ bool CMonitorApp::InitInstance()
                                        clock});
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
+    connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);
     return false;
 }
