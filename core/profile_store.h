@@ -57,10 +57,6 @@ private:
     bool m_savedAtExit = false;
 };
 
-// The data file's path: the directory (or the fallback when the working directory
-// could not be read), the platform's separator, always added, and "Voltrace.dat".
-std::string MakeDataPath(const std::string& directory);
-
 // The single process-wide store, created on first use from the working directory
 // at that moment (the home directory when it cannot be read) with the system clock.
 CProfileStore& GetProfileStore();

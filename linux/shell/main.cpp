@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "core/profile_store.h"
 #include "linux/shell/exit_signals.h"
 #include "linux/shell/monitor_app.h"
-#include "core/profile_store.h"
-#include "linux/shell/tray_icon.h"
 
 #include <QtGlobal>
 
@@ -16,10 +15,10 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
-    // The process-wide objects in their order: the application, the tray's callback
-    // message, then the profile store with its load from the working directory.
+    // The process-wide objects in their order: the application, then the profile store
+    // with its load from the working directory. The tray's activations arrive as Qt
+    // signals, so no callback message is registered.
     CMonitorApp app(argc, argv);
-    g_trayMessage = RegisterTrayMessage();
     GetProfileStore();
     // Termination signals and the session's end close the window the ordinary way,
     // so the store's exit-time save (when it is destroyed) happens once.

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_app.h"
 
-#include "linux/shell/monitor_dlg.h"
 #include "core/profile_store.h"
-#include "linux/shell/qt_tray_shell.h"
 #include "linux/controls/resource_images.h"
 #include "linux/platform/system_services.h"
+#include "linux/shell/monitor_dlg.h"
+#include "linux/shell/qt_tray_shell.h"
 #include "linux/shell/window_accessible.h"
 
 #include <QEventLoop>
@@ -14,7 +14,7 @@ namespace voltrace {
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setDesktopFileName(QStringLiteral("voltrace"));
+    setDesktopFileName(QStringLiteral("io.github.voltrace.Voltrace"));
     // Before any window exists, so every accessible object is built the program's way.
     InstallAccessibility();
     // Hiding the window into the tray must not end the program; only its end does.
@@ -40,6 +40,7 @@ bool CMonitorApp::InitInstance()
                                        clock});
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
+    connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);
     return false;
 }

@@ -2,10 +2,11 @@
 // The main window's keyboard focus frame and its status light for assistive technology,
 // offscreen: what a user sees must not change by a pixel unless the keyboard moved
 // the focus onto the plot.
-#include "tests/support/fake_clock.h"
-#include "tests/linux/window/window_fakes.h"
-#include "linux/shell/monitor_dlg.h"
 #include "linux/print/window_picture.h"
+#include "linux/shell/monitor_dlg.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_power.h"
+#include "tests/support/recording_qt_tray_shell.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -82,8 +83,8 @@ protected:
     FakeClock m_clock;
     std::unique_ptr<CProfileStore> m_store;
     ScriptedPowerSource m_power;
-    CountingKeepAwake m_keepAwake;
-    RecordingTrayShell m_tray;
+    RecordingKeepAwake m_keepAwake;
+    RecordingQtTrayShell m_tray;
     std::unique_ptr<CMonitorDlg> m_window;
 };
 
