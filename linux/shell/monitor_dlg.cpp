@@ -18,8 +18,8 @@ namespace voltrace {
 
 CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
     : QDialog(parent), m_hIcon(VoltraceIcon()), m_recorder(services.store, services.clock),
-      m_store(services.store),
-      m_monitor(services.powerSource, services.keepAwake, m_recorder, *this, [this] { m_store.SaveNow(); }),
+      m_store(services.store), m_monitor(services.powerSource, services.keepAwake, m_recorder, *this,
+                                         [this] { emit profilesSaved(m_store.SaveNow()); }),
       m_tray(services.trayShell), m_trayAvailable(services.trayAvailable), m_keepAwakeCheck(this),
       m_powerSourceLabel(this), m_plot(services.store, this), m_ledAnchor(this), m_gauge(this)
 {
@@ -243,6 +243,17 @@ std::intptr_t CMonitorDlg::OnTrayNotify(std::uintptr_t /*wParam*/, std::intptr_t
         window->requestActivate();  // the foreground request
     }
     return 0;
+}
+
+void CMonitorDlg::OnShowRequest()
+{
+    OnTrayNotify(0, WM_LBUTTONDBLCLK);
+    // The restore from minimised leaves the stacking to the window manager: ask for the front.
+    raise();
+    activateWindow();
+    if (QWindow* window = windowHandle()) {
+        window->requestActivate();
+    }
 }
 
 void CMonitorDlg::HideToTray()

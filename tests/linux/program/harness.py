@@ -8,6 +8,7 @@ A Session starts, each on its own and private to the test:
   * python3-dbusmock's upower template on the system bus, with a battery set up
     on the display device (and optionally the logind template),
   * optionally trayer, an XEmbed tray host (now or later with start_tray_host),
+  * optionally python3-dbusmock's notification daemon on the session bus,
   * the program (VOLTRACE_BINARY, or the binary= argument) in a temporary working
     directory, so its data file is <workdir>/Voltrace.dat.
 Closing the session ends every process it started, by its own id, and removes
@@ -30,7 +31,9 @@ Helpers: find_windows / wait_for_window / window_geometry (xdotool), capture
 (the root window through ImageMagick's import, cropped to a window: a covered
 window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
-wait_exit, read_data_file (parsed into a DataFile) and wait_until.
+wait_exit, read_data_file (parsed into a DataFile) and wait_until; run (a further
+start of the program that is waited for, such as a second instance or a mode without
+a window) and notifications (what the mocked notification daemon was sent).
 """
 
 import dataclasses
@@ -56,6 +59,8 @@ UPOWER_DEVICE_IFACE = "org.freedesktop.UPower.Device"
 LOGIND_NAME = "org.freedesktop.login1"
 LOGIND_PATH = "/org/freedesktop/login1"
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
+NOTIFICATIONS_NAME = "org.freedesktop.Notifications"
+NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
 
 # UPower device states
 STATE_CHARGING = 1
@@ -182,7 +187,8 @@ class Session:
     """Xvfb, private buses, mocked UPower, optional tray host, and the program."""
 
     def __init__(self, binary=None, battery=None, tray_host=False, logind=False,
-                 data=None, start_program=True, screen="1024x768x24", extra_env=None):
+                 data=None, start_program=True, screen="1024x768x24", extra_env=None,
+                 notifications=False, args=()):
         self.binary = binary or os.environ.get("VOLTRACE_BINARY")
         if not self.binary:
             raise RuntimeError("VOLTRACE_BINARY is not set")
@@ -195,6 +201,8 @@ class Session:
         self._start_program = start_program
         self._screen = screen
         self._extra_env = extra_env or {}
+        self._want_notifications = notifications
+        self._args = tuple(args)
         self._processes = []   # (name, Popen), in start order
         self._tmp = None
         self.program = None
@@ -234,10 +242,12 @@ class Session:
         self._start_upower()
         if self._want_logind:
             self._start_logind()
+        if self._want_notifications:
+            self._start_notification_daemon()
         if self._want_tray:
             self.start_tray_host()
         if self._start_program:
-            self.start_program()
+            self.start_program(self._args)
 
     def close(self):
         for name, process in reversed(self._processes):
@@ -363,6 +373,28 @@ class Session:
         self._wait_for_name(UPOWER_NAME, process, "upower")
         self.set_battery(**dataclasses.asdict(self.battery))
 
+    def _start_notification_daemon(self):
+        process = self._spawn("notifications", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock",
+                                                "--template", "notification_daemon"])
+        bus = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            self.wait_until(lambda: process.poll() is not None
+                            or bus.name_has_owner(NOTIFICATIONS_NAME),
+                            timeout=20, message="the notification daemon did not appear")
+        finally:
+            bus.close()
+        if process.poll() is not None:
+            raise RuntimeError("notification daemon ended: " + self.log("notifications"))
+
+    def notifications(self):
+        """The (summary, body) of every Notify call the mocked daemon received."""
+        bus = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            mock = dbus.Interface(bus.get_object(NOTIFICATIONS_NAME, NOTIFICATIONS_PATH), MOCK_IFACE)
+            return [(str(args[3]), str(args[4])) for _, args in mock.GetMethodCalls("Notify")]
+        finally:
+            bus.close()
+
     def _start_logind(self):
         process = self._spawn("logind", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
                                          "--template", "logind"])
@@ -385,9 +417,33 @@ class Session:
             self._processes = [(n, p) for n, p in self._processes if p is not self.tray_host]
             self.tray_host = None
 
-    def start_program(self, args=()):
-        self.program = self._spawn("program", [self.binary, *args], cwd=self.workdir)
+    def start_program(self, args=(), wrapper=()):
+        """Starts the program; wrapper is a command that execs it (keeping its process id)."""
+        self.program = self._spawn("program", [*wrapper, self.binary, *args], cwd=self.workdir)
         return self.program
+
+    def run(self, args=(), env_changes=None, unset=(), timeout=20):
+        """Runs the program to its end (a second instance, a mode without a window) in the
+        working directory; returns the CompletedProcess with stdout and stderr as text.
+        env_changes adds or replaces variables, unset removes them."""
+        env = dict(self.env)
+        env.update(env_changes or {})
+        for name in unset:
+            env.pop(name, None)
+        process = subprocess.Popen([self.binary, *args], env=env, cwd=self.workdir,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self._processes.append(("run", process))
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            out, err = process.communicate()
+            raise AssertionError("%s did not end within %d s" % (" ".join(args), timeout))
+        finally:
+            self._processes = [(n, p) for n, p in self._processes if p is not process]
+        return subprocess.CompletedProcess(process.args, process.returncode,
+                                           out.decode(errors="replace"), err.decode(errors="replace"))
 
     # ----- the mocked services
 
