@@ -23,6 +23,12 @@ CProfileStore::CProfileStore(const IClock& clock, std::string dataPath)
     m_startTime[CURVE_DISCHARGE] = now;
 }
 
+CProfileStore::CProfileStore(const IClock& clock, std::string dataPath, ReadOnly)
+    : CProfileStore(clock, std::move(dataPath))
+{
+    m_readOnly = true;
+}
+
 CProfileStore::~CProfileStore()
 {
     SaveAtExit();
@@ -59,6 +65,9 @@ bool CProfileStore::Load(const std::string& path)
 
 SaveResult CProfileStore::Save(const std::string& path)
 {
+    if (m_readOnly) {
+        return SaveResult::NOT_WRITTEN;
+    }
     // Something other than a file under the data file's name is never replaced.
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);

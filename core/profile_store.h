@@ -38,6 +38,10 @@ public:
     // Resets to the defaults, loads dataPath when it exists, then sets both start times
     // to the clock now.
     CProfileStore(const IClock& clock, std::string dataPath);
+    // A reader's copy: loaded the same way, but it never writes: every save is refused
+    // (NOT_WRITTEN), the exit-time one too. For the modes without a window.
+    struct ReadOnly {};
+    CProfileStore(const IClock& clock, std::string dataPath, ReadOnly);
     // Saves once to m_dataPath (the exit-time save), guarded against a second call.
     ~CProfileStore();
 
@@ -62,6 +66,7 @@ public:
 private:
     const IClock& m_clock;
     bool m_savedAtExit = false;
+    bool m_readOnly = false;
     SaveResult m_exitSaveResult = SaveResult::SAVED;
 };
 

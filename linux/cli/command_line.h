@@ -2,6 +2,7 @@
 #pragma once
 
 #include "linux/cli/data_location.h"
+#include "linux/cli/status_format.h"
 
 #include <QStringList>
 
@@ -20,9 +21,6 @@ enum class ProgramMode {
     WATCH,        // --watch: print the status whenever it changes
     EXPORT_CSV,   // --export-csv FILE|-: both profiles as CSV
 };
-
-// The status line's form.
-enum class StatusFormat { TEXT, JSON, WAYBAR };
 
 struct CommandLine {
     ProgramMode mode = ProgramMode::WINDOW;

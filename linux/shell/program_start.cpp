@@ -11,7 +11,7 @@
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/save_warning.h"
 #include "linux/shell/tray_icon.h"
-#include "linux/cli/status_command.h"
+#include "linux/shell/status_command.h"
 
 #include <QtGlobal>
 

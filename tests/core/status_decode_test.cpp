@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/status_decode.h"
+#include "tests/support/power_status_record.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@ namespace {
 PowerStatusRecord Status(std::uint8_t line, std::uint8_t flag, std::uint8_t percent, std::int32_t life = -1,
                          std::int32_t full = -1)
 {
-    PowerStatusRecord status;
-    status.ACLineStatus = line;
-    status.BatteryFlag = flag;
-    status.BatteryLifePercent = percent;
-    status.BatteryLifeTime = life;
-    status.BatteryFullLifeTime = full;
-    return status;
+    return MakePowerStatus(line, flag, percent, life, full);
 }
 
 TEST(StatusDecode, BatteryFlagTextLedAndGaugeColour)

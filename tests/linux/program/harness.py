@@ -33,7 +33,10 @@ window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
 wait_exit, read_data_file (parsed into a DataFile) and wait_until; run (a further
 start of the program that is waited for, such as a second instance or a mode without
-a window) and notifications (what the mocked notification daemon was sent).
+a window), spawn (one that keeps running, its output on a pipe), stop_upower and
+notifications (what the mocked notification daemon was sent). private_mount_wrapper
+gives a command that runs the program in a mount namespace of its own with one bind
+mount (a read-only directory, a fake power_supply tree).
 """
 
 import dataclasses
@@ -173,6 +176,18 @@ class DataFile:
         return cls([list(doubles[:240]), list(doubles[240:])],
                    [list(states[:240]), list(states[240:])],
                    list(write_pos), len(data))
+
+
+def private_mount_wrapper(source, target, read_only=False):
+    """A command that execs the program after bind-mounting source over target in a
+    mount namespace of its own, or None where this process may not make one."""
+    probe = subprocess.run(["unshare", "-m", "sh", "-c", "mount --bind / /mnt"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if probe.returncode != 0:
+        return None
+    options = "-o ro " if read_only else ""
+    return ["unshare", "-m", "sh", "-c",
+            'mount --bind %s"$0" "$1" && shift && exec "$@"' % options, source, target]
 
 
 def default_charge_value(i):
@@ -367,6 +382,16 @@ class Session:
         if process.poll() is not None:
             raise RuntimeError(what + " ended: " + self.log(what))
 
+    def stop_upower(self):
+        """Ends the mocked UPower: the bus then has no power service."""
+        for name, process in self._processes:
+            if name == "upower":
+                self._end(process)
+        self._processes = [(n, p) for n, p in self._processes if n != "upower"]
+        bus = self.system_bus()
+        self.wait_until(lambda: not bus.name_has_owner(UPOWER_NAME), timeout=10,
+                        message="UPower stayed on the bus")
+
     def _start_upower(self):
         process = self._spawn("upower", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
                                          "--template", "upower"])
@@ -422,15 +447,31 @@ class Session:
         self.program = self._spawn("program", [*wrapper, self.binary, *args], cwd=self.workdir)
         return self.program
 
-    def run(self, args=(), env_changes=None, unset=(), timeout=20):
-        """Runs the program to its end (a second instance, a mode without a window) in the
-        working directory; returns the CompletedProcess with stdout and stderr as text.
-        env_changes adds or replaces variables, unset removes them."""
+    def _program_env(self, env_changes=None, unset=()):
         env = dict(self.env)
         env.update(env_changes or {})
         for name in unset:
             env.pop(name, None)
-        process = subprocess.Popen([self.binary, *args], env=env, cwd=self.workdir,
+        return env
+
+    def spawn(self, args=(), env_changes=None, unset=(), wrapper=()):
+        """Starts a further run of the program with its stdout on a pipe (stderr in the
+        log "spawned"); it is ended with the session."""
+        log = open(os.path.join(self._tmp, "spawned.log"), "ab")
+        process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
+                                   env=self._program_env(env_changes, unset),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
+        log.close()
+        self._processes.append(("spawned", process))
+        return process
+
+    def run(self, args=(), env_changes=None, unset=(), wrapper=(), timeout=20):
+        """Runs the program to its end (a second instance, a mode without a window) in the
+        working directory; returns the CompletedProcess with stdout and stderr as text.
+        env_changes adds or replaces variables, unset removes them; wrapper is a command
+        that execs the program."""
+        process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
+                                   env=self._program_env(env_changes, unset),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         self._processes.append(("run", process))

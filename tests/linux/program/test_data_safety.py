@@ -11,7 +11,7 @@ import time
 import unittest
 
 from harness import (Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE,
-                     Session)
+                     Session, private_mount_wrapper)
 
 SAMPLE_OLDER = 3
 SAMPLE_CURRENT = 4
@@ -161,8 +161,9 @@ class UnwritableDataFileTest(unittest.TestCase):
         stored = stored_profiles(30.0)
         with Session(start_program=False, data=stored, notifications=True) as s:
             # A read-only mount of the working directory: not even root may write there.
-            wrapper = ["unshare", "-m", "sh", "-c",
-                       'mount --bind -o ro "$0" "$0" && exec "$@"', s.workdir]
+            wrapper = private_mount_wrapper(s.workdir, s.workdir, read_only=True)
+            if wrapper is None:
+                self.skipTest("no mount namespace can be made here")
             s.start_program(wrapper=wrapper)
             window = s.wait_for_window()
             time.sleep(1.5)

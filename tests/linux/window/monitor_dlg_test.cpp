@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/dialog_units.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/power_status_record.h"
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/monitor_dlg.h"
 #include "res/template_102.h"
@@ -73,13 +74,7 @@ public:
 PowerStatusRecord Reading(std::uint8_t acLine, std::uint8_t flag, std::uint8_t percent,
                           std::int32_t life = -1, std::int32_t fullLife = -1)
 {
-    PowerStatusRecord status;
-    status.ACLineStatus = acLine;
-    status.BatteryFlag = flag;
-    status.BatteryLifePercent = percent;
-    status.BatteryLifeTime = life;
-    status.BatteryFullLifeTime = fullLife;
-    return status;
+    return MakePowerStatus(acLine, flag, percent, life, fullLife);
 }
 
 // The centre shade of each of the eight LED images.
