@@ -70,10 +70,6 @@ private:
     SaveResult m_exitSaveResult = SaveResult::SAVED;
 };
 
-// The data file's path: the directory (or the fallback when the working directory
-// could not be read), the platform's separator, always added, and "Voltrace.dat".
-std::string MakeDataPath(const std::string& directory);
-
 // The single process-wide store, created on first use with the system clock. Its data
 // file is the one named by SetProfileStorePath, or else the one in the working
 // directory at that moment (the home directory when it cannot be read).

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_app.h"
 
-#include "linux/shell/monitor_dlg.h"
 #include "core/profile_store.h"
-#include "linux/shell/qt_tray_shell.h"
 #include "linux/controls/resource_images.h"
 #include "linux/platform/system_services.h"
+#include "linux/shell/monitor_dlg.h"
+#include "linux/shell/qt_tray_shell.h"
 
 #include <QEventLoop>
 
@@ -13,7 +13,7 @@ namespace voltrace {
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setDesktopFileName(QStringLiteral("voltrace"));
+    setDesktopFileName(QStringLiteral("io.github.voltrace.Voltrace"));
     // Hiding the window into the tray must not end the program; only its end does.
     setQuitOnLastWindowClosed(false);
 }
@@ -38,6 +38,7 @@ bool CMonitorApp::InitInstance()
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
     connect(&dialog, &CMonitorDlg::profilesSaved, this, &CMonitorApp::profilesSaved);
+    connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);
     return false;
 }

@@ -2,6 +2,7 @@
 #include "linux/shell/program_start.h"
 
 #include "core/atomic_file.h"
+#include "core/data_path.h"
 #include "core/profile_store.h"
 #include "linux/cli/autostart.h"
 #include "linux/cli/display_check.h"
@@ -10,7 +11,6 @@
 #include "linux/shell/instance_guard.h"
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/save_warning.h"
-#include "linux/shell/tray_icon.h"
 #include "linux/shell/status_command.h"
 
 #include <QtGlobal>
@@ -93,10 +93,10 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
-    // The process-wide objects in their order: the application, the tray's callback
-    // message, then the profile store with its load from the data file.
+    // The process-wide objects in their order: the application, then the profile store
+    // with its load from the data file. The tray's activations arrive as Qt signals, so
+    // no callback message is registered.
     CMonitorApp app(argc, argv);
-    g_trayMessage = RegisterTrayMessage();
     // Termination signals and the session's end close the window the ordinary way, so
     // the store's exit-time save happens once; handled from before the store loads.
     InstallExitSignalHandlers(&app, [&app] { app.OnExitRequest(); });

@@ -2,6 +2,7 @@
 #include "linux/shell/status_command.h"
 
 #include "core/clock.h"
+#include "core/data_path.h"
 #include "core/profile_store.h"
 #include "linux/cli/data_location.h"
 #include "linux/cli/status_format.h"

@@ -2,7 +2,7 @@
 #include "core/estimate_blend.h"
 #include "linux/cli/status_format.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/power_status_record.h"
+#include "tests/support/fake_power.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ constexpr std::int64_t START = 1'700'000'000;
 PowerStatusRecord Record(std::uint8_t line, std::uint8_t flag, std::uint8_t percent, std::int32_t life = -1,
                          std::int32_t fullLife = -1)
 {
-    return MakePowerStatus(line, flag, percent, life, fullLife);
+    return Reading(line, flag, percent, life, fullLife);
 }
 
 StatusReport Report(const PowerStatusRecord& record, std::int32_t profile = -1, bool extrapolated = false)
