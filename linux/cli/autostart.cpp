@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -13,8 +15,6 @@ namespace voltrace {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* AUTOSTART_FILE_NAME = "voltrace.desktop";
 
 // A word of an Exec line quoted where it holds characters the desktop entry rules reserve.
 std::string ExecWord(const std::string& word)
@@ -47,7 +47,7 @@ std::string AutostartEntryPath(const std::string& xdgConfigHome, const std::stri
     const fs::path base = (!xdgConfigHome.empty() && xdgConfigHome.front() == '/')
                               ? fs::path(xdgConfigHome)
                               : fs::path(home) / ".config";
-    return (base / "autostart" / AUTOSTART_FILE_NAME).lexically_normal().string();
+    return (base / "autostart" / (std::string(APP_ID) + ".desktop")).lexically_normal().string();
 }
 
 std::string AutostartExec()
@@ -75,16 +75,31 @@ std::string AutostartEntryText(const std::string& exec)
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Voltrace\n"
-           "Comment=Battery monitor and recorder\n"
+           "Comment=Shows the battery's status and records its charge and discharge profiles\n"
            "Exec=" +
-           ExecWord(exec) +
-           " --xdg\n"
-           "Icon=voltrace\n"
+           ExecWord(exec) + " --xdg\nIcon=" + APP_ID +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-std::string SetAutostart(bool on, const std::string& entryPath, const std::string& exec, bool& ok)
+std::string InstalledAutostartTemplate()
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return "";
+    }
+    const fs::path entry =
+        self.parent_path().parent_path() / "share/voltrace/autostart" / (std::string(APP_ID) + ".desktop");
+    if (!fs::is_regular_file(entry, error)) {
+        return "";
+    }
+    std::ifstream in(entry, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string SetAutostart(bool on, const std::string& entryPath, const std::string& text, bool& ok)
 {
     std::error_code error;
     if (!on) {
@@ -96,7 +111,6 @@ std::string SetAutostart(bool on, const std::string& entryPath, const std::strin
         return existed ? "Removed the login entry " + entryPath : "There is no login entry at " + entryPath;
     }
     fs::create_directories(fs::path(entryPath).parent_path(), error);
-    const std::string text = AutostartEntryText(exec);
     ok = ReplaceFileAtomically(entryPath, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (!ok) {
         return "voltrace: could not write " + entryPath;

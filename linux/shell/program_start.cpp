@@ -62,8 +62,12 @@ int RunProgram(int& argc, char** argv)
 int RunAutostart(const CommandLine& commandLine)
 {
     const std::string entry = AutostartEntryPath(Environment("XDG_CONFIG_HOME"), ReadDataEnvironment().home);
+    // An installed program copies the entry it brings; any other names itself by its path.
+    const std::string exec = AutostartExec();
+    const std::string installed = exec == "voltrace" ? InstalledAutostartTemplate() : std::string();
     bool ok = false;
-    const std::string line = SetAutostart(commandLine.autostartOn, entry, AutostartExec(), ok);
+    const std::string line = SetAutostart(commandLine.autostartOn, entry,
+                                          installed.empty() ? AutostartEntryText(exec) : installed, ok);
     std::fprintf(ok ? stdout : stderr, "%s\n", line.c_str());
     return ok ? 0 : 1;
 }

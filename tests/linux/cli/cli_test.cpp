@@ -267,8 +267,9 @@ TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
 
 TEST(Autostart, TheEntryStartsTheProgramWithXdgAndIsRemovedAgain)
 {
-    EXPECT_EQ(AutostartEntryPath("/cfg", "/home/ann"), "/cfg/autostart/voltrace.desktop");
-    EXPECT_EQ(AutostartEntryPath("", "/home/ann"), "/home/ann/.config/autostart/voltrace.desktop");
+    EXPECT_EQ(AutostartEntryPath("/cfg", "/home/ann"), "/cfg/autostart/io.github.voltrace.Voltrace.desktop");
+    EXPECT_EQ(AutostartEntryPath("", "/home/ann"),
+              "/home/ann/.config/autostart/io.github.voltrace.Voltrace.desktop");
     EXPECT_NE(AutostartEntryText("voltrace").find("\nExec=voltrace --xdg\n"), std::string::npos);
     EXPECT_NE(AutostartEntryText("/opt/my apps/voltrace").find("\nExec=\"/opt/my apps/voltrace\" --xdg\n"),
               std::string::npos);
@@ -278,13 +279,13 @@ TEST(Autostart, TheEntryStartsTheProgramWithXdgAndIsRemovedAgain)
     TempDir dir;
     const std::string entry = AutostartEntryPath(dir.File("config"), dir.File(""));
     bool ok = false;
-    SetAutostart(true, entry, "voltrace", ok);
+    SetAutostart(true, entry, AutostartEntryText("voltrace"), ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(Read(entry), AutostartEntryText("voltrace"));
-    SetAutostart(false, entry, "voltrace", ok);
+    SetAutostart(false, entry, "", ok);
     EXPECT_TRUE(ok);
     EXPECT_FALSE(fs::exists(entry));
-    const std::string again = SetAutostart(false, entry, "voltrace", ok);
+    const std::string again = SetAutostart(false, entry, "", ok);
     EXPECT_TRUE(ok) << "removing an absent entry is no failure";
     EXPECT_NE(again.find("no login entry"), std::string::npos);
 }

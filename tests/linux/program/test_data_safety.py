@@ -5,7 +5,9 @@ cannot be written, where the data file lives (--data-dir, --xdg and the copy fro
 home directory), and --help, --version and the display check without a display."""
 
 import os
+import shutil
 import stat
+import subprocess
 import struct
 import time
 import unittest
@@ -260,7 +262,7 @@ class WithoutDisplayTest(unittest.TestCase):
 
     def test_autostart_writes_and_removes_the_login_entry(self):
         with Session(start_program=False) as s:
-            entry = os.path.join(s.home, ".config", "autostart", "voltrace.desktop")
+            entry = os.path.join(s.home, ".config", "autostart", "io.github.voltrace.Voltrace.desktop")
             unset = ("DISPLAY", "WAYLAND_DISPLAY")
             on = s.run(["--autostart", "on"], unset=unset)
             self.assertEqual(on.returncode, 0, on.stderr)
@@ -270,6 +272,10 @@ class WithoutDisplayTest(unittest.TestCase):
             exec_line = [line for line in text.splitlines() if line.startswith("Exec=")]
             self.assertEqual(len(exec_line), 1, text)
             self.assertTrue(exec_line[0].endswith(" --xdg"), exec_line)
+            if shutil.which("desktop-file-validate"):
+                check = subprocess.run(["desktop-file-validate", entry], stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT)
+                self.assertEqual(check.returncode, 0, check.stdout)
             off = s.run(["--autostart", "off"], unset=unset)
             self.assertEqual(off.returncode, 0, off.stderr)
             self.assertFalse(os.path.exists(entry))
