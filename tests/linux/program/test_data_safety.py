@@ -71,6 +71,24 @@ class SingleInstanceTest(unittest.TestCase):
         # The first window's recording: 100 - 57, and 100 - 20 where a minute began meanwhile.
         self.assertTrue(set(recorded) <= {43.0, 80.0}, recorded)
 
+    def test_a_second_start_restores_a_minimised_window(self):
+        # With no tray host, Hide minimises. With no window manager either, the request to
+        # be iconified stays in the window's WM_HINTS.
+        def iconic():
+            return "Iconic State" in s.xprop(window, "WM_HINTS")
+        with Session(battery=Battery(percentage=57)) as s:
+            window = s.wait_for_window()
+            choose_hide(s, window)
+            s.wait_until(iconic, timeout=10, message="Hide did not minimise the window")
+            second = s.run()
+            self.assertEqual(second.returncode, 0, second.stderr)
+            s.wait_until(lambda: not iconic(), timeout=10,
+                         message="the minimised window was not restored")
+            s.wait_until(lambda: s.focused_window() == window, timeout=10,
+                         message="the restored window did not take the focus")
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+
     def test_a_killed_window_leaves_a_lock_that_the_next_start_takes_over(self):
         with Session(battery=Battery(percentage=57)) as s:
             s.wait_for_window()

@@ -143,6 +143,11 @@ class StatusCommandTest(unittest.TestCase):
             self.assertEqual(next_line(), "Battery 57% discharging, 2:51 left")
             s.set_battery(percentage=50)
             self.assertTrue(next_line().startswith("Battery 50% discharging"), lines)
+            # The window saves a recorded profile: the next line carries its figure.
+            with open(s.data_path + ".new", "wb") as f:
+                f.write(recorded_discharge_file())
+            os.rename(s.data_path + ".new", s.data_path)
+            self.assertRegex(next_line(), r"^Battery 50% discharging, \d:\d\d left \(profile \d:\d\d\)$")
             s.set_battery(percentage=70, state=STATE_CHARGING, on_battery=False, time_to_full=900)
             self.assertEqual(next_line(), "A/C Power 70% charging")
             # Nothing changes: nothing is printed.
