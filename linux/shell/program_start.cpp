@@ -127,9 +127,10 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
         // Only the lock's holder saves this file, so any temporary file beside it is a
         // killed save's.
         RemoveLeftoverTemporaries(dataPath);
-        if (commandLine.location == DataLocation::XDG) {
-            CopyHomeDataFile(MakeDataPath(environment.home), dataPath);
-        }
+    }
+    if (commandLine.location == DataLocation::XDG) {
+        // Safe without the lock too: the copy never replaces a file that is there.
+        CopyHomeDataFile(MakeDataPath(environment.home), dataPath);
     }
     SetProfileStorePath(dataPath);
     CProfileStore& store = GetProfileStore();
