@@ -40,6 +40,7 @@ bool CMonitorApp::InitInstance()
                                        clock});
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
+    connect(&dialog, &CMonitorDlg::profilesSaved, this, &CMonitorApp::profilesSaved);
     connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);
     return false;
@@ -63,6 +64,19 @@ int CMonitorApp::RunModal(QDialog& dialog)
     dialog.show();
     loop.exec();
     return dialog.result();
+}
+
+void CMonitorApp::OnShowRequest(const QByteArray& activationToken)
+{
+    auto* window = qobject_cast<CMonitorDlg*>(m_mainWnd);
+    if (window == nullptr) {
+        return;
+    }
+    // Qt's Wayland activation takes the token from the environment at the next request.
+    if (!activationToken.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    }
+    window->OnShowRequest();
 }
 
 void CMonitorApp::OnExitRequest()

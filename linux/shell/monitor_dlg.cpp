@@ -240,7 +240,7 @@ void CMonitorDlg::ApplyStatus(const StatusValue& value)
     m_statusLight.SetLedBase(value.ledImage / 2 * 2);
     // The save comes last, as the tick's own last step.
     if (value.saveDue) {
-        m_store.SaveNow();
+        emit profilesSaved(m_store.SaveNow());
     }
 }
 
@@ -274,6 +274,17 @@ void CMonitorDlg::OnTrayActivated(bool primary)
     }
     if (QWindow* window = windowHandle()) {
         window->requestActivate();  // the foreground request
+    }
+}
+
+void CMonitorDlg::OnShowRequest()
+{
+    OnTrayActivated(true);
+    // The restore from minimised leaves the stacking to the window manager: ask for the front.
+    raise();
+    activateWindow();
+    if (QWindow* window = windowHandle()) {
+        window->requestActivate();
     }
 }
 

@@ -81,7 +81,15 @@ public:
     void HideToTray();
     // The tray host went away or came back.
     void OnTrayAvailabilityChanged(bool available);
+    // A later start on the same data file asked for the window: restores it from hidden
+    // or minimised through the tray's restore path, then raises and activates it.
+    void OnShowRequest();
 
+signals:
+    // The periodic save has run, with its outcome; the program tells the user of failures.
+    void profilesSaved(voltrace::SaveResult result);
+
+public:
     void OnClear();
     void OnHide();
     void OnKeepAwake();

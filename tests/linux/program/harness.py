@@ -8,6 +8,7 @@ A Session starts, each on its own and private to the test:
   * python3-dbusmock's upower template on the system bus, with a battery set up
     on the display device (and optionally the logind template),
   * optionally trayer, an XEmbed tray host (now or later with start_tray_host),
+  * optionally python3-dbusmock's notification daemon on the session bus,
   * optionally (accessibility=True) the AT-SPI bus launcher on the session bus, with
     the program's accessibility bridge on (otherwise NO_AT_BRIDGE keeps it off),
   * the program (VOLTRACE_BINARY, or the binary= argument) in a temporary working
@@ -32,10 +33,15 @@ Helpers: find_windows / wait_for_window / window_geometry (xdotool), capture
 (the root window through ImageMagick's import, cropped to a window: a covered
 window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
-wait_exit, read_data_file (parsed into a DataFile) and wait_until;
-accessible_tree (what assistive technology reads from the program, through
-atspi_tree.py), listen_to_accessibility and accessible_events (the changes it is told
-of, through atspi_events.py) and announce_window_manager.
+wait_exit, read_data_file (parsed into a DataFile) and wait_until; run (a further
+start of the program that is waited for, such as a second instance or a mode without
+a window), spawn (one that keeps running, its output on a pipe), stop_upower and
+notifications (what the mocked notification daemon was sent). private_mount_wrapper
+gives a command that runs the program in a mount namespace of its own with one bind
+mount (a read-only directory, a fake power_supply tree). accessible_tree (what
+assistive technology reads from the program, through atspi_tree.py),
+listen_to_accessibility and accessible_events (the changes it is told of, through
+atspi_events.py) and announce_window_manager.
 """
 
 import dataclasses
@@ -63,6 +69,8 @@ UPOWER_DEVICE_IFACE = "org.freedesktop.UPower.Device"
 LOGIND_NAME = "org.freedesktop.login1"
 LOGIND_PATH = "/org/freedesktop/login1"
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
+NOTIFICATIONS_NAME = "org.freedesktop.Notifications"
+NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
 
 # UPower device states
 STATE_CHARGING = 1
@@ -181,6 +189,18 @@ class DataFile:
                    list(write_pos), len(data))
 
 
+def private_mount_wrapper(source, target, read_only=False):
+    """A command that execs the program after bind-mounting source over target in a
+    mount namespace of its own, or None where this process may not make one."""
+    probe = subprocess.run(["unshare", "-m", "sh", "-c", "mount --bind / /mnt"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if probe.returncode != 0:
+        return None
+    options = "-o ro " if read_only else ""
+    return ["unshare", "-m", "sh", "-c",
+            'mount --bind %s"$0" "$1" && shift && exec "$@"' % options, source, target]
+
+
 def default_charge_value(i):
     return min(max(0.5 * i, 0.0), 200.0)
 
@@ -194,7 +214,7 @@ class Session:
 
     def __init__(self, binary=None, battery=None, tray_host=False, logind=False,
                  data=None, start_program=True, screen="1024x768x24", extra_env=None,
-                 accessibility=False):
+                 notifications=False, args=(), accessibility=False):
         self.binary = binary or os.environ.get("VOLTRACE_BINARY")
         if not self.binary:
             raise RuntimeError("VOLTRACE_BINARY is not set")
@@ -207,6 +227,8 @@ class Session:
         self._start_program = start_program
         self._screen = screen
         self._extra_env = extra_env or {}
+        self._want_notifications = notifications
+        self._args = tuple(args)
         self._want_accessibility = accessibility
         self._processes = []   # (name, Popen), in start order
         self._tmp = None
@@ -249,10 +271,12 @@ class Session:
         self._start_upower()
         if self._want_logind:
             self._start_logind()
+        if self._want_notifications:
+            self._start_notification_daemon()
         if self._want_tray:
             self.start_tray_host()
         if self._start_program:
-            self.start_program()
+            self.start_program(self._args)
 
     def close(self):
         for name, process in reversed(self._processes):
@@ -390,11 +414,43 @@ class Session:
         if process.poll() is not None:
             raise RuntimeError("the AT-SPI bus launcher ended: " + self.log("atspi"))
 
+    def stop_upower(self):
+        """Ends the mocked UPower: the bus then has no power service."""
+        for name, process in self._processes:
+            if name == "upower":
+                self._end(process)
+        self._processes = [(n, p) for n, p in self._processes if n != "upower"]
+        bus = self.system_bus()
+        self.wait_until(lambda: not bus.name_has_owner(UPOWER_NAME), timeout=10,
+                        message="UPower stayed on the bus")
+
     def _start_upower(self):
         process = self._spawn("upower", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
                                          "--template", "upower"])
         self._wait_for_name(UPOWER_NAME, process, "upower")
         self.set_battery(**dataclasses.asdict(self.battery))
+
+    def _start_notification_daemon(self):
+        process = self._spawn("notifications", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock",
+                                                "--template", "notification_daemon"])
+        bus = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            self.wait_until(lambda: process.poll() is not None
+                            or bus.name_has_owner(NOTIFICATIONS_NAME),
+                            timeout=20, message="the notification daemon did not appear")
+        finally:
+            bus.close()
+        if process.poll() is not None:
+            raise RuntimeError("notification daemon ended: " + self.log("notifications"))
+
+    def notifications(self):
+        """The (summary, body) of every Notify call the mocked daemon received."""
+        bus = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            mock = dbus.Interface(bus.get_object(NOTIFICATIONS_NAME, NOTIFICATIONS_PATH), MOCK_IFACE)
+            return [(str(args[3]), str(args[4])) for _, args in mock.GetMethodCalls("Notify")]
+        finally:
+            bus.close()
 
     def _start_logind(self):
         process = self._spawn("logind", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
@@ -433,9 +489,49 @@ class Session:
                            env=self.env, check=True, timeout=30)
         return window
 
-    def start_program(self, args=()):
-        self.program = self._spawn("program", [self.binary, *args], cwd=self.workdir)
+    def start_program(self, args=(), wrapper=()):
+        """Starts the program; wrapper is a command that execs it (keeping its process id)."""
+        self.program = self._spawn("program", [*wrapper, self.binary, *args], cwd=self.workdir)
         return self.program
+
+    def _program_env(self, env_changes=None, unset=()):
+        env = dict(self.env)
+        env.update(env_changes or {})
+        for name in unset:
+            env.pop(name, None)
+        return env
+
+    def spawn(self, args=(), env_changes=None, unset=(), wrapper=()):
+        """Starts a further run of the program with its stdout on a pipe (stderr in the
+        log "spawned"); it is ended with the session."""
+        log = open(os.path.join(self._tmp, "spawned.log"), "ab")
+        process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
+                                   env=self._program_env(env_changes, unset),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
+        log.close()
+        self._processes.append(("spawned", process))
+        return process
+
+    def run(self, args=(), env_changes=None, unset=(), wrapper=(), timeout=20):
+        """Runs the program to its end (a second instance, a mode without a window) in the
+        working directory; returns the CompletedProcess with stdout and stderr as text.
+        env_changes adds or replaces variables, unset removes them; wrapper is a command
+        that execs the program."""
+        process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
+                                   env=self._program_env(env_changes, unset),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self._processes.append(("run", process))
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            out, err = process.communicate()
+            raise AssertionError("%s did not end within %d s" % (" ".join(args), timeout))
+        finally:
+            self._processes = [(n, p) for n, p in self._processes if p is not process]
+        return subprocess.CompletedProcess(process.args, process.returncode,
+                                           out.decode(errors="replace"), err.decode(errors="replace"))
 
     # ----- the mocked services
 

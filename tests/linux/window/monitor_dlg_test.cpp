@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -493,6 +496,46 @@ TEST_F(MonitorWindowTest, ExitRequestClosesAnOpenDialogAndThenTheWindow)
     EXPECT_TRUE(aboutReturned);
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_EQ(app->MainWindow(), nullptr);
+}
+
+TEST_F(MonitorWindowTest, AShowRequestRestoresFromHiddenOrMinimisedAndActivates)
+{
+    m_window->show();
+    m_window->HideToTray();
+    ASSERT_FALSE(m_window->isVisible());
+    m_window->OnShowRequest();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 2000));
+
+    m_window->showMinimized();
+    ASSERT_TRUE(m_window->isMinimized());
+    m_window->OnShowRequest();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+}
+
+TEST_F(MonitorWindowTest, ThePeriodicSaveReportsItsOutcome)
+{
+    std::vector<SaveResult> results;
+    QObject::connect(m_window.get(), &CMonitorDlg::profilesSaved,
+                     [&results](SaveResult result) { results.push_back(result); });
+    // A directory under the data file's name: the save leaves it alone and says so.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_dataPath)));
+    const PowerStatusRecord onBattery = Reading(0, 0, 57, 3600, 7200);
+    for (int tick = 1; tick <= 299; ++tick) {
+        Tick(onBattery);
+    }
+    EXPECT_TRUE(results.empty()) << "no save before the 300th tick";
+    Tick(onBattery);
+    EXPECT_EQ(results, std::vector<SaveResult>{SaveResult::NOT_A_FILE});
+
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(m_dataPath)));
+    for (int tick = 1; tick <= 300; ++tick) {
+        Tick(onBattery);
+    }
+    EXPECT_EQ(results, (std::vector<SaveResult>{SaveResult::NOT_A_FILE, SaveResult::SAVED}));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(m_dataPath)).isFile());
 }
 
 }  // namespace
