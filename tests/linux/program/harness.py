@@ -45,6 +45,7 @@ atspi_events.py) and announce_window_manager.
 """
 
 import dataclasses
+import json
 import os
 import shutil
 import signal
@@ -52,8 +53,6 @@ import struct
 import subprocess
 import tempfile
 import time
-
-import json
 
 import dbus
 
