@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_dlg.h"
 
+#include "linux/controls/bitmap_label.h"
 #include "linux/controls/resource_images.h"
 #include "linux/shell/dialog_units.h"
 #include "linux/shell/info_dialogs.h"
@@ -110,7 +111,7 @@ void CMonitorDlg::BuildControls()
         default: break;
         }
 
-        auto* label = new QLabel(this);
+        QLabel* label = control.kind == ControlKind::StaticBitmap ? new CBitmapLabel(this) : new QLabel(this);
         if (control.kind == ControlKind::StaticBitmap) {
             placeBitmap(*label, control);
         } else {
