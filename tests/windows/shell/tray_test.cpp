@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// The tray icon as the shell sees it, and hiding and restoring the main window through it.
+
+#include "tests/windows/shell/window_fixture.h"
+
+#include "res/template_102.h"
+
+#include <gtest/gtest.h>
+
+namespace voltrace {
+namespace {
+
+class TrayTest : public ::testing::Test, public WindowFixture {
+protected:
+    const std::vector<TrayRequest>& Requests() const { return RecordingShell::s_requests; }
+    void TrayCallback(UINT mouseMessage) { ::SendMessageW(m_window, g_trayMessage, 2, mouseMessage); }
+};
+
+TEST_F(TrayTest, OneAddCarriesTheCallbackTheIconAndTheFirstTip)
+{
+    ASSERT_EQ(Requests().size(), 1u);
+    const TrayRequest& add = Requests()[0];
+    EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(add.owner, m_window);
+    EXPECT_EQ(add.id, 2u);
+    EXPECT_NE(g_trayMessage, 0u);
+    EXPECT_EQ(add.callback, g_trayMessage);
+    EXPECT_EQ(add.flags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(add.icon, m_dialog->m_hIcon);
+    EXPECT_EQ(add.tip, "Tavvy");
+}
+
+TEST_F(TrayTest, GoodTicksSetTheTipAndFailedOnesLeaveIt)
+{
+    Tick();
+    ASSERT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(Requests()[1].message, static_cast<DWORD>(NIM_MODIFY));
+    EXPECT_EQ(Requests()[1].tip, "60%");
+    m_power.m_readSucceeds = false;
+    Tick();
+    EXPECT_EQ(Requests().size(), 2u);
+    m_power.m_readSucceeds = true;
+    m_power.m_status.BatteryLifePercent = 255;
+    Tick();
+    ASSERT_EQ(Requests().size(), 3u);
+    EXPECT_EQ(Requests()[2].tip, "**");
+}
+
+TEST_F(TrayTest, HideAndTheSystemMenuItemHideTheWindowAndADoubleClickRestoresIt)
+{
+    for (bool fromSystemMenu : {false, true}) {
+        if (fromSystemMenu) {
+            ::SendMessageW(m_window, WM_SYSCOMMAND, IDM_MINIMIZE_TO_TRAY, 0);
+        } else {
+            ::SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(ID_WINDOW_HIDE, 0), 0);
+        }
+        EXPECT_FALSE(::IsWindowVisible(m_window));
+        // Single clicks and moves over the icon do nothing.
+        for (UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP, WM_MOUSEMOVE}) {
+            TrayCallback(mouse);
+        }
+        EXPECT_FALSE(::IsWindowVisible(m_window));
+        TrayCallback(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(::IsWindowVisible(m_window));
+        EXPECT_FALSE(::IsIconic(m_window));
+    }
+    // Hiding and restoring never touch the icon.
+    EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST_F(TrayTest, DoubleClickRestoresAMinimisedWindow)
+{
+    ::ShowWindow(m_window, SW_MINIMIZE);
+    ASSERT_TRUE(::IsIconic(m_window));
+    TrayCallback(WM_LBUTTONDBLCLK);
+    EXPECT_FALSE(::IsIconic(m_window));
+    EXPECT_TRUE(::IsWindowVisible(m_window));
+}
+
+TEST_F(TrayTest, ARestartedShellGetsTheIconAgainWithTheCurrentTip)
+{
+    Tick();
+    ::SendMessageW(m_window, ::RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    ASSERT_EQ(Requests().size(), 3u);
+    EXPECT_EQ(Requests()[2].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(Requests()[2].tip, "60%");
+}
+
+TEST_F(TrayTest, WithoutAnIconHideMinimisesInstead)
+{
+    m_dialog->m_tray.m_added = false;  // as when the add found no shell
+    ::SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(ID_WINDOW_HIDE, 0), 0);
+    EXPECT_TRUE(::IsWindowVisible(m_window));
+    EXPECT_TRUE(::IsIconic(m_window));
+}
+
+TEST_F(TrayTest, DestroyingTheWindowDeletesTheIcon)
+{
+    ::SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    EXPECT_FALSE(::IsWindow(m_window));
+    ASSERT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(Requests()[1].message, static_cast<DWORD>(NIM_DELETE));
+}
+
+TEST(TrayIconTest, TipIsCutToSixtyThreeCharactersAndSettersWaitForTheAdd)
+{
+    RecordingShell::s_requests.clear();
+    RecordingShell::s_answer = true;
+    CTrayIcon tray(RecordingShell::Notify);
+    const std::string longTip(70, 'x');
+    tray.SetTip(longTip.c_str());
+    tray.SetIcon(nullptr);
+    EXPECT_TRUE(RecordingShell::s_requests.empty());
+    EXPECT_EQ(std::string(tray.m_data.szTip), std::string(63, 'x'));
+    EXPECT_TRUE(tray.AddIcon());
+    tray.SetCallbackMessage(0);
+    ASSERT_EQ(RecordingShell::s_requests.size(), 2u);
+    EXPECT_EQ(RecordingShell::s_requests[1].flags, static_cast<UINT>(NIF_ICON | NIF_TIP));
+    RecordingShell::s_answer = false;
+    EXPECT_FALSE(tray.SetTip("1%"));
+    EXPECT_TRUE(tray.m_added);
+    EXPECT_FALSE(tray.DeleteIcon());
+    EXPECT_TRUE(tray.m_added);
+}
+
+}  // namespace
+}  // namespace voltrace
