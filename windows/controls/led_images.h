@@ -6,6 +6,8 @@
 
 namespace voltrace {
 
+inline constexpr int LED_IMAGE_SIZE = 10;  // each image is 10 x 10 pixels
+
 // The eight 10 x 10 status-light images of bitmap 141 with the mask of bitmap 142.
 class CLedImages {
 public:

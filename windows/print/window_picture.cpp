@@ -31,26 +31,44 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-// Draws an icon or bitmap handle stretched into dest (logical units).
-void DrawImage(HDC dc, HANDLE image, bool icon, const RECT& dest)
+// Copies a bitmap stretched into dest (logical units).
+void StretchBitmap(HDC dc, HBITMAP image, const RECT& dest)
 {
-    if (image == nullptr) {
-        return;
-    }
-    const int width = dest.right - dest.left;
-    const int height = dest.bottom - dest.top;
-    if (icon) {
-        ::DrawIconEx(dc, dest.left, dest.top, static_cast<HICON>(image), width, height, 0, nullptr,
-                     DI_NORMAL);
-        return;
-    }
     BITMAP info{};
     ::GetObjectW(image, sizeof(info), &info);
     HDC source = ::CreateCompatibleDC(nullptr);
     HGDIOBJ previous = ::SelectObject(source, image);
-    ::StretchBlt(dc, dest.left, dest.top, width, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    ::StretchBlt(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source, 0, 0,
+                 info.bmWidth, info.bmHeight, SRCCOPY);
     ::SelectObject(source, previous);
     ::DeleteDC(source);
+}
+
+// Draws an icon or a bitmap stretched into dest. An icon is first drawn at its own size
+// over the background colour in memory: printer drivers handle plain bitmaps well, icon
+// masks under a scaling mapping not always (Wine's PostScript driver never returns).
+void DrawImage(HDC dc, HANDLE image, bool icon, const RECT& dest, COLORREF background)
+{
+    if (image == nullptr) {
+        return;
+    }
+    if (!icon) {
+        StretchBitmap(dc, static_cast<HBITMAP>(image), dest);
+        return;
+    }
+    const int width = dest.right - dest.left;
+    const int height = dest.bottom - dest.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    Fill(memory, RECT{0, 0, width, height}, background);
+    ::DrawIconEx(memory, 0, 0, static_cast<HICON>(image), width, height, 0, nullptr, DI_NORMAL);
+    ::SelectObject(memory, previous);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    StretchBitmap(dc, bitmap, dest);
+    ::DeleteObject(bitmap);
 }
 
 // The frame (a raised double edge), the caption bar with its icon and title, and the
@@ -83,7 +101,8 @@ POINT PaintFrame(HDC dc, HWND window, const RECT& windowRect)
     auto* icon = reinterpret_cast<HICON>(::SendMessageW(window, WM_GETICON, ICON_SMALL, 0));
     const int iconTop = caption.top + (captionHeight - 1 - iconSize) / 2;
     DrawImage(dc, icon, true,
-              RECT{caption.left + 2, iconTop, caption.left + 2 + iconSize, iconTop + iconSize});
+              RECT{caption.left + 2, iconTop, caption.left + 2 + iconSize, iconTop + iconSize},
+              ::GetSysColor(COLOR_ACTIVECAPTION));
 
     HFONT captionFont = ::CreateFontIndirectW(&metrics.lfCaptionFont);
     HGDIOBJ previousFont = ::SelectObject(dc, captionFont);
@@ -136,7 +155,7 @@ void PaintGenericChild(HDC dc, HWND child, const RECT& rect)
             const bool icon = type == SS_ICON;
             HANDLE image = reinterpret_cast<HANDLE>(
                 ::SendMessageW(child, STM_GETIMAGE, icon ? IMAGE_ICON : IMAGE_BITMAP, 0));
-            DrawImage(dc, image, icon, rect);
+            DrawImage(dc, image, icon, rect, ::GetSysColor(COLOR_BTNFACE));
         } else if (type == SS_ETCHEDVERT) {
             Fill(dc, RECT{rect.left, rect.top, rect.left + 1, rect.bottom}, ::GetSysColor(COLOR_3DSHADOW));
             Fill(dc, RECT{rect.left + 1, rect.top, rect.left + 2, rect.bottom},

@@ -3,6 +3,7 @@
 
 #include "res/resources.h"
 #include "res/template_102.h"
+#include "windows/controls/gdi_paint.h"
 #include "windows/print/window_picture.h"
 #include "windows/print/window_printer.h"
 #include "windows/shell/dialog_builder.h"
@@ -333,14 +334,25 @@ void CMonitorDlg::PaintWindowPicture(HDC dc) const
         }
         return false;
     });
-    // The LED over the client area, as the window's own paint puts it.
+    // The LED over the client area, as the window's own paint puts it: composed over the
+    // window's background in memory first, so that the printer gets a plain bitmap.
     POINT origin{0, 0};
     ::ClientToScreen(m_hWnd, &origin);
     RECT window{};
     ::GetWindowRect(m_hWnd, &window);
     const RECT led = LedRect();
-    m_ledImages.Draw(dc, origin.x - window.left + led.left, origin.y - window.top + led.top,
-                     m_monitor.LedImage());
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, LED_IMAGE_SIZE, LED_IMAGE_SIZE);
+    HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    FillOpaque(memory, RECT{0, 0, LED_IMAGE_SIZE, LED_IMAGE_SIZE}, ::GetSysColor(COLOR_BTNFACE));
+    m_ledImages.Draw(memory, 0, 0, m_monitor.LedImage());
+    ::StretchBlt(dc, origin.x - window.left + led.left, origin.y - window.top + led.top, LED_IMAGE_SIZE,
+                 LED_IMAGE_SIZE, memory, 0, 0, LED_IMAGE_SIZE, LED_IMAGE_SIZE, SRCCOPY);
+    ::SelectObject(memory, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
 }
 
 void CMonitorDlg::SetItemText(int controlId, const std::string& text)

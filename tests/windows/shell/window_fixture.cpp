@@ -70,14 +70,14 @@ COLORREF CCapture::At(int x, int y) const
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-WindowFixture::WindowFixture()
+WindowFixture::WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA))
 {
     RegisterShellMessages();  // as the program does before it makes the window
     RecordingShell::s_requests.clear();
     RecordingShell::s_answer = true;
     m_store = std::make_unique<CProfileStore>(m_clock, m_folder.File("Voltrace.dat"));
     m_power.m_status = Discharging60();
-    MonitorServices services{*m_store, m_clock, m_power, m_keepAwake, RecordingShell::Notify, nullptr};
+    MonitorServices services{*m_store, m_clock, m_power, m_keepAwake, RecordingShell::Notify, printDialog};
     m_dialog = std::make_unique<CMonitorDlg>(services, ::GetModuleHandleW(nullptr));
     m_window = m_dialog->Create();
     // The timers are the tests' own: they send the ticks themselves.

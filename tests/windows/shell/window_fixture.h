@@ -84,7 +84,8 @@ private:
 };
 
 struct WindowFixture {
-    WindowFixture();
+    // printDialog is the print dialog the window uses: none unless a test asks for one.
+    explicit WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA) = nullptr);
     ~WindowFixture();
 
     void Tick(int count = 1);  // WM_TIMER 1, as the timer delivers it
