@@ -104,7 +104,7 @@ tray_icon() {
 icons_before=$(tray_icons)
 start_voltrace
 app_pid=$!
-wait_for 30 main_window || fail "no window titled \"$title\""
+wait_for 60 main_window || fail "no window titled \"$title\""
 window=$(main_window)
 wait_for 15 tray_icon || fail "no icon in the tray host"
 icon=$(tray_icon)

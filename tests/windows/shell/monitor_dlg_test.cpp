@@ -86,6 +86,22 @@ TEST_F(MonitorDlgTest, WindowIsBuiltFromTemplate102WithMenu138)
     EXPECT_EQ(::GetMenuItemID(help, 1), static_cast<UINT>(ID_HELP_ABOUT));
 }
 
+TEST_F(MonitorDlgTest, WindowIconIsTheProgramsIconAlsoForDragging)
+{
+    ASSERT_NE(m_dialog->m_hIcon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_window, WM_GETICON, ICON_BIG, 0)), m_dialog->m_hIcon);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_window, WM_GETICON, ICON_SMALL, 0)),
+              m_dialog->m_hIcon);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_window, WM_QUERYDRAGICON, 0, 0)), m_dialog->m_hIcon);
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(m_dialog->m_hIcon, &info));
+    BITMAP colour{};
+    ::GetObjectW(info.hbmColor, sizeof(colour), &colour);
+    EXPECT_EQ(colour.bmWidth, ::GetSystemMetrics(SM_CXICON));
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+}
+
 TEST_F(MonitorDlgTest, SystemMenuTradesMaximizeAndSizeForTheTrayItem)
 {
     HMENU system = ::GetSystemMenu(m_window, FALSE);
