@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,9 @@
 namespace voltrace {
 
 namespace {
+
+// A temporary file is named after the file it replaces: path + ".tmp.<pid>.<attempt>".
+constexpr const char* TEMPORARY_INFIX = ".tmp.";
 
 // Writes all bytes, resuming after interruptions and short writes.
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size)
@@ -57,7 +62,8 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath)
 {
     static unsigned s_attempt = 0;
     for (int tries = 0; tries < 16; ++tries) {
-        temporaryPath = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_attempt++);
+        temporaryPath =
+            path + TEMPORARY_INFIX + std::to_string(::getpid()) + "." + std::to_string(s_attempt++);
         const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -88,6 +94,11 @@ std::string ReplacedFile(const std::string& path)
 bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size)
 {
     const std::string path = ReplacedFile(linkOrPath);
+    // Only a regular file is replaced: a FIFO, directory or device of that name stays.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return false;
+    }
     // A file that this user could not open for writing (read-only, or another user's)
     // is left alone: the rename needs only the folder's permission and would replace it.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
@@ -111,8 +122,14 @@ bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* by
 bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& out)
 {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps a FIFO (or a device) of that name from hanging the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return false;
     }
     out.resize(maxSize);
@@ -130,6 +147,45 @@ bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& o
     out.resize(filled);
     ::close(fd);
     return true;
+}
+
+int RemoveLeftoverTemporaries(const std::string& linkOrPath)
+{
+    const std::string path = ReplacedFile(linkOrPath);
+    const std::string directory = DirectoryOf(path);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(TEMPORARY_INFIX);
+    auto isNumber = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t dot = rest.find('.');
+        if (dot == std::string_view::npos || !isNumber(rest.substr(0, dot)) ||
+            !isNumber(rest.substr(dot + 1))) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 }  // namespace voltrace

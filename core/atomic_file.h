@@ -16,8 +16,16 @@ namespace voltrace {
 // keeps the link.
 bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
-// Reads at most maxSize bytes from the start of the file at path into out.
-// Returns false when the file cannot be opened; out then is empty.
+// Reads at most maxSize bytes from the start of the file at path into out. Only a
+// regular file (or a link to one) is read, and the open never blocks: a FIFO, a
+// directory or a device counts as a file that cannot be opened. Returns false when
+// the file cannot be opened; out then is empty.
 bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& out);
+
+// Removes the temporary files that saves of path killed before their rename left
+// beside the file they replace: only names of ReplaceFileAtomically's own pattern
+// (path + ".tmp." + process id + "." + attempt, digits only) and only regular files.
+// The caller must be the only writer of path. Returns how many were removed.
+int RemoveLeftoverTemporaries(const std::string& path);
 
 }  // namespace voltrace

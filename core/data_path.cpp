@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/data_path.h"
 
-#include "core/profile_store.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>

@@ -9,6 +9,10 @@ namespace voltrace {
 // call, or, when it cannot be read (it was removed, say), the fallback directory.
 std::string DataDirectory();
 
+// The data file's path: the directory (or the fallback when the working directory
+// could not be read), the platform's separator, always added, and "Voltrace.dat".
+std::string MakeDataPath(const std::string& directory);
+
 // The fallback: the user's home directory ($HOME, else the password database) on
 // Linux, "C:" on Windows. "." when no home directory can be found.
 std::string FallbackDataDirectory();

@@ -2,8 +2,8 @@
 #include "core/extrapolation.h"
 
 #include "core/clock_arithmetic.h"
+#include "core/curve.h"
 #include "core/safe_convert.h"
-#include "core/sample_recorder.h"
 
 #include <algorithm>
 
@@ -17,12 +17,6 @@ constexpr int FORWARD_START = 8;
 constexpr int BACKWARD_START = SAMPLES_PER_CURVE - WINDOW_LENGTH;  // 232
 constexpr double ALIGNMENT_THRESHOLD = -0.01;
 constexpr int LARGEST_SHIFT = 32;
-constexpr int SECONDS_PER_SAMPLE = 60;
-
-bool IsMeasured(std::int32_t state)
-{
-    return state == SAMPLE_OLDER || state == SAMPLE_CURRENT;
-}
 
 bool AllMeasured(const std::int32_t* states, int first, int last)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/plot_geometry.h"
 
+#include "core/curve.h"
 #include "core/safe_convert.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ constexpr RgbColor RUN_COLORS[CURVE_COUNT][5] = {
     {{}, {160, 160, 160}, {255, 0, 0}, {0, 192, 0}, {128, 255, 128}},
     {{}, {160, 160, 160}, {255, 0, 0}, {192, 192, 64}, {255, 255, 176}},
 };
-
-bool IsMeasured(std::int32_t state)
-{
-    return state == SAMPLE_OLDER || state == SAMPLE_CURRENT;
-}
 
 // Products of widths and heights are formed in 64 bits and brought back into the
 // 32-bit pixel range, so an absurd control size cannot overflow.

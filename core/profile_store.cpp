@@ -7,6 +7,8 @@
 #include "core/data_path.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace voltrace {
@@ -19,6 +21,12 @@ CProfileStore::CProfileStore(const IClock& clock, std::string dataPath)
     const std::int32_t now = ToStartTime(m_clock.Now());
     m_startTime[CURVE_CHARGE] = now;
     m_startTime[CURVE_DISCHARGE] = now;
+}
+
+CProfileStore::CProfileStore(const IClock& clock, std::string dataPath, ReadOnly)
+    : CProfileStore(clock, std::move(dataPath))
+{
+    m_readOnly = true;
 }
 
 CProfileStore::~CProfileStore()
@@ -55,25 +63,52 @@ bool CProfileStore::Load(const std::string& path)
     return opened;
 }
 
-void CProfileStore::Save(const std::string& path)
+SaveResult CProfileStore::Save(const std::string& path)
 {
+    if (m_readOnly) {
+        return SaveResult::NOT_WRITTEN;
+    }
+    // Something other than a file under the data file's name is never replaced.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return SaveResult::NOT_A_FILE;
+    }
     const DataFileBytes bytes = EncodeDataFile(*this);
-    // A failed save stays silent; the old file is left whole and the next save retries.
-    ReplaceFileAtomically(path, bytes.data(), bytes.size());
+    // A failed save leaves the old file whole; the caller decides whether to tell, and
+    // the next save tries again.
+    return ReplaceFileAtomically(path, bytes.data(), bytes.size()) ? SaveResult::SAVED
+                                                                   : SaveResult::NOT_WRITTEN;
 }
 
-void CProfileStore::SaveNow()
+SaveResult CProfileStore::SaveNow()
 {
-    Save(m_dataPath);
+    return Save(m_dataPath);
 }
 
-void CProfileStore::SaveAtExit()
+SaveResult CProfileStore::SaveAtExit()
 {
     if (m_savedAtExit) {
-        return;
+        return m_exitSaveResult;
     }
     m_savedAtExit = true;
-    Save(m_dataPath);
+    m_exitSaveResult = Save(m_dataPath);
+    return m_exitSaveResult;
+}
+
+namespace {
+
+std::string& ChosenDataPath()
+{
+    static std::string s_dataPath;
+    return s_dataPath;
+}
+
+}  // namespace
+
+void SetProfileStorePath(std::string dataPath)
+{
+    ChosenDataPath() = std::move(dataPath);
 }
 
 CProfileStore& GetProfileStore()
@@ -81,7 +116,8 @@ CProfileStore& GetProfileStore()
     // Function-local statics: built on first use, destroyed at exit in reverse order,
     // so the store (and its exit-time save) goes before the clock it reads.
     static const SystemClock s_clock;
-    static CProfileStore s_store(s_clock, MakeDataPath(DataDirectory()));
+    static CProfileStore s_store(s_clock,
+                                 ChosenDataPath().empty() ? MakeDataPath(DataDirectory()) : ChosenDataPath());
     return s_store;
 }
 

@@ -24,6 +24,13 @@ inline constexpr std::int32_t SAMPLE_CURRENT = 4;    // measured since the curve
 // The data file: values, states and write positions of both curves, little-endian, no header.
 inline constexpr std::size_t DATA_FILE_SIZE = 5768;
 
+// What a save did. The file format is the same whatever the outcome.
+enum class SaveResult {
+    SAVED,        // the data file now holds the store
+    NOT_WRITTEN,  // the file could not be written; the old one, if any, is whole
+    NOT_A_FILE,   // a FIFO, directory or device has the data file's name: left alone
+};
+
 // Both battery profiles and the recorder's bookkeeping. One instance lives for the
 // whole process (GetProfileStore); tests make their own with a fake clock.
 class CProfileStore {
@@ -31,6 +38,10 @@ public:
     // Resets to the defaults, loads dataPath when it exists, then sets both start times
     // to the clock now.
     CProfileStore(const IClock& clock, std::string dataPath);
+    // A reader's copy: loaded the same way, but it never writes: every save is refused
+    // (NOT_WRITTEN), the exit-time one too. For the modes without a window.
+    struct ReadOnly {};
+    CProfileStore(const IClock& clock, std::string dataPath, ReadOnly);
     // Saves once to m_dataPath (the exit-time save), guarded against a second call.
     ~CProfileStore();
 
@@ -38,10 +49,10 @@ public:
     CProfileStore& operator=(const CProfileStore&) = delete;
 
     void ResetToDefaults();
-    bool Load(const std::string& path);  // true when the file could be opened
-    void Save(const std::string& path);  // atomic: a failed save leaves the old file whole
-    void SaveNow();                      // Save(m_dataPath)
-    void SaveAtExit();                   // the exit-time save, once only
+    bool Load(const std::string& path);        // true when the file could be opened
+    SaveResult Save(const std::string& path);  // atomic: a failed save leaves the old file whole
+    SaveResult SaveNow();                      // Save(m_dataPath)
+    SaveResult SaveAtExit();                   // the exit-time save, once only; later calls repeat its result
 
     const IClock& Clock() const { return m_clock; }
 
@@ -55,14 +66,17 @@ public:
 private:
     const IClock& m_clock;
     bool m_savedAtExit = false;
+    bool m_readOnly = false;
+    SaveResult m_exitSaveResult = SaveResult::SAVED;
 };
 
-// The data file's path: the directory (or the fallback when the working directory
-// could not be read), the platform's separator, always added, and "Voltrace.dat".
-std::string MakeDataPath(const std::string& directory);
-
-// The single process-wide store, created on first use from the working directory
-// at that moment (the home directory when it cannot be read) with the system clock.
+// The single process-wide store, created on first use with the system clock. Its data
+// file is the one named by SetProfileStorePath, or else the one in the working
+// directory at that moment (the home directory when it cannot be read).
 CProfileStore& GetProfileStore();
+
+// Chooses the process-wide store's data file. Only a call before the first
+// GetProfileStore has an effect: the path is fixed from then on.
+void SetProfileStorePath(std::string dataPath);
 
 }  // namespace voltrace

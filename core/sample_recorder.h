@@ -34,8 +34,4 @@ private:
     bool s_prevOnBattery = false;
 };
 
-// Adds delta to the values of one curve from index to the last sample, limiting them
-// to -100..200; a sample that had to be limited becomes SAMPLE_EMPTY.
-void ShiftCurveFrom(CProfileStore& store, int curve, int index, double delta);
-
 }  // namespace voltrace

@@ -2,6 +2,7 @@
 #include "core/status_monitor.h"
 
 #include "core/status_decode.h"
+#include "core/tray_rules.h"
 
 #include <utility>
 
@@ -13,14 +14,13 @@ constexpr int SAVE_EVERY_TICKS = 300;  // five minutes at one tick a second
 
 }  // namespace
 
-CStatusMonitor::CStatusMonitor(IPowerSource& source, IKeepAwake& keepAwake, IRecorder& recorder,
-                               IStatusView& view, std::function<void()> saveNow)
-    : m_source(source), m_keepAwakeRequest(keepAwake), m_recorder(recorder), m_view(view),
-      m_saveNow(std::move(saveNow))
+CStatusMonitor::CStatusMonitor(IPowerSource& source, IKeepAwake& keepAwake, IRecorder& recorder)
+    : m_source(source), m_keepAwakeRequest(keepAwake), m_recorder(recorder)
 {
+    m_value.trayTip = TRAY_FIRST_TIP;
 }
 
-void CStatusMonitor::OnSecondTick()
+const StatusValue& CStatusMonitor::OnSecondTick()
 {
     if (m_keepAwake) {
         m_keepAwakeRequest.RequestKeepAwake();
@@ -30,53 +30,49 @@ void CStatusMonitor::OnSecondTick()
 
     // The LED alternates on every tick, also while the status cannot be read.
     m_ledBlink = !m_ledBlink;
-    m_view.InvalidateLed();
 
     // The line status need not be known: unknown counts as not on battery.
     const bool usable = statusRead && facts.percentKnown && facts.flagKnown;
-    const bool redraw = usable ? m_recorder.RecordTick(facts.charging ? 1 : 0, facts.onBattery ? 1 : 0,
-                                                       m_powerStatus.BatteryLifePercent)
-                               : m_recorder.HoldTick();
-    if (redraw) {
-        m_view.InvalidatePlot();
-    }
+    m_value.repaintPlot = usable ? m_recorder.RecordTick(facts.charging ? 1 : 0, facts.onBattery ? 1 : 0,
+                                                         m_powerStatus.BatteryLifePercent)
+                                 : m_recorder.HoldTick();
 
     UpdateStatusPanel(statusRead);
 
     s_saveTickCount = (s_saveTickCount + 1) % SAVE_EVERY_TICKS;
-    if (s_saveTickCount == 0 && m_saveNow) {
-        m_saveNow();
-    }
+    m_value.saveDue = s_saveTickCount == 0;
+    return m_value;
 }
 
 void CStatusMonitor::UpdateStatusPanel(bool statusRead)
 {
+    StatusValue& v = m_value;
     if (!statusRead) {
         // The gauge keeps its bar and colour, the LED its colour, the tooltip its text.
-        if (m_view.IsGaugeEnabled()) {
-            m_view.EnableGauge(false);
-        }
-        m_view.SetItemText(IDC_POWER_SOURCE, STATUS_UNAVAILABLE);
-        m_view.SetItemText(IDC_BATTERY_FLAG, STATUS_UNAVAILABLE);
-        m_view.SetItemText(IDC_PERCENT, PERCENT_UNKNOWN_TEXT);
-        m_view.SetItemText(IDC_LIFE_REMAINING, STATUS_UNAVAILABLE);
-        m_view.SetItemText(IDC_LIFE_EXPECTED, STATUS_UNAVAILABLE);
+        v.gaugeEnabled = false;
+        v.setTrayTip = false;
+        v.powerSource = STATUS_UNAVAILABLE;
+        v.batteryFlag = STATUS_UNAVAILABLE;
+        v.percent = PERCENT_UNKNOWN_TEXT;
+        v.remaining = STATUS_UNAVAILABLE;
+        v.expected = STATUS_UNAVAILABLE;
+        v.ledImage = LedImage();
         return;
     }
 
-    const DecodedStatus decoded = DecodePowerStatus(m_powerStatus);
+    DecodedStatus decoded = DecodePowerStatus(m_powerStatus);
     m_ledBase = decoded.ledBase;
-    m_view.SetTrayTip(decoded.percent);
-    if (!m_view.IsGaugeEnabled()) {
-        m_view.EnableGauge(true);
-    }
-    m_view.SetGaugePosition(decoded.gaugePosition);
-    m_view.SetGaugeColorState(decoded.colorState);
-    m_view.SetItemText(IDC_POWER_SOURCE, decoded.powerSource);
-    m_view.SetItemText(IDC_BATTERY_FLAG, decoded.batteryFlag);
-    m_view.SetItemText(IDC_PERCENT, decoded.percent);
-    m_view.SetItemText(IDC_LIFE_REMAINING, decoded.remaining);
-    m_view.SetItemText(IDC_LIFE_EXPECTED, decoded.expected);
+    v.trayTip = decoded.percent;
+    v.setTrayTip = true;
+    v.gaugeEnabled = true;
+    v.gaugePosition = decoded.gaugePosition;
+    v.gaugeColorState = decoded.colorState;
+    v.powerSource = std::move(decoded.powerSource);
+    v.batteryFlag = std::move(decoded.batteryFlag);
+    v.percent = std::move(decoded.percent);
+    v.remaining = std::move(decoded.remaining);
+    v.expected = std::move(decoded.expected);
+    v.ledImage = LedImage();
 }
 
 }  // namespace voltrace

@@ -4,43 +4,50 @@
 #include "core/power_status.h"
 #include "core/sample_recorder.h"
 
-#include <functional>
 #include <string>
 
 namespace voltrace {
 
-// Control numbers of the status panel.
-inline constexpr int IDC_POWER_SOURCE = 1002;
-inline constexpr int IDC_BATTERY_FLAG = 1003;
-inline constexpr int IDC_PERCENT = 1004;
-inline constexpr int IDC_LIFE_REMAINING = 1005;
-inline constexpr int IDC_LIFE_EXPECTED = 1006;
-
-// The window side of the status tick: what the main window does with the results.
-class IStatusView {
-public:
-    virtual ~IStatusView() = default;
-    virtual void SetItemText(int controlId, const std::string& text) = 0;
-    virtual bool IsGaugeEnabled() const = 0;
-    virtual void EnableGauge(bool enable) = 0;
-    virtual void SetGaugePosition(int position) = 0;
-    virtual void SetGaugeColorState(int state) = 0;  // repaints only on a change
-    virtual void SetTrayTip(const std::string& tip) = 0;
-    virtual void InvalidateLed() = 0;   // the LED's place, without erasing
-    virtual void InvalidatePlot() = 0;  // the whole plot, without erasing
+// Everything the main window shows after one 1-second tick, as plain values: each
+// front-end applies it in its own idiom (Qt labels and widgets, SetDlgItemText and
+// window messages). A failed read keeps the last gauge position and colour, LED base and
+// tray tip in it, so applying the whole value every tick is always right.
+struct StatusValue {
+    std::string powerSource = "...";  // control 1002
+    std::string batteryFlag = "...";  // control 1003
+    std::string percent = "...";      // control 1004
+    std::string remaining = "...";    // control 1005
+    std::string expected = "...";     // control 1006
+    bool gaugeEnabled = true;
+    int gaugePosition = 0;     // the progress bar's position; 255 shows a full bar
+    int gaugeColorState = 3;   // gauge colour state 0..4
+    int ledImage = 0;          // LED image 0..7 (m_ledBase, plus 1 while m_ledBlink)
+    std::string trayTip;       // the tip the icon shows from this tick on
+    bool setTrayTip = false;   // this tick sets the tip (every successful read)
+    bool repaintPlot = false;  // the recorder changed the profiles
+    bool saveDue = false;      // the store is written to its data file after this tick
 };
 
-// The 1-second tick: keep-awake request, read, LED blink, recorder, status panel and
-// the periodic save. Holds the window's power status snapshot and LED state.
+// The 1-second tick: keep-awake request, read, LED blink, recorder, status panel and the
+// periodic save, worked out into one StatusValue. Holds the window's power status snapshot
+// and LED state.
 class CStatusMonitor {
 public:
-    CStatusMonitor(IPowerSource& source, IKeepAwake& keepAwake, IRecorder& recorder, IStatusView& view,
-                   std::function<void()> saveNow);
+    CStatusMonitor(IPowerSource& source, IKeepAwake& keepAwake, IRecorder& recorder);
 
-    void OnSecondTick();
+    // Makes the keep-awake request (while m_keepAwake), reads, feeds the recorder and
+    // returns what the window shows now. The caller applies it, then saves when saveDue.
+    const StatusValue& OnSecondTick();
+    // Decodes m_powerStatus into the value's texts, gauge, LED base and tray tip.
     void UpdateStatusPanel(bool statusRead);
+
+    // The Keep Awake check box's state; false at start.
+    void SetKeepAwake(bool keepAwake) { m_keepAwake = keepAwake; }
+    bool KeepAwake() const { return m_keepAwake; }
     // The LED image to draw: m_ledBase plus 1 while m_ledBlink is set (always 0..7).
     int LedImage() const { return m_ledBase + (m_ledBlink ? 1 : 0); }
+    // The value of the last tick (the start values before the first).
+    const StatusValue& Value() const { return m_value; }
 
     PowerStatusRecord m_powerStatus{};
     bool m_keepAwake = false;
@@ -52,8 +59,7 @@ private:
     IPowerSource& m_source;
     IKeepAwake& m_keepAwakeRequest;
     IRecorder& m_recorder;
-    IStatusView& m_view;
-    std::function<void()> m_saveNow;
+    StatusValue m_value;
 };
 
 }  // namespace voltrace

@@ -8,13 +8,16 @@ set -euo pipefail
 mode=${1:-run}
 
 build_packages=(
-    build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+    build-essential cmake ninja-build pkg-config libxcb1-dev
+    qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-wayland libgl-dev
+    librsvg2-bin
 )
 test_packages=(
     clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool trayer x11-utils x11-xserver-utils imagemagick poppler-utils
     dbus python3 python3-dbusmock python3-dbus python3-gi cups printer-driver-cups-pdf
+    dpkg-dev lintian desktop-file-utils appstream
+    at-spi2-core python3-pyatspi
 )
 
 packages=("${build_packages[@]}")

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh" run
 
 build="$here/build"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVOLTRACE_BUILD_TESTS=OFF -DVOLTRACE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target voltrace
 exec "$build/linux/shell/voltrace"

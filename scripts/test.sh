@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Voltrace with its tests and runs them all:
-# the whole suite, then the core again under AddressSanitizer and UBSan.
+# the whole suite, the .deb made from that build and its checks, then the core again
+# under AddressSanitizer and UBSan.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +17,9 @@ build="$here/build-test"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+
+# The .deb of the build just tested, and what it installs.
+"$here/scripts/check-package.sh" "$build"
 
 sanitized="$here/build-sanitize"
 cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLTRACE_CORE_ONLY=ON \

@@ -4,10 +4,11 @@
 // and the alignment do their full work), and a tick that writes nothing.
 
 #include "core/clock_arithmetic.h"
-#include "tests/support/fake_clock.h"
 #include "core/profile_store.h"
 #include "core/sample_recorder.h"
 #include "core/status_monitor.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_power.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,35 +114,7 @@ void BM_TickWritingNothing(benchmark::State& state)
 }
 BENCHMARK(BM_TickWritingNothing);
 
-// The whole 1-second tick around an idle recorder: read, decode, texts into a view.
-class NullSource final : public IPowerSource {
-public:
-    bool ReadPowerStatus(PowerStatusRecord& status) override
-    {
-        status.ACLineStatus = 0;
-        status.BatteryFlag = 1;
-        status.BatteryLifePercent = 80;
-        status.BatteryLifeTime = 5400;
-        status.BatteryFullLifeTime = 7200;
-        return true;
-    }
-};
-class NullKeepAwake final : public IKeepAwake {
-public:
-    void RequestKeepAwake() override {}
-};
-class NullView final : public IStatusView {
-public:
-    void SetItemText(int, const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
-    bool IsGaugeEnabled() const override { return true; }
-    void EnableGauge(bool) override {}
-    void SetGaugePosition(int) override {}
-    void SetGaugeColorState(int) override {}
-    void SetTrayTip(const std::string&) override {}
-    void InvalidateLed() override {}
-    void InvalidatePlot() override {}
-};
-
+// The whole 1-second tick around an idle recorder: read, decode, the value for the window.
 void BM_StatusTickWritingNothing(benchmark::State& state)
 {
     FakeClock clock;
@@ -149,13 +122,12 @@ void BM_StatusTickWritingNothing(benchmark::State& state)
     {
         CProfileStore store(clock, path);
         CSampleRecorder recorder(store, clock);
-        NullSource source;
-        NullKeepAwake keepAwake;
-        NullView view;
-        CStatusMonitor monitor(source, keepAwake, recorder, view, [] {});
+        ScriptedPowerSource source(Reading(0, 1, 80, 5400, 7200));
+        RecordingKeepAwake keepAwake;
+        CStatusMonitor monitor(source, keepAwake, recorder);
         monitor.OnSecondTick();
         for (auto _ : state) {
-            monitor.OnSecondTick();
+            benchmark::DoNotOptimize(monitor.OnSecondTick().percent.data());
         }
     }
     std::remove(path.c_str());

@@ -4,6 +4,7 @@
 #include "core/gauge_geometry.h"
 #include "linux/controls/painting.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -45,6 +46,8 @@ void CGaugeCtrl::SetPos(int position)
     if (clamped != m_position) {
         m_position = clamped;
         update();
+        QAccessibleValueChangeEvent event(this, m_position);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -55,6 +58,9 @@ void CGaugeCtrl::SetColorState(int state)
     }
     m_colorState = state;
     update();
+    // Assistive technology hears the colour's meaning as the gauge's description.
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 QRect CGaugeCtrl::ClientRect() const

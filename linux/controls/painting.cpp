@@ -58,17 +58,63 @@ void DrawDottedHLine(QPainter& painter, std::int32_t y, std::int32_t left, std::
     });
 }
 
+namespace {
+
+// A flat cap ends a thin line at its last point without painting it.
+QPen PolylinePen(const QColor& color, int width)
+{
+    const bool thin = width <= 1;
+    return QPen(color, width, Qt::SolidLine, thin ? Qt::FlatCap : Qt::RoundCap,
+                thin ? Qt::MiterJoin : Qt::RoundJoin);
+}
+
+}  // namespace
+
+void DrawPolylineOpenEnd(QPainter& painter, const QPointF* points, int count, const QColor& color, int width)
+{
+    if (count < 2) {
+        return;
+    }
+    painter.save();
+    painter.setPen(PolylinePen(color, width));
+    painter.drawPolyline(points, count);
+    painter.restore();
+}
+
+void DrawFocusFrame(QPainter& painter, const PixelRect& rect, const QColor& color)
+{
+    // The ring's pixels of one colour of a checkerboard laid from the top-left corner.
+    auto dot = [&](std::int64_t x, std::int64_t y) {
+        if ((x - rect.left + y - rect.top) % 2 == 0) {
+            const auto px = static_cast<std::int32_t>(x);
+            const auto py = static_cast<std::int32_t>(y);
+            FillPixels(painter, {px, py, px + 1, py + 1}, color);
+        }
+    };
+    if (rect.Width() <= 0 || rect.Height() <= 0) {
+        return;
+    }
+    for (std::int64_t x = rect.left; x < rect.right; ++x) {
+        dot(x, rect.top);
+        if (rect.Height() > 1) {
+            dot(x, rect.bottom - 1);
+        }
+    }
+    for (std::int64_t y = std::int64_t{rect.top} + 1; y < std::int64_t{rect.bottom} - 1; ++y) {
+        dot(rect.left, y);
+        if (rect.Width() > 1) {
+            dot(rect.right - 1, y);
+        }
+    }
+}
+
 void DrawPolylineOpenEnd(QPainter& painter, const QPoint* points, int count, const QColor& color, int width)
 {
     if (count < 2) {
         return;
     }
-    // A flat cap ends a thin line at its last point without painting it.
-    const bool thin = width <= 1;
-    QPen pen(color, width, Qt::SolidLine, thin ? Qt::FlatCap : Qt::RoundCap,
-             thin ? Qt::MiterJoin : Qt::RoundJoin);
     painter.save();
-    painter.setPen(pen);
+    painter.setPen(PolylinePen(color, width));
     const QTransform& device = painter.deviceTransform();
     if (device.type() > QTransform::TxTranslate) {
         // Scaled (high-density screens, printers): the stroke is centred on its line,

@@ -10,6 +10,7 @@
 
 class QPainter;
 class QPoint;
+class QPointF;
 
 namespace voltrace {
 
@@ -29,5 +30,12 @@ void DrawDottedHLine(QPainter& painter, std::int32_t y, std::int32_t left, std::
 // A solid polyline through count points. One unit wide, its last point is not
 // painted; wider pens get round caps and joins.
 void DrawPolylineOpenEnd(QPainter& painter, const QPoint* points, int count, const QColor& color, int width);
+// The same through points given as they are to be stroked, at any fraction of a
+// logical pixel (for vertices placed at the device's own resolution).
+void DrawPolylineOpenEnd(QPainter& painter, const QPointF* points, int count, const QColor& color, int width);
+
+// A keyboard focus frame: every other pixel of the rectangle's outermost ring, from
+// its top-left corner on, in color.
+void DrawFocusFrame(QPainter& painter, const PixelRect& rect, const QColor& color);
 
 }  // namespace voltrace

@@ -5,6 +5,7 @@
 #include "core/safe_convert.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,27 @@ double s_plotValues[CURVE_COUNT][SAMPLES_PER_CURVE];
 PixelPoint s_plotPoints[CURVE_COUNT][SAMPLES_PER_CURVE];
 PlotRun s_plotRuns[SAMPLES_PER_CURVE];
 QPoint s_runPoints[SAMPLES_PER_CURVE];
+// The same vertices at the resolution of a scaled screen, and as they are stroked.
+PixelPoint s_devicePoints[CURVE_COUNT][SAMPLES_PER_CURVE];
+QPointF s_deviceRunPoints[SAMPLES_PER_CURVE];
+
+// The screen's pixels per logical pixel where the painter only scales (a high-density
+// screen), else 1. Printing keeps its own geometry.
+qreal ScreenScale(const QPainter& painter, bool printing)
+{
+    const QTransform& device = painter.deviceTransform();
+    if (printing || device.type() != QTransform::TxScale || device.m11() != device.m22() ||
+        device.m11() <= 1.0) {
+        return 1.0;
+    }
+    return device.m11();
+}
+
+PixelRect Scaled(const PixelRect& rect, qreal scale)
+{
+    auto at = [scale](std::int32_t v) { return TruncateToInt(std::round(v * scale)); };
+    return {at(rect.left), at(rect.top), at(rect.right), at(rect.bottom)};
+}
 
 QRect ToQRect(const PixelRect& rect)
 {
@@ -105,6 +127,47 @@ void CPlotButton::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     PaintControl(painter, false);
+    if (FocusFrameShown()) {
+        // Between the frame and the plot area, where only the background lies.
+        DrawFocusFrame(painter, ClientRect().Shrunk(1), ToQColor(PLOT_FRAME_DARK));
+    }
+}
+
+bool CPlotButton::FocusFrameShown() const
+{
+    return m_keyboardFocus && hasFocus();
+}
+
+void CPlotButton::focusInEvent(QFocusEvent* event)
+{
+    const bool wasKeyboardFocus = m_keyboardFocus;
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        // A dialog that is shown tells its focus widget "Tab" although no key was
+        // pressed; only a widget that really holds the focus got it from the keyboard.
+        m_keyboardFocus = hasFocus();
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason: break;  // the focus comes back as it was before the window or a menu took it
+    default: m_keyboardFocus = false; break;
+    }
+    if (wasKeyboardFocus || m_keyboardFocus) {
+        update();  // the frame may come or go; a focus without it repaints nothing
+    }
+    QAbstractButton::focusInEvent(event);
+}
+
+void CPlotButton::focusOutEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (m_keyboardFocus) {
+        update();  // the frame goes with the focus
+    }
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        m_keyboardFocus = false;
+    }
+    QAbstractButton::focusOutEvent(event);
 }
 
 void CPlotButton::PaintControl(QPainter& painter, bool printing) const
@@ -131,18 +194,35 @@ void CPlotButton::PaintControl(QPainter& painter, bool printing) const
     if (n > 0) {
         SmoothCurves(m_store.m_value, m_store.m_state, n, s_plotValues);
         PlaceCurvePoints(s_plotValues, area, n, s_plotPoints);
+        // On a scaled screen the vertices are placed again on the screen's own pixels, so
+        // that sloped stretches climb in device pixels instead of in steps of the scale.
+        // Which samples are drawn, and in which runs, stays the logical geometry's choice.
+        const qreal scale = ScreenScale(painter, printing);
+        if (scale != 1.0) {
+            PlaceCurvePoints(s_plotValues, Scaled(area, scale), n, s_devicePoints);
+        }
         const int penWidth = printing ? PLOT_PRINT_PEN_WIDTH : PLOT_SCREEN_PEN_WIDTH;
         for (int curve = 0; curve < CURVE_COUNT; ++curve) {
             const int runs =
                 SplitRuns(curve, m_store.m_state[curve], s_plotPoints[curve], area, n, s_plotRuns);
             for (int r = 0; r < runs; ++r) {
                 const PlotRun& run = s_plotRuns[r];
+                RgbColor color;
+                RunColor(curve, run.state, color);
+                if (scale != 1.0) {
+                    // The stroke, one logical pixel wide, covers the device pixels from the
+                    // vertex on: its middle lies half a logical pixel further.
+                    for (int i = 0; i < run.count; ++i) {
+                        const PixelPoint& point = s_devicePoints[curve][run.first + i];
+                        s_deviceRunPoints[i] = QPointF(point.x / scale + 0.5, point.y / scale + 0.5);
+                    }
+                    DrawPolylineOpenEnd(painter, s_deviceRunPoints, run.count, ToQColor(color), penWidth);
+                    continue;
+                }
                 for (int i = 0; i < run.count; ++i) {
                     const PixelPoint& point = s_plotPoints[curve][run.first + i];
                     s_runPoints[i] = QPoint(point.x, point.y);
                 }
-                RgbColor color;
-                RunColor(curve, run.state, color);
                 DrawPolylineOpenEnd(painter, s_runPoints, run.count, ToQColor(color), penWidth);
             }
         }

@@ -36,6 +36,11 @@ public:
     // The client rectangle (origin 0, 0) in the arithmetic's terms.
     PixelRect ClientRect() const;
 
+    // Whether the focus frame shows: while the plot has the focus and it came by the
+    // keyboard (Tab or Backtab). The focus the window gives at start-up, a click and
+    // printing never show it, so the picture stays as it is drawn without a focus.
+    bool FocusFrameShown() const;
+
 signals:
     // A move or the leave recorded a change while none was pending: m_hoverMoved has
     // just become true. Start the refresh timer if it is not already running.
@@ -47,6 +52,8 @@ protected:
     virtual bool RequestLeaveNotification();
 
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -54,6 +61,7 @@ private:
     void DrawHover(QPainter& painter, bool labels, const QColor& background) const;
 
     const CProfileStore& m_store;
+    bool m_keyboardFocus = false;  // the focus came by Tab or Backtab
 };
 
 }  // namespace voltrace

@@ -27,6 +27,9 @@ public:
     CSystemPowerSource();
 
     bool ReadPowerStatus(PowerStatusRecord& status) override;
+    // Whether UPower has given its first answer or is known to be away: until then a
+    // read may come from the tree although UPower is about to answer.
+    bool UPowerSettled() const { return m_upower.Absent() || m_upower.Reading().has_value(); }
 
 private slots:
     void OnPrepareForSleep(bool starting);

@@ -24,6 +24,8 @@ public:
 
     // The last known state, or nothing while UPower is not (yet) on the bus.
     std::optional<PowerReading> Reading() const;
+    // Known to be away: not on the bus, or no bus at all.
+    bool Absent() const { return m_absent || !m_bus.isConnected(); }
     // Asks again for what is not cached yet (a fetch that failed or timed out), unless
     // the service is known to be away; never more than one call per object at a time.
     void Refresh();

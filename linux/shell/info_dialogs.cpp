@@ -2,6 +2,7 @@
 #include "linux/shell/info_dialogs.h"
 
 #include "linux/shell/dialog_units.h"
+#include "linux/controls/bitmap_label.h"
 #include "linux/controls/resource_images.h"
 #include "res/template_100.h"
 #include "res/template_140.h"
@@ -58,7 +59,7 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control, const Dial
     }
     case ControlKind::StaticBitmap: {
         // A bitmap static sizes itself to its bitmap.
-        auto* label = new QLabel(&dialog);
+        auto* label = new CBitmapLabel(&dialog);
         const QImage image = LoadBitmapResource(control.imageId);
         label->setPixmap(QPixmap::fromImage(image));
         label->setGeometry(QRect(rect.topLeft(), image.size()));

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_app.h"
 
-#include "linux/shell/monitor_dlg.h"
 #include "core/profile_store.h"
-#include "linux/shell/qt_tray_shell.h"
 #include "linux/controls/resource_images.h"
 #include "linux/platform/system_services.h"
+#include "linux/shell/monitor_dlg.h"
+#include "linux/shell/qt_tray_shell.h"
+#include "linux/shell/window_accessible.h"
 
 #include <QEventLoop>
 
@@ -13,7 +14,9 @@ namespace voltrace {
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setDesktopFileName(QStringLiteral("voltrace"));
+    setDesktopFileName(QStringLiteral("io.github.voltrace.Voltrace"));
+    // Before any window exists, so every accessible object is built the program's way.
+    InstallAccessibility();
     // Hiding the window into the tray must not end the program; only its end does.
     setQuitOnLastWindowClosed(false);
 }
@@ -37,6 +40,8 @@ bool CMonitorApp::InitInstance()
                                        clock});
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
+    connect(&dialog, &CMonitorDlg::profilesSaved, this, &CMonitorApp::profilesSaved);
+    connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);
     return false;
 }
@@ -59,6 +64,19 @@ int CMonitorApp::RunModal(QDialog& dialog)
     dialog.show();
     loop.exec();
     return dialog.result();
+}
+
+void CMonitorApp::OnShowRequest(const QByteArray& activationToken)
+{
+    auto* window = qobject_cast<CMonitorDlg*>(m_mainWnd);
+    if (window == nullptr) {
+        return;
+    }
+    // Qt's Wayland activation takes the token from the environment at the next request.
+    if (!activationToken.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    }
+    window->OnShowRequest();
 }
 
 void CMonitorApp::OnExitRequest()

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/profile_store.h"
+
 #include <QApplication>
+#include <QByteArray>
 
 class QDialog;
 
@@ -28,6 +31,15 @@ public:
 
     QDialog* MainWindow() const { return m_mainWnd; }
 
+    // A later start asked for the window: hands the request to the main window, with the
+    // starting desktop's activation token (Wayland) when it sent one.
+    void OnShowRequest(const QByteArray& activationToken);
+
+signals:
+    // The main window's periodic save has run.
+    void profilesSaved(voltrace::SaveResult result);
+
+public:
     // Shows a dialog and runs its own loop until it ends. Unlike QDialog::exec this
     // keeps running while the dialog is hidden (into the tray).
     static int RunModal(QDialog& dialog);

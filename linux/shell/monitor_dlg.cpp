@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_dlg.h"
 
+#include "linux/controls/bitmap_label.h"
+#include "linux/controls/resource_images.h"
 #include "linux/shell/dialog_units.h"
 #include "linux/shell/info_dialogs.h"
-#include "linux/controls/resource_images.h"
+#include "linux/shell/window_accessible.h"
+#include "linux/shell/window_placement.h"
 #include "res/template_102.h"
 
 #include <QApplication>
@@ -18,10 +21,10 @@ namespace voltrace {
 
 CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
     : QDialog(parent), m_hIcon(VoltraceIcon()), m_recorder(services.store, services.clock),
-      m_store(services.store),
-      m_monitor(services.powerSource, services.keepAwake, m_recorder, *this, [this] { m_store.SaveNow(); }),
-      m_tray(services.trayShell), m_trayAvailable(services.trayAvailable), m_keepAwakeCheck(this),
-      m_powerSourceLabel(this), m_plot(services.store, this), m_ledAnchor(this), m_gauge(this)
+      m_store(services.store), m_monitor(services.powerSource, services.keepAwake, m_recorder),
+      m_trayShell(services.trayShell), m_tray(services.trayShell), m_trayAvailable(services.trayAvailable),
+      m_keepAwakeCheck(this), m_powerSourceLabel(this), m_plot(services.store, this), m_ledAnchor(this),
+      m_gauge(this), m_statusLight(this)
 {
     // A window of its own (its own taskbar entry) with a minimise box but no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -30,6 +33,7 @@ CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
     setFont(TemplateFont(TEMPLATE_102.fontFace, TEMPLATE_102.pointSize));
     BuildMenu();
     BuildControls();
+    LabelControlsByCaptions(*this);
     InitDialog();
 }
 
@@ -72,6 +76,9 @@ void CMonitorDlg::BuildControls()
     };
 
     for (const ControlTemplate& control : TEMPLATE_102.controls) {
+        if (control.kind == ControlKind::StaticText && control.id > 0) {
+            m_shownTexts[control.id] = control.text;
+        }
         switch (control.id) {
         case IDC_POWER_SOURCE_TEXT:
             m_powerSourceLabel.setText(QString::fromLatin1(control.text));
@@ -83,11 +90,15 @@ void CMonitorDlg::BuildControls()
             // Hidden: only its place is used, for the LED.
             placeBitmap(m_ledAnchor, control);
             m_ledAnchor.setVisible(!control.hidden);
+            m_statusLight.setGeometry(m_ledAnchor.geometry());
             continue;
         case IDC_PLOT: place(m_plot, control); continue;
         case IDC_GAUGE: place(m_gauge, control); continue;
         case IDC_KEEP_AWAKE:
             place(m_keepAwakeCheck, control);
+            m_keepAwakeCheck.setAccessibleName(QStringLiteral("Keep Awake"));
+            m_keepAwakeCheck.setAccessibleDescription(
+                QStringLiteral("Keeps the computer from sleeping while this window runs"));
             connect(&m_keepAwakeCheck, &QCheckBox::clicked, this, &CMonitorDlg::OnKeepAwake);
             continue;
         case IDC_DEFAULT_BUTTON:
@@ -100,7 +111,7 @@ void CMonitorDlg::BuildControls()
         default: break;
         }
 
-        auto* label = new QLabel(this);
+        QLabel* label = control.kind == ControlKind::StaticBitmap ? new CBitmapLabel(this) : new QLabel(this);
         if (control.kind == ControlKind::StaticBitmap) {
             placeBitmap(*label, control);
         } else {
@@ -133,13 +144,13 @@ void CMonitorDlg::InitDialog()
     m_gauge.SetRange32(0, 100);
     m_gauge.SetStep(1);
 
-    m_tray.SetCallbackMessage(g_trayMessage);
-    m_tray.SetIcon(m_hIcon);
-    m_tray.SetTip("Tavvy");
-    m_tray.m_ownerWnd = this;
-    m_tray.AddIcon();
+    // The tray's activations reach OnTrayActivated through the shell's signal, connected
+    // by whoever made the shell.
+    m_trayShell.SetIcon(m_hIcon);
+    m_tray.RecordChanged();  // the modify rule: before the add it only keeps the icon
+    m_tray.AddAtStart();
 
-    m_monitor.m_keepAwake = false;
+    m_monitor.SetKeepAwake(false);
 
     m_statusTimer.start(1000, this);
     // The 100-ms refresh runs only while the plot has a pointer change waiting for it,
@@ -180,15 +191,7 @@ void CMonitorDlg::timerEvent(QTimerEvent* event)
 void CMonitorDlg::OnTimer(int timerId)
 {
     if (timerId == TIMER_STATUS_TICK) {
-        // The LED is painted at once when the tick has finished (and so has set its colour),
-        // instead of through a posted update that wakes the event loop a second time.
-        m_inStatusTick = true;
-        m_monitor.OnSecondTick();
-        m_inStatusTick = false;
-        if (m_ledInvalidated) {
-            m_ledInvalidated = false;
-            repaint(LedRect());
-        }
+        ApplyStatus(m_monitor.OnSecondTick());
     } else if (timerId == TIMER_HOVER_TICK) {
         // A refresh that had nothing to take up ends the refresh until the next move.
         const bool pending = m_plot.HoverPending();
@@ -211,24 +214,55 @@ void CMonitorDlg::OnCommand(int command)
     }
 }
 
-bool CMonitorDlg::event(QEvent* event)
+void CMonitorDlg::ApplyStatus(const StatusValue& value)
 {
-    if (g_trayMessage != 0 && event->type() == static_cast<QEvent::Type>(g_trayMessage)) {
-        const auto* notify = static_cast<TrayNotifyEvent*>(event);
-        OnTrayNotify(notify->wParam(), notify->lParam());
-        return true;
+    ApplyText(IDC_POWER_SOURCE_TEXT, value.powerSource);
+    ApplyText(IDC_BATTERY_FLAG_TEXT, value.batteryFlag);
+    ApplyText(IDC_PERCENT_TEXT, value.percent);
+    ApplyText(IDC_LIFE_REMAINING_TEXT, value.remaining);
+    ApplyText(IDC_LIFE_EXPECTED_TEXT, value.expected);
+    if (m_gauge.isEnabled() != value.gaugeEnabled) {
+        m_gauge.setEnabled(value.gaugeEnabled);
     }
-    return QDialog::event(event);
+    // Both repaint the gauge only when they change it.
+    m_gauge.SetPos(value.gaugePosition);
+    m_gauge.SetColorState(value.gaugeColorState);
+    if (value.setTrayTip) {
+        m_tray.SetTip(value.trayTip);
+    }
+    if (value.repaintPlot) {
+        m_plot.update();
+    }
+    // The LED is painted at once, now that it has its colour, instead of through a posted
+    // update that wakes the event loop a second time.
+    m_ledImage = value.ledImage;
+    repaint(LedRect());
+    // Assistive technology hears the light's colour (its pair's first image), not its blink.
+    m_statusLight.SetLedBase(value.ledImage / 2 * 2);
+    // The save comes last, as the tick's own last step.
+    if (value.saveDue) {
+        emit profilesSaved(m_store.SaveNow());
+    }
 }
 
-std::intptr_t CMonitorDlg::OnTrayNotify(std::uintptr_t /*wParam*/, std::intptr_t lParam)
+void CMonitorDlg::ApplyText(int controlId, const std::string& text)
 {
-    if ((lParam & 0xFFFF) != WM_LBUTTONDBLCLK) {
-        return 0;
+    std::string& shown = m_shownTexts[controlId];
+    if (shown == text) {
+        return;
     }
-    if (isMinimized()) {
-        showNormal();
-        return 0;
+    shown = text;
+    if (QLabel* label = Item(controlId)) {
+        label->setText(QString::fromStdString(text));
+    }
+}
+
+void CMonitorDlg::OnTrayActivated(bool primary)
+{
+    switch (RestoreForActivation(primary, isMinimized())) {
+    case TrayRestore::Nothing: return;
+    case TrayRestore::ShowNormal: showNormal(); return;
+    case TrayRestore::ShowNormalAndActivate: break;
     }
     showNormal();
     raise();
@@ -242,13 +276,23 @@ std::intptr_t CMonitorDlg::OnTrayNotify(std::uintptr_t /*wParam*/, std::intptr_t
     if (QWindow* window = windowHandle()) {
         window->requestActivate();  // the foreground request
     }
-    return 0;
+}
+
+void CMonitorDlg::OnShowRequest()
+{
+    OnTrayActivated(true);
+    // The restore from minimised leaves the stacking to the window manager: ask for the front.
+    raise();
+    activateWindow();
+    if (QWindow* window = windowHandle()) {
+        window->requestActivate();
+    }
 }
 
 void CMonitorDlg::HideToTray()
 {
-    if (m_trayAvailable && !m_trayAvailable()) {
-        // With no tray host the icon cannot bring a hidden window back.
+    const bool hostAvailable = !m_trayAvailable || m_trayAvailable();
+    if (HideForTrayHost(hostAvailable) == TrayHide::Minimise) {
         showMinimized();
         return;
     }
@@ -257,12 +301,7 @@ void CMonitorDlg::HideToTray()
 
 void CMonitorDlg::OnTrayAvailabilityChanged(bool available)
 {
-    if (available && !m_tray.m_added) {
-        // The add at start-up found no tray: the host that has come takes the icon now, so
-        // that the tooltip follows the ticks again.
-        m_tray.AddIcon();
-    }
-    if (!available && isHidden()) {
+    if (m_tray.OnHostAvailabilityChanged(available, isHidden())) {
         // The icon that could restore the hidden window has gone: keep the window reachable.
         showMinimized();
     }
@@ -280,7 +319,7 @@ void CMonitorDlg::OnHide()
 
 void CMonitorDlg::OnKeepAwake()
 {
-    m_monitor.m_keepAwake = m_keepAwakeCheck.isChecked();
+    m_monitor.SetKeepAwake(m_keepAwakeCheck.isChecked());
 }
 
 void CMonitorDlg::OnAbout()
@@ -304,55 +343,20 @@ void CMonitorDlg::OnPrintWindow()
     m_printDlg->PrintWindow(*this, chooser);
 }
 
-void CMonitorDlg::SetItemText(int controlId, const std::string& text)
-{
-    if (QLabel* label = Item(controlId)) {
-        label->setText(QString::fromStdString(text));
-    }
-}
-
-bool CMonitorDlg::IsGaugeEnabled() const
-{
-    return m_gauge.isEnabled();
-}
-
-void CMonitorDlg::EnableGauge(bool enable)
-{
-    m_gauge.setEnabled(enable);
-}
-
-void CMonitorDlg::SetGaugePosition(int position)
-{
-    m_gauge.SetPos(position);
-}
-
-void CMonitorDlg::SetGaugeColorState(int state)
-{
-    m_gauge.SetColorState(state);
-}
-
-void CMonitorDlg::SetTrayTip(const std::string& tip)
-{
-    m_tray.SetTip(tip.c_str());
-}
-
-void CMonitorDlg::InvalidateLed()
-{
-    if (m_inStatusTick) {
-        m_ledInvalidated = true;  // painted when the tick ends
-        return;
-    }
-    update(LedRect());
-}
-
-void CMonitorDlg::InvalidatePlot()
-{
-    m_plot.update();
-}
-
 void CMonitorDlg::PaintControl(QPainter& painter, bool /*printing*/) const
 {
-    m_ledImages.Draw(painter, LedRect().topLeft(), m_monitor.LedImage());
+    m_ledImages.Draw(painter, LedRect().topLeft(), m_ledImage);
+}
+
+void CMonitorDlg::showEvent(QShowEvent* event)
+{
+    // A dialog centres itself on the screen when shown; where a window manager places
+    // windows, the window leaves its place to it.
+    if (WindowManagerPlacesWindows()) {
+        QWidget::showEvent(event);
+        return;
+    }
+    QDialog::showEvent(event);
 }
 
 void CMonitorDlg::paintEvent(QPaintEvent* event)

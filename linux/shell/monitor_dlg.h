@@ -1,25 +1,27 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/sample_recorder.h"
+#include "core/status_monitor.h"
+#include "core/tray_rules.h"
 #include "linux/controls/color_label.h"
 #include "linux/controls/gauge_ctrl.h"
 #include "linux/controls/led_images.h"
 #include "linux/controls/plot_button.h"
 #include "linux/controls/printable_control.h"
-#include "core/sample_recorder.h"
-#include "core/status_monitor.h"
-#include "linux/shell/tray_icon.h"
+#include "linux/controls/status_light.h"
 #include "linux/print/window_printer.h"
+#include "linux/shell/qt_tray_shell.h"
 
 #include <QBasicTimer>
 #include <QCheckBox>
 #include <QDialog>
 #include <QIcon>
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 
 class QLabel;
 class QMenuBar;
@@ -32,7 +34,7 @@ namespace voltrace {
 struct MonitorServices {
     IPowerSource& powerSource;
     IKeepAwake& keepAwake;
-    ITrayShell& trayShell;
+    IQtTrayShell& trayShell;
     std::function<bool()> trayAvailable;  // whether a tray host shows the icon now
     CProfileStore& store;
     const IClock& clock;
@@ -44,37 +46,50 @@ inline constexpr int TIMER_HOVER_TICK = 2;   // 100 ms: the plot takes up pointe
 
 // The program's one window: the status panel, gauge, LED and plot laid out from
 // template 102 with menu 138, the tray icon, the timers and the menu commands.
-class CMonitorDlg : public QDialog, public IStatusView, public IPrintableControl {
+class CMonitorDlg : public QDialog, public IPrintableControl {
     Q_OBJECT
 public:
     explicit CMonitorDlg(const MonitorServices& services, QWidget* parent = nullptr);
     ~CMonitorDlg() override;
 
     // Status tick state: the snapshot, m_keepAwake, m_ledBlink and m_ledBase live here.
-    CStatusMonitor& Monitor() { return m_monitor; }
     const CStatusMonitor& Monitor() const { return m_monitor; }
 
     CGaugeCtrl& Gauge() { return m_gauge; }
+    CStatusLight& StatusLight() { return m_statusLight; }
     CPlotButton& Plot() { return m_plot; }
     QCheckBox& KeepAwakeCheck() { return m_keepAwakeCheck; }
-    CTrayIcon& Tray() { return m_tray; }
+    const CTrayRules& Tray() const { return m_tray; }
     QMenuBar& MenuBar() { return *m_menuBar; }
     QLabel* Item(int controlId) const;  // a template control's label, nullptr if none
     // Control 1009's rectangle in the window's coordinates: where the LED is drawn.
     QRect LedRect() const;
+    // The LED image the window shows: the one of the last status value it applied.
+    int LedImage() const { return m_ledImage; }
     bool HoverRefreshRunning() const { return m_hoverTimer.isActive(); }
 
     // The window timers by number: 1 runs the status tick, 2 the hover refresh.
     void OnTimer(int timerId);
     // A menu command by number; unknown numbers do nothing.
     void OnCommand(int command);
-    // The tray's callback: restores the window on the primary activation. Returns 0.
-    std::intptr_t OnTrayNotify(std::uintptr_t wParam, std::intptr_t lParam);
+    // Applies one status tick's value: shows the texts, gauge, tray tip, LED and plot, each
+    // only where it changed (the LED, which blinks, every time), then saves when due.
+    void ApplyStatus(const StatusValue& value);
+    // An activation of the tray icon: the primary one restores the window.
+    void OnTrayActivated(bool primary);
     // Hides the window into the tray, or minimises it while no tray host could bring it back.
     void HideToTray();
     // The tray host went away or came back.
     void OnTrayAvailabilityChanged(bool available);
+    // A later start on the same data file asked for the window: restores it from hidden
+    // or minimised through the tray's restore path, then raises and activates it.
+    void OnShowRequest();
 
+signals:
+    // The periodic save has run, with its outcome; the program tells the user of failures.
+    void profilesSaved(voltrace::SaveResult result);
+
+public:
     void OnClear();
     void OnHide();
     void OnKeepAwake();
@@ -82,22 +97,12 @@ public:
     void OnNotes();
     void OnPrintWindow();
 
-    // IStatusView
-    void SetItemText(int controlId, const std::string& text) override;
-    bool IsGaugeEnabled() const override;
-    void EnableGauge(bool enable) override;
-    void SetGaugePosition(int position) override;
-    void SetGaugeColorState(int state) override;
-    void SetTrayTip(const std::string& tip) override;
-    void InvalidateLed() override;
-    void InvalidatePlot() override;
-
     // IPrintableControl: the window's own paint, the LED over control 1009.
     void PaintControl(QPainter& painter, bool printing) const override;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -105,12 +110,14 @@ private:
     void BuildControls();
     void InitDialog();
     void StartHoverRefresh();
+    void ApplyText(int controlId, const std::string& text);
 
     QIcon m_hIcon;
     CSampleRecorder m_recorder;
     CProfileStore& m_store;
     CStatusMonitor m_monitor;
-    CTrayIcon m_tray;
+    IQtTrayShell& m_trayShell;
+    CTrayRules m_tray;
     // Made at the first print and kept from then on, so a later print opens with the
     // printer chosen before; not made at start-up, which keeps the print system unloaded.
     std::optional<CWindowPrinter> m_printDlg;
@@ -124,11 +131,12 @@ private:
     CPlotButton m_plot;
     CColorLabel m_ledAnchor;
     CGaugeCtrl m_gauge;
+    CStatusLight m_statusLight;  // the LED's meaning for assistive technology; paints nothing
     QPushButton* m_defaultButton = nullptr;
-    std::map<int, QLabel*> m_items;  // status texts by control number
+    std::map<int, QLabel*> m_items;           // status texts by control number
+    std::map<int, std::string> m_shownTexts;  // what the status texts show, by control number
+    int m_ledImage = 0;                       // the LED image shown, 0..7
 
-    bool m_inStatusTick = false;
-    bool m_ledInvalidated = false;  // during the status tick: the LED waits for its end
     QBasicTimer m_statusTimer;
     QBasicTimer m_hoverTimer;
 };

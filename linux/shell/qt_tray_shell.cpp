@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/qt_tray_shell.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
-#include <QWidget>
 
 namespace voltrace {
 
@@ -33,6 +33,33 @@ bool StatusNotifierWatcherPresent()
     return bus.interface()->isServiceRegistered(STATUS_NOTIFIER_WATCHER).value();
 }
 
+// The generic program icon of the desktop style, standing in until the window sets its own.
+QIcon StandardApplicationIcon()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return QIcon();
+    }
+    QIcon icon = QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
+    if (icon.isNull()) {
+        icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    }
+    return icon;
+}
+
+// Emits one of the shell's signals from the event loop, never inside the caller's own
+// handling, and not at all once the shell is gone.
+void EmitLater(CQtTrayShell* shell, void (CQtTrayShell::*signal)(bool), bool value)
+{
+    QMetaObject::invokeMethod(
+        shell,
+        [guard = QPointer<CQtTrayShell>(shell), signal, value] {
+            if (guard) {
+                (guard.data()->*signal)(value);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace
 
 struct CQtTrayShell::Impl {
@@ -40,11 +67,7 @@ struct CQtTrayShell::Impl {
     QTimer trayCheck;
     QDBusServiceWatcher* watcherWatch = nullptr;
 
-    // What the last accepted add or modify described.
-    QPointer<QWidget> owner;
-    std::uint32_t id = 0;
-    std::uint32_t flags = 0;
-    std::uint32_t callbackMessage = 0;
+    QIcon wantedIcon = StandardApplicationIcon();  // as the window last set it
 
     bool wanted = false;  // between an add and a delete, whether or not a tray showed it
     bool activationOnlyHost = false;
@@ -63,24 +86,18 @@ struct CQtTrayShell::Impl {
         return QSystemTrayIcon::isSystemTrayAvailable();
     }
 
-    void TakeRecord(const NotifyIconData& data)
+    void TakeRequest(const std::string& tip)
     {
-        owner = data.hWnd;
-        id = data.uID;
-        flags = data.uFlags;
-        callbackMessage = data.uCallbackMessage;
         // Every tick modifies the icon to carry the tooltip; Qt would repaint the docked icon
         // and send it to the X server each time, so only what changed is handed on.
-        if ((data.uFlags & NIF_ICON) != 0 && data.hIcon.cacheKey() != icon.icon().cacheKey()) {
-            icon.setIcon(data.hIcon);
+        if (wantedIcon.cacheKey() != icon.icon().cacheKey()) {
+            icon.setIcon(wantedIcon);
             ++iconSets;
         }
-        if ((data.uFlags & NIF_TIP) != 0) {
-            const QString tip = QString::fromLocal8Bit(data.szTip, qstrnlen(data.szTip, TRAY_TIP_CAPACITY));
-            if (tip != icon.toolTip()) {
-                icon.setToolTip(tip);
-                ++toolTipSets;
-            }
+        const QString text = QString::fromLocal8Bit(tip.data(), static_cast<qsizetype>(tip.size()));
+        if (text != icon.toolTip()) {
+            icon.setToolTip(text);
+            ++toolTipSets;
         }
     }
 
@@ -108,8 +125,8 @@ struct CQtTrayShell::Impl {
     }
 
     // Takes note of the host's presence however it was learnt, so that a host seen to come
-    // and go between two checks still counts as gone. The change is announced from the
-    // event loop, never inside the caller's own question.
+    // and go between two checks still counts as gone. The change is announced later, never
+    // inside the caller's own question.
     bool Observe(bool now)
     {
         if (now == available) {
@@ -119,14 +136,7 @@ struct CQtTrayShell::Impl {
         if (now && wanted) {
             CheckDockedSoon();
         }
-        QMetaObject::invokeMethod(
-            self,
-            [shell = QPointer<CQtTrayShell>(self), now] {
-                if (shell) {
-                    emit shell->trayAvailabilityChanged(now);
-                }
-            },
-            Qt::QueuedConnection);
+        EmitLater(self, &CQtTrayShell::trayAvailabilityChanged, now);
         return now;
     }
 };
@@ -161,12 +171,12 @@ CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_
 
 CQtTrayShell::~CQtTrayShell() = default;
 
-bool CQtTrayShell::NotifyIcon(TrayRequest request, const NotifyIconData& data)
+bool CQtTrayShell::NotifyIcon(TrayRequest request, const std::string& tip)
 {
     Impl& d = *m_impl;
     switch (request) {
     case TrayRequest::Add:
-        d.TakeRecord(data);
+        d.TakeRequest(tip);
         d.wanted = true;
         d.icon.show();
         if (!d.activationOnlyHost) {
@@ -177,7 +187,7 @@ bool CQtTrayShell::NotifyIcon(TrayRequest request, const NotifyIconData& data)
         if (!d.wanted) {
             return false;  // nothing to modify
         }
-        d.TakeRecord(data);
+        d.TakeRequest(tip);
         return d.available;
     case TrayRequest::Delete: {
         const bool wasShown = d.wanted && d.available;
@@ -188,6 +198,11 @@ bool CQtTrayShell::NotifyIcon(TrayRequest request, const NotifyIconData& data)
     }
     }
     return false;
+}
+
+void CQtTrayShell::SetIcon(const QIcon& icon)
+{
+    m_impl->wantedIcon = icon;
 }
 
 bool CQtTrayShell::TrayAvailable() const
@@ -211,26 +226,23 @@ int CQtTrayShell::ToolTipSetCount() const
     return m_impl->toolTipSets;
 }
 
-std::optional<std::intptr_t> CQtTrayShell::MouseMessageFor(QSystemTrayIcon::ActivationReason reason,
-                                                           bool activationOnlyHost)
+bool CQtTrayShell::IsPrimaryActivation(QSystemTrayIcon::ActivationReason reason, bool activationOnlyHost)
 {
     switch (reason) {
-    case QSystemTrayIcon::DoubleClick: return WM_LBUTTONDBLCLK;
-    case QSystemTrayIcon::Trigger:
-        // Where clicks are reported, this is the first click of a possible double-click.
-        return activationOnlyHost ? WM_LBUTTONDBLCLK : WM_LBUTTONUP;
-    default: return std::nullopt;  // the icon has no menu and ignores the other buttons
+    case QSystemTrayIcon::DoubleClick: return true;
+    // Where clicks are reported, this is the first click of a possible double-click.
+    case QSystemTrayIcon::Trigger: return activationOnlyHost;
+    default: return false;  // the icon has no menu and ignores the other buttons
     }
 }
 
 void CQtTrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    const Impl& d = *m_impl;
-    const std::optional<std::intptr_t> mouseMessage = MouseMessageFor(reason, d.activationOnlyHost);
-    if (!mouseMessage || (d.flags & NIF_MESSAGE) == 0 || d.callbackMessage == 0 || d.owner.isNull()) {
+    if (!m_impl->wanted) {
         return;
     }
-    QCoreApplication::postEvent(d.owner.data(), new TrayNotifyEvent(d.callbackMessage, d.id, *mouseMessage));
+    const bool primary = IsPrimaryActivation(reason, m_impl->activationOnlyHost);
+    EmitLater(this, &CQtTrayShell::activated, primary);
 }
 
 }  // namespace voltrace

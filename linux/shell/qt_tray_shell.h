@@ -1,27 +1,37 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "linux/shell/tray_icon.h"
+#include "core/tray_rules.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
 
 #include <memory>
-#include <optional>
+#include <string>
 
 namespace voltrace {
 
+// The notification area as the Qt window drives it: the tray rules' requests, and the
+// icon's image, which only the Qt side knows.
+class IQtTrayShell : public ITrayShell {
+public:
+    // Kept, and handed to Qt with the next add or modify. Until it is called the icon is
+    // the desktop style's standard program icon.
+    virtual void SetIcon(const QIcon& icon) = 0;
+};
+
 // The notification area on a Linux desktop, through QSystemTrayIcon (StatusNotifierItem
-// where the desktop offers it, the XEmbed tray otherwise). Posts a TrayNotifyEvent with
-// the registered callback message to the record's owner window on the primary activation,
-// and shows the icon again when a tray host appears or comes back.
-class CQtTrayShell final : public QObject, public ITrayShell {
+// where the desktop offers it, the XEmbed tray otherwise). Announces activations of the
+// icon, and shows the icon again when a tray host appears or comes back.
+class CQtTrayShell final : public QObject, public IQtTrayShell {
     Q_OBJECT
 public:
     explicit CQtTrayShell(QObject* parent = nullptr);
     ~CQtTrayShell() override;
 
-    bool NotifyIcon(TrayRequest request, const NotifyIconData& data) override;
+    bool NotifyIcon(TrayRequest request, const std::string& tip) override;
+    void SetIcon(const QIcon& icon) override;
     // Whether a tray host is there to show the icon now.
     bool TrayAvailable() const;
 
@@ -32,14 +42,17 @@ public:
     // hands on nothing, as each hand-over repaints the docked icon.
     int IconSetCount() const;
     int ToolTipSetCount() const;
-    // The mouse message an activation stands for, or none for activations the icon ignores.
-    static std::optional<std::intptr_t> MouseMessageFor(QSystemTrayIcon::ActivationReason reason,
-                                                        bool activationOnlyHost);
-    // Passes an activation of the icon on to the owner window as the callback message.
+    // Whether an activation is the icon's primary one, the one that restores the window: a
+    // double-click where the host reports clicks (its first click also arrives as Trigger),
+    // the host's own activation (Trigger) where it reports only that.
+    static bool IsPrimaryActivation(QSystemTrayIcon::ActivationReason reason, bool activationOnlyHost);
+    // Passes an activation of the icon on, as the activated signal, while the icon is wanted.
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
 signals:
     void trayAvailabilityChanged(bool available);
+    // Emitted from the event loop, never inside Qt's own activation handling.
+    void activated(bool primary);
 
 private:
     struct Impl;

@@ -302,10 +302,11 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     rlimit limited = saved;
     limited.rlim_cur = 1000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    store.SaveNow();
+    const SaveResult cutShort = store.SaveNow();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
+    EXPECT_EQ(cutShort, SaveResult::NOT_WRITTEN);
     EXPECT_EQ(ReadBytes(path), original);
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
@@ -313,8 +314,8 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     }
     EXPECT_EQ(entries, 1) << "the partial temporary file is removed";
 
-    store.Save(dir.File("no-such-dir/Voltrace.dat"));  // cannot be created: silent
-    store.SaveNow();
+    EXPECT_EQ(store.Save(dir.File("no-such-dir/Voltrace.dat")), SaveResult::NOT_WRITTEN);
+    EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
     EXPECT_DOUBLE_EQ(CProfileStore(clock, path).m_value[CURVE_CHARGE][0], -5.0) << "the next save works";
     store.SaveAtExit();
 }

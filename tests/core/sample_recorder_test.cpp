@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 namespace voltrace {
 
 namespace {
@@ -265,57 +262,6 @@ TEST_F(Recorder, ClearDuringARecordingStartsANewPeriodOnTheNextTick)
     EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], 54);
     EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][53], 42.0);
     EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][54], 42.8) << "43.2 pulled by 42 - 42.4";
-}
-
-TEST(ShiftCurveFrom, AddsAndLimitsFromTheIndexOn)
-{
-    struct Case {
-        double value;
-        double delta;
-        double result;
-        std::int32_t state;
-    };
-    const Case cases[] = {
-        {199.5, 1.0, 200.0, SAMPLE_EMPTY},  // 200.5 is limited
-        {199.5, 0.5, 200.0, SAMPLE_CURRENT},
-        {-99.5, -0.5, -100.0, SAMPLE_CURRENT},
-        {-99.5, -0.6, -100.0, SAMPLE_EMPTY},
-        {10.0, 0.0, 10.0, SAMPLE_CURRENT},
-        {10.0, std::numeric_limits<double>::infinity(), 200.0, SAMPLE_EMPTY},
-        {10.0, std::numeric_limits<double>::quiet_NaN(), 0.0, SAMPLE_EMPTY},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        FakeClock clock(START);
-        CProfileStore store(clock, dir.File("Voltrace.dat"));
-        FillCurve(store, CURVE_CHARGE, c.value, SAMPLE_CURRENT);
-        ShiftCurveFrom(store, CURVE_CHARGE, 100, c.delta);
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][99], c.value);
-        EXPECT_EQ(store.m_state[CURVE_CHARGE][99], SAMPLE_CURRENT);
-        const auto label = ::testing::Message() << c.value << " + " << c.delta;
-        for (const int j : {100, 239}) {
-            EXPECT_EQ(store.m_state[CURVE_CHARGE][j], c.state) << label;
-            if (std::isnan(c.result)) {
-                EXPECT_TRUE(std::isnan(store.m_value[CURVE_CHARGE][j])) << label;
-            } else {
-                EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][j], c.result) << label;
-            }
-        }
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][100], 80.0) << "the other curve stays";
-        store.SaveAtExit();
-    }
-}
-
-TEST(ShiftCurveFrom, DoesNothingFromTheEnd)
-{
-    TempDir dir;
-    FakeClock clock(START);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
-    ShiftCurveFrom(store, CURVE_CHARGE, SAMPLES_PER_CURVE, 500.0);
-    ShiftCurveFrom(store, CURVE_CHARGE, 239, 1.0);
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][238], 119.0);
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][239], 120.5);
-    store.SaveAtExit();
 }
 
 }  // namespace

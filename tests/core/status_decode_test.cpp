@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/status_decode.h"
+#include "tests/support/fake_power.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,6 @@
 namespace voltrace {
 
 namespace {
-
-PowerStatusRecord Status(std::uint8_t line, std::uint8_t flag, std::uint8_t percent, std::int32_t life = -1,
-                         std::int32_t full = -1)
-{
-    PowerStatusRecord status;
-    status.ACLineStatus = line;
-    status.BatteryFlag = flag;
-    status.BatteryLifePercent = percent;
-    status.BatteryLifeTime = life;
-    status.BatteryFullLifeTime = full;
-    return status;
-}
 
 TEST(StatusDecode, BatteryFlagTextLedAndGaugeColour)
 {
@@ -48,7 +37,7 @@ TEST(StatusDecode, BatteryFlagTextLedAndGaugeColour)
         {2, 1, "High ", 0, 4},  // unknown line status counts as not on battery
     };
     for (const Case& c : cases) {
-        const DecodedStatus decoded = DecodePowerStatus(Status(c.line, c.flag, 50));
+        const DecodedStatus decoded = DecodePowerStatus(Reading(c.line, c.flag, 50));
         EXPECT_EQ(decoded.batteryFlag, c.text) << int(c.flag);
         EXPECT_EQ(decoded.ledBase, c.ledBase) << int(c.line) << "/" << int(c.flag);
         EXPECT_EQ(decoded.colorState, c.colorState) << int(c.flag);
@@ -68,7 +57,7 @@ TEST(StatusDecode, PowerSourceAndPercent)
         {255, "No Info", 255, "**"}, {128, "No Info", 254, "254%"},
     };
     for (const Case& c : cases) {
-        const DecodedStatus decoded = DecodePowerStatus(Status(c.line, 1, c.percent));
+        const DecodedStatus decoded = DecodePowerStatus(Reading(c.line, 1, c.percent));
         EXPECT_EQ(decoded.powerSource, c.source) << int(c.line);
         EXPECT_EQ(decoded.percent, c.text) << int(c.percent);
         EXPECT_EQ(decoded.gaugePosition, c.percent) << "255 stands as a full bar";
@@ -97,7 +86,7 @@ TEST(StatusDecode, LifeTimes)
     for (const Case& c : cases) {
         EXPECT_EQ(FormatLifeTime(c.seconds), c.text) << c.seconds;
     }
-    const DecodedStatus decoded = DecodePowerStatus(Status(0, 1, 50, 5400, 3599));
+    const DecodedStatus decoded = DecodePowerStatus(Reading(0, 1, 50, 5400, 3599));
     EXPECT_EQ(decoded.remaining, "1:30");
     EXPECT_EQ(decoded.expected, "0:59");
 }
@@ -110,12 +99,12 @@ TEST(StatusDecode, DerivedFacts)
         PowerStatusFacts facts;  // percent, line, flag, charging, on battery
     };
     const Case cases[] = {
-        {Status(0, 9, 50), true, {true, true, true, true, true}},
-        {Status(0, 9, 50), false, {false, false, false, false, false}},
-        {Status(1, 8, 255), true, {false, true, true, true, false}},
-        {Status(255, 8, 50), true, {true, false, true, true, false}},
-        {Status(2, 1, 50), true, {true, true, true, false, false}},
-        {Status(0, 255, 50), true, {true, true, false, false, true}},
+        {Reading(0, 9, 50), true, {true, true, true, true, true}},
+        {Reading(0, 9, 50), false, {false, false, false, false, false}},
+        {Reading(1, 8, 255), true, {false, true, true, true, false}},
+        {Reading(255, 8, 50), true, {true, false, true, true, false}},
+        {Reading(2, 1, 50), true, {true, true, true, false, false}},
+        {Reading(0, 255, 50), true, {true, true, false, false, true}},
     };
     for (const Case& c : cases) {
         const PowerStatusFacts facts = DerivePowerStatusFacts(c.status, c.read);

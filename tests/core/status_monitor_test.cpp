@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/status_monitor.h"
+#include "tests/support/fake_power.h"
+#include "tests/support/status_tick_walk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,40 +15,9 @@ namespace voltrace {
 
 namespace {
 
-// Every fake writes what it is asked into one shared log, so the order of the tick's
-// steps can be checked across them.
-using Log = std::vector<std::string>;
-
-class FakeSource final : public IPowerSource {
-public:
-    explicit FakeSource(Log& log) : m_log(log) {}
-    bool ReadPowerStatus(PowerStatusRecord& status) override
-    {
-        m_log.push_back("read");
-        if (m_ok) {
-            status = m_status;
-        }
-        return m_ok;
-    }
-    PowerStatusRecord m_status{};
-    bool m_ok = true;
-
-private:
-    Log& m_log;
-};
-
-class FakeKeepAwake final : public IKeepAwake {
-public:
-    explicit FakeKeepAwake(Log& log) : m_log(log) {}
-    void RequestKeepAwake() override { m_log.push_back("keepawake"); }
-
-private:
-    Log& m_log;
-};
-
 class FakeRecorder final : public IRecorder {
 public:
-    explicit FakeRecorder(Log& log) : m_log(log) {}
+    explicit FakeRecorder(CallLog& log) : m_log(log) {}
     bool RecordTick(int charging, int onBattery, std::uint8_t percent) override
     {
         m_log.push_back("record " + std::to_string(charging) + " " + std::to_string(onBattery) + " " +
@@ -59,91 +32,77 @@ public:
     bool m_changed = false;
 
 private:
-    Log& m_log;
+    CallLog& m_log;
 };
 
-class FakeView final : public IStatusView {
-public:
-    explicit FakeView(Log& log) : m_log(log) {}
-    void SetItemText(int controlId, const std::string& text) override
-    {
-        m_log.push_back("text " + std::to_string(controlId) + " " + text);
-    }
-    bool IsGaugeEnabled() const override { return m_enabled; }
-    void EnableGauge(bool enable) override
-    {
-        m_enabled = enable;
-        m_log.push_back(enable ? "enable" : "disable");
-    }
-    void SetGaugePosition(int position) override { m_log.push_back("position " + std::to_string(position)); }
-    void SetGaugeColorState(int state) override { m_log.push_back("color " + std::to_string(state)); }
-    void SetTrayTip(const std::string& tip) override { m_log.push_back("tip " + tip); }
-    void InvalidateLed() override { m_log.push_back("led"); }
-    void InvalidatePlot() override { m_log.push_back("plot"); }
-    bool m_enabled = false;
-
-private:
-    Log& m_log;
-};
+std::array<std::string, 5> Texts(const StatusValue& v)
+{
+    return {v.powerSource, v.batteryFlag, v.percent, v.remaining, v.expected};
+}
 
 class Monitor : public ::testing::Test {
 protected:
-    Log m_log;
-    FakeSource m_source{m_log};
-    FakeKeepAwake m_keepAwake{m_log};
+    Monitor()
+    {
+        m_source.log = &m_log;
+        m_keepAwake.log = &m_log;
+    }
+
+    CallLog m_log;
+    ScriptedPowerSource m_source;
+    RecordingKeepAwake m_keepAwake;
     FakeRecorder m_recorder{m_log};
-    FakeView m_view{m_log};
-    int m_saves = 0;
-    CStatusMonitor m_monitor{m_source, m_keepAwake, m_recorder, m_view, [this] {
-                                 m_log.push_back("save");
-                                 ++m_saves;
-                             }};
+    CStatusMonitor m_monitor{m_source, m_keepAwake, m_recorder};
 
     void SetStatus(std::uint8_t line, std::uint8_t flag, std::uint8_t percent, std::int32_t life = 5400,
                    std::int32_t full = 3599)
     {
-        m_source.m_status = {};
-        m_source.m_status.ACLineStatus = line;
-        m_source.m_status.BatteryFlag = flag;
-        m_source.m_status.BatteryLifePercent = percent;
-        m_source.m_status.BatteryLifeTime = life;
-        m_source.m_status.BatteryFullLifeTime = full;
+        m_source.steady = Reading(line, flag, percent, life, full);
     }
+    void FailReads() { m_source.steady.reset(); }
 
-    Log Tick()
+    // The tick's calls into the fakes, and the value it gave.
+    CallLog Tick(StatusValue* value = nullptr)
     {
         m_log.clear();
-        m_monitor.OnSecondTick();
+        const StatusValue& v = m_monitor.OnSecondTick();
+        if (value != nullptr) {
+            *value = v;
+        }
         return m_log;
     }
 };
 
-TEST_F(Monitor, AGoodTickRunsEveryStepInOrder)
+TEST_F(Monitor, AGoodTickRunsEveryStepInOrderAndYieldsTheWholeValue)
 {
     SetStatus(1, 9, 87);
     m_monitor.m_keepAwake = true;
     m_recorder.m_changed = true;
-    const Log expected = {
-        "keepawake",
-        "read",
-        "led",
-        "record 1 0 87",
-        "plot",
-        "tip 87%",
-        "enable",
-        "position 87",
-        "color 4",
-        "text 1002 A/C Power",
-        "text 1003 High Charging ",
-        "text 1004 87%",
-        "text 1005 1:30",
-        "text 1006 0:59",
-    };
-    EXPECT_EQ(Tick(), expected);
+    StatusValue v;
+    EXPECT_EQ(Tick(&v), (CallLog{"keepawake", "read", "record 1 0 87"}));
+    EXPECT_EQ(Texts(v), (std::array<std::string, 5>{"A/C Power", "High Charging ", "87%", "1:30", "0:59"}));
+    EXPECT_TRUE(v.gaugeEnabled);
+    EXPECT_EQ(v.gaugePosition, 87);
+    EXPECT_EQ(v.gaugeColorState, 4);
+    EXPECT_EQ(v.ledImage, 7);
+    EXPECT_EQ(v.trayTip, "87%");
+    EXPECT_TRUE(v.setTrayTip);
+    EXPECT_TRUE(v.repaintPlot);
+    EXPECT_FALSE(v.saveDue);
     EXPECT_EQ(m_monitor.m_ledBase, 6);
     EXPECT_TRUE(m_monitor.m_ledBlink);
     EXPECT_EQ(m_monitor.LedImage(), 7);
     EXPECT_EQ(m_monitor.m_powerStatus.BatteryLifePercent, 87);
+}
+
+TEST_F(Monitor, BeforeTheFirstTickTheValueHoldsTheStartState)
+{
+    const StatusValue& v = m_monitor.Value();
+    EXPECT_EQ(Texts(v), (std::array<std::string, 5>{"...", "...", "...", "...", "..."}));
+    EXPECT_EQ(v.ledImage, 0);
+    EXPECT_EQ(v.trayTip, "Tavvy");
+    EXPECT_FALSE(v.setTrayTip);
+    EXPECT_EQ(v.gaugePosition, 0);
 }
 
 TEST_F(Monitor, AFailedReadKeepsTheLastColoursAndStillBlinks)
@@ -151,31 +110,66 @@ TEST_F(Monitor, AFailedReadKeepsTheLastColoursAndStillBlinks)
     SetStatus(0, 1, 60);
     Tick();
     ASSERT_EQ(m_monitor.m_ledBase, 4);
-    ASSERT_TRUE(m_view.m_enabled);
 
-    m_source.m_ok = false;
+    FailReads();
     m_monitor.m_keepAwake = true;
-    const Log expected = {
-        "keepawake",
-        "read",
-        "led",
-        "hold",
-        "disable",
-        "text 1002 Unavailable",
-        "text 1003 Unavailable",
-        "text 1004 **",
-        "text 1005 Unavailable",
-        "text 1006 Unavailable",
-    };
-    EXPECT_EQ(Tick(), expected);
+    StatusValue v;
+    EXPECT_EQ(Tick(&v), (CallLog{"keepawake", "read", "hold"}));
+    EXPECT_EQ(Texts(v),
+              (std::array<std::string, 5>{"Unavailable", "Unavailable", "**", "Unavailable", "Unavailable"}));
+    EXPECT_FALSE(v.gaugeEnabled);
+    EXPECT_EQ(v.gaugePosition, 60) << "the gauge keeps its bar";
+    EXPECT_EQ(v.gaugeColorState, 4) << "and its colour";
+    EXPECT_EQ(v.trayTip, "60%") << "the tip keeps its text";
+    EXPECT_FALSE(v.setTrayTip) << "and is left alone";
     EXPECT_EQ(m_monitor.m_ledBase, 4);
     EXPECT_FALSE(m_monitor.m_ledBlink);
-    EXPECT_EQ(m_monitor.LedImage(), 4);
+    EXPECT_EQ(v.ledImage, 4);
     EXPECT_EQ(m_monitor.s_saveTickCount, 2) << "the save counter still advances";
 
-    const Log again = Tick();
-    EXPECT_EQ(std::count(again.begin(), again.end(), "disable"), 0) << "only an enabled gauge is disabled";
-    EXPECT_EQ(m_monitor.LedImage(), 5);
+    EXPECT_EQ(Tick(&v), (CallLog{"keepawake", "read", "hold"}));
+    EXPECT_EQ(v.ledImage, 5) << "the LED goes on alternating in its last colour";
+    EXPECT_FALSE(v.gaugeEnabled);
+
+    SetStatus(1, 9, 87);
+    Tick(&v);
+    EXPECT_TRUE(v.gaugeEnabled) << "a good read enables the gauge again";
+    EXPECT_TRUE(v.setTrayTip);
+}
+
+TEST_F(Monitor, AFirstFailedReadKeepsTheStartTipAndTheEmptyGauge)
+{
+    FailReads();
+    StatusValue v;
+    Tick(&v);
+    EXPECT_EQ(v.trayTip, "Tavvy");
+    EXPECT_FALSE(v.setTrayTip);
+    EXPECT_EQ(v.gaugePosition, 0);
+    EXPECT_EQ(v.ledImage, 1) << "grey, blinking on";
+}
+
+TEST_F(Monitor, TicksWalkTheDecodeTableIntoTheValue)
+{
+    bool blink = false;
+    for (const StatusTickCase& tick : STATUS_TICK_WALK) {
+        SCOPED_TRACE(tick.name);
+        m_source.script.push_back(tick.reading);
+        StatusValue v;
+        const CallLog calls = Tick(&v);
+        blink = !blink;
+        EXPECT_EQ(calls, (CallLog{"read", tick.recorderCall}));
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(Texts(v)[i], tick.texts[i]) << "control " << 1002 + i;
+        }
+        EXPECT_EQ(m_monitor.m_ledBase, tick.ledBase);
+        EXPECT_EQ(v.ledImage, tick.ledBase + (blink ? 1 : 0));
+        EXPECT_EQ(v.gaugeColorState, tick.colorState);
+        EXPECT_EQ(v.gaugePosition, tick.gaugePosition);
+        EXPECT_EQ(v.gaugeEnabled, tick.gaugeEnabled);
+        EXPECT_EQ(v.trayTip, tick.tip);
+        EXPECT_EQ(v.setTrayTip, tick.reading.has_value());
+        EXPECT_FALSE(v.repaintPlot) << "no change, no repaint";
+    }
 }
 
 TEST_F(Monitor, ChoosesRecordTickOrHoldTick)
@@ -196,66 +190,61 @@ TEST_F(Monitor, ChoosesRecordTickOrHoldTick)
     };
     for (const Case& c : cases) {
         SetStatus(c.line, c.flag, c.percent);
-        const Log log = Tick();
+        StatusValue v;
+        const CallLog log = Tick(&v);
         EXPECT_EQ(std::count(log.begin(), log.end(), c.call), 1)
             << int(c.line) << "/" << int(c.flag) << "/" << int(c.percent);
-        EXPECT_EQ(std::count(log.begin(), log.end(), "plot"), 0) << "no change, no repaint";
+        EXPECT_FALSE(v.repaintPlot) << "no change, no repaint";
     }
 }
 
-TEST_F(Monitor, UnknownFieldsShowNoInfo)
-{
-    SetStatus(255, 255, 255, -1, -1);
-    const Log log = Tick();
-    const Log expected = {
-        "read",
-        "led",
-        "hold",
-        "tip **",
-        "enable",
-        "position 255",
-        "color 0",
-        "text 1002 No Info",
-        "text 1003 No Info",
-        "text 1004 **",
-        "text 1005 No Info",
-        "text 1006 No Info",
-    };
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(m_monitor.m_ledBase, 2);
-}
-
-TEST_F(Monitor, SavesOnEveryThreeHundredthTick)
+TEST_F(Monitor, TheRecordersAnswerDecidesThePlotRepaint)
 {
     SetStatus(1, 1, 90);
-    std::vector<int> savedOn;
+    StatusValue v;
+    m_recorder.m_changed = true;
+    Tick(&v);
+    EXPECT_TRUE(v.repaintPlot);
+    m_recorder.m_changed = false;
+    Tick(&v);
+    EXPECT_FALSE(v.repaintPlot) << "the flag is this tick's, not left over";
+    FailReads();
+    m_recorder.m_changed = true;
+    Tick(&v);
+    EXPECT_TRUE(v.repaintPlot) << "HoldTick's answer counts too";
+}
+
+TEST_F(Monitor, SaveIsDueOnEveryThreeHundredthTick)
+{
+    SetStatus(1, 1, 90);
+    std::vector<int> dueOn;
     for (int tick = 1; tick <= 900; ++tick) {
-        const int before = m_saves;
-        m_source.m_ok = tick % 7 != 0;  // failed reads count too
-        m_monitor.OnSecondTick();
-        if (m_saves != before) {
-            EXPECT_EQ(m_saves, before + 1);
-            savedOn.push_back(tick);
+        if (tick % 7 == 0) {
+            m_source.script.push_back(std::nullopt);  // failed reads count too
+        }
+        if (m_monitor.OnSecondTick().saveDue) {
+            dueOn.push_back(tick);
         }
     }
-    EXPECT_EQ(savedOn, (std::vector<int>{300, 600, 900}));
+    EXPECT_EQ(dueOn, (std::vector<int>{300, 600, 900}));
     EXPECT_EQ(m_monitor.s_saveTickCount, 0);
-    EXPECT_EQ(m_log.back(), "save") << "the save is the tick's last step";
 }
 
 TEST_F(Monitor, KeepAwakeOnlyWhileChecked)
 {
     SetStatus(1, 1, 90);
     EXPECT_EQ(Tick().front(), "read");
-    m_monitor.m_keepAwake = true;
+    m_monitor.SetKeepAwake(true);
+    EXPECT_TRUE(m_monitor.KeepAwake());
     EXPECT_EQ(Tick().front(), "keepawake");
-    m_source.m_ok = false;
-    const Log failed = Tick();
+    FailReads();
+    const CallLog failed = Tick();
     EXPECT_EQ(failed.at(0), "keepawake");
     EXPECT_EQ(failed.at(1), "read");
-    m_monitor.m_keepAwake = false;
-    const Log off = Tick();
+    m_monitor.SetKeepAwake(false);
+    const CallLog off = Tick();
     EXPECT_EQ(std::count(off.begin(), off.end(), "keepawake"), 0);
+    EXPECT_EQ(m_keepAwake.requests, 2);
 }
 
 }  // namespace

@@ -105,11 +105,10 @@ TEST(HoverState, CrosshairOnlyStrictlyBetweenTheSideEdges)
         PixelPoint cross;
         bool shown;
     };
+    // cy is not tested: the vertical line is drawn whatever the height.
     const Case cases[] = {
-        {{0, 50}, false},   {{240, 50}, false}, {{-3, 50}, false},  {{300, 50}, false},
-        {{1, 50}, true},    {{239, 50}, true},  {{120, -40}, true},  // cy is not tested: the vertical line is
-                                                                     // still drawn
-        {{120, 500}, true},
+        {{0, 50}, false}, {{240, 50}, false}, {{-3, 50}, false},  {{300, 50}, false},
+        {{1, 50}, true},  {{239, 50}, true},  {{120, -40}, true}, {{120, 500}, true},
     };
     for (const Case& c : cases) {
         CHoverState hover;

@@ -278,6 +278,51 @@ TEST_F(PlotPaint, SharpAtDevicePixelRatioTwo)
     }
 }
 
+TEST_F(PlotPaint, SlopedCurvesClimbInDevicePixelsAtRatioTwo)
+{
+    // The window's plot is about this size: one percent is 1.56 rows and one sample
+    // 1.44 columns, so the screen's own pixels place the vertices finer than the
+    // logical grid does.
+    size = QSize(350, 160);
+    const PixelRect area = PlotArea({0, 0, size.width(), size.height()});
+    const PixelRect deviceArea{2 * area.left, 2 * area.top, 2 * area.right, 2 * area.bottom};
+    store.Clear();
+    for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+        store->m_state[0][j] = SAMPLE_OLDER;
+        store->m_value[0][j] = 10.0 + 0.25 * j;  // a straight slope: smoothing keeps it
+    }
+    const QRgb curve = qRgb(0, 192, 0);
+    const QImage image = Render(false, 2.0);
+
+    // A staircase of logical pixels paints whole 2 x 2 blocks; a curve drawn in device
+    // pixels cuts through many of them.
+    int splitBlocks = 0;
+    int curveBlocks = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            int painted = 0;
+            for (int d = 0; d < 4; ++d) {
+                painted += image.pixel(2 * x + d % 2, 2 * y + d / 2) == curve;
+            }
+            curveBlocks += painted > 0;
+            splitBlocks += painted > 0 && painted < 4;
+        }
+    }
+    EXPECT_GT(curveBlocks, 300);
+    EXPECT_GT(splitBlocks, curveBlocks / 2) << splitBlocks << " of " << curveBlocks << " blocks split";
+
+    // Each vertex lies on its own device row: the stroke's top row at the vertex is the
+    // row the device geometry gives, odd rows included.
+    int oddRows = 0;
+    for (int j = 1; j < SAMPLES_PER_CURVE - 1; ++j) {
+        const int x = SampleX(deviceArea, j) + 1;
+        const int row = ValueY(deviceArea, CURVE_CHARGE, 10.0 + 0.25 * j);
+        oddRows += row % 2;
+        EXPECT_EQ(image.pixel(x, row), curve) << "sample " << j << " at device " << x << "," << row;
+    }
+    EXPECT_GT(oddRows, 50);
+}
+
 }  // namespace
 
 }  // namespace voltrace

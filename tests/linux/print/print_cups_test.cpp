@@ -2,6 +2,7 @@
 #include "tests/linux/print/local_cups.h"
 #include "tests/linux/print/pdf_tools.h"
 #include "tests/linux/print/print_fixture.h"
+#include "tests/support/ci.h"
 #include "tests/support/private_qt_environment.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ public:
 TEST(CupsPrintTest, PrintsOnePageThroughARealQueue)
 {
     if (g_cups == nullptr) {
-        GTEST_SKIP() << "no local CUPS server: " << g_cupsProblem.toStdString();
+        VOLTRACE_SKIP_OR_FAIL_WITHOUT_SERVICE("no local CUPS server: " << g_cupsProblem.toStdString());
     }
     QTemporaryDir dir;
     FakeClock clock;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "linux/print/window_frame.h"
 #include "linux/shell/monitor_dlg.h"
 #include "tests/linux/print/pdf_tools.h"
 #include "tests/linux/print/print_fixture.h"
-#include "linux/print/window_frame.h"
+#include "tests/support/fake_power.h"
+#include "tests/support/recording_qt_tray_shell.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -13,29 +15,6 @@
 namespace voltrace {
 
 namespace {
-
-class SteadyPowerSource final : public IPowerSource {
-public:
-    bool ReadPowerStatus(PowerStatusRecord& status) override
-    {
-        status.ACLineStatus = 1;
-        status.BatteryFlag = 9;  // high, charging
-        status.BatteryLifePercent = 80;
-        status.BatteryLifeTime = -1;
-        status.BatteryFullLifeTime = -1;
-        return true;
-    }
-};
-
-class IdleKeepAwake final : public IKeepAwake {
-public:
-    void RequestKeepAwake() override {}
-};
-
-class AcceptingTrayShell final : public ITrayShell {
-public:
-    bool NotifyIcon(TrayRequest, const NotifyIconData&) override { return true; }
-};
 
 // The largest width and height among the images pdfimages lists.
 QSize LargestImage(const QStringList& rows)
@@ -57,9 +36,9 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
     QTemporaryDir dir;
     FakeClock clock;
     const auto store = MakeFlatStore(clock, dir.path());
-    SteadyPowerSource power;
-    IdleKeepAwake keepAwake;
-    AcceptingTrayShell tray;
+    ScriptedPowerSource power(Reading(1, 9, 80));  // high, charging
+    RecordingKeepAwake keepAwake;
+    RecordingQtTrayShell tray;
     const MonitorServices services{power, keepAwake, tray, [] { return true; }, *store, clock};
     CMonitorDlg window(services);
     window.show();

@@ -8,6 +8,9 @@ A Session starts, each on its own and private to the test:
   * python3-dbusmock's upower template on the system bus, with a battery set up
     on the display device (and optionally the logind template),
   * optionally trayer, an XEmbed tray host (now or later with start_tray_host),
+  * optionally python3-dbusmock's notification daemon on the session bus,
+  * optionally (accessibility=True) the AT-SPI bus launcher on the session bus, with
+    the program's accessibility bridge on (otherwise NO_AT_BRIDGE keeps it off),
   * the program (VOLTRACE_BINARY, or the binary= argument) in a temporary working
     directory, so its data file is <workdir>/Voltrace.dat.
 Closing the session ends every process it started, by its own id, and removes
@@ -30,10 +33,19 @@ Helpers: find_windows / wait_for_window / window_geometry (xdotool), capture
 (the root window through ImageMagick's import, cropped to a window: a covered
 window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
-wait_exit, read_data_file (parsed into a DataFile) and wait_until.
+wait_exit, read_data_file (parsed into a DataFile) and wait_until; run (a further
+start of the program that is waited for, such as a second instance or a mode without
+a window), spawn (one that keeps running, its output on a pipe), stop_upower and
+notifications (what the mocked notification daemon was sent). private_mount_wrapper
+gives a command that runs the program in a mount namespace of its own with one bind
+mount (a read-only directory, a fake power_supply tree). accessible_tree (what
+assistive technology reads from the program, through atspi_tree.py),
+listen_to_accessibility and accessible_events (the changes it is told of, through
+atspi_events.py) and announce_window_manager.
 """
 
 import dataclasses
+import json
 import os
 import shutil
 import signal
@@ -56,13 +68,19 @@ UPOWER_DEVICE_IFACE = "org.freedesktop.UPower.Device"
 LOGIND_NAME = "org.freedesktop.login1"
 LOGIND_PATH = "/org/freedesktop/login1"
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
+NOTIFICATIONS_NAME = "org.freedesktop.Notifications"
+NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
 
 # UPower device states
 STATE_CHARGING = 1
 STATE_DISCHARGING = 2
 STATE_FULLY_CHARGED = 4
 
-PYTHON_WITH_DBUSMOCK = "/usr/bin/python3"
+PYTHON_WITH_DBUSMOCK = "/usr/bin/python3"  # also the one with Debian's pyatspi
+AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+AT_SPI_BUS_NAME = "org.a11y.Bus"
+ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+ATSPI_EVENTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_events.py")
 
 
 @dataclasses.dataclass
@@ -170,6 +188,18 @@ class DataFile:
                    list(write_pos), len(data))
 
 
+def private_mount_wrapper(source, target, read_only=False):
+    """A command that execs the program after bind-mounting source over target in a
+    mount namespace of its own, or None where this process may not make one."""
+    probe = subprocess.run(["unshare", "-m", "sh", "-c", "mount --bind / /mnt"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if probe.returncode != 0:
+        return None
+    options = "-o ro " if read_only else ""
+    return ["unshare", "-m", "sh", "-c",
+            'mount --bind %s"$0" "$1" && shift && exec "$@"' % options, source, target]
+
+
 def default_charge_value(i):
     return min(max(0.5 * i, 0.0), 200.0)
 
@@ -182,7 +212,8 @@ class Session:
     """Xvfb, private buses, mocked UPower, optional tray host, and the program."""
 
     def __init__(self, binary=None, battery=None, tray_host=False, logind=False,
-                 data=None, start_program=True, screen="1024x768x24", extra_env=None):
+                 data=None, start_program=True, screen="1024x768x24", extra_env=None,
+                 notifications=False, args=(), accessibility=False):
         self.binary = binary or os.environ.get("VOLTRACE_BINARY")
         if not self.binary:
             raise RuntimeError("VOLTRACE_BINARY is not set")
@@ -195,6 +226,9 @@ class Session:
         self._start_program = start_program
         self._screen = screen
         self._extra_env = extra_env or {}
+        self._want_notifications = notifications
+        self._args = tuple(args)
+        self._want_accessibility = accessibility
         self._processes = []   # (name, Popen), in start order
         self._tmp = None
         self.program = None
@@ -231,13 +265,17 @@ class Session:
         self.system_bus_address = self._start_bus("system")
         self.session_bus_address = self._start_bus("session")
         self.env = self._make_env(runtime)
+        if self._want_accessibility:
+            self._start_accessibility_bus()
         self._start_upower()
         if self._want_logind:
             self._start_logind()
+        if self._want_notifications:
+            self._start_notification_daemon()
         if self._want_tray:
             self.start_tray_host()
         if self._start_program:
-            self.start_program()
+            self.start_program(self._args)
 
     def close(self):
         for name, process in reversed(self._processes):
@@ -335,10 +373,14 @@ class Session:
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "NO_AT_BRIDGE": "1",
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         }
+        if self._want_accessibility:
+            # Qt's bridge starts without waiting for a screen reader to announce itself.
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        else:
+            env["NO_AT_BRIDGE"] = "1"
         for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if key in os.environ:
                 env[key] = os.environ[key]
@@ -357,11 +399,57 @@ class Session:
         if process.poll() is not None:
             raise RuntimeError(what + " ended: " + self.log(what))
 
+    def _start_accessibility_bus(self):
+        """The AT-SPI bus launcher on the private session bus: it owns org.a11y.Bus, runs
+        the accessibility bus (its socket in the private runtime directory) and, from
+        there, the registry daemon; ending the launcher ends both."""
+        process = self._spawn("atspi", [AT_SPI_BUS_LAUNCHER, "--launch-immediately"])
+        bus = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            self.wait_until(lambda: process.poll() is not None or bus.name_has_owner(AT_SPI_BUS_NAME),
+                            timeout=20, message="the AT-SPI bus launcher did not appear")
+        finally:
+            bus.close()
+        if process.poll() is not None:
+            raise RuntimeError("the AT-SPI bus launcher ended: " + self.log("atspi"))
+
+    def stop_upower(self):
+        """Ends the mocked UPower: the bus then has no power service."""
+        for name, process in self._processes:
+            if name == "upower":
+                self._end(process)
+        self._processes = [(n, p) for n, p in self._processes if n != "upower"]
+        bus = self.system_bus()
+        self.wait_until(lambda: not bus.name_has_owner(UPOWER_NAME), timeout=10,
+                        message="UPower stayed on the bus")
+
     def _start_upower(self):
         process = self._spawn("upower", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
                                          "--template", "upower"])
         self._wait_for_name(UPOWER_NAME, process, "upower")
         self.set_battery(**dataclasses.asdict(self.battery))
+
+    def _start_notification_daemon(self):
+        process = self._spawn("notifications", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock",
+                                                "--template", "notification_daemon"])
+        bus = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            self.wait_until(lambda: process.poll() is not None
+                            or bus.name_has_owner(NOTIFICATIONS_NAME),
+                            timeout=20, message="the notification daemon did not appear")
+        finally:
+            bus.close()
+        if process.poll() is not None:
+            raise RuntimeError("notification daemon ended: " + self.log("notifications"))
+
+    def notifications(self):
+        """The (summary, body) of every Notify call the mocked daemon received."""
+        bus = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            mock = dbus.Interface(bus.get_object(NOTIFICATIONS_NAME, NOTIFICATIONS_PATH), MOCK_IFACE)
+            return [(str(args[3]), str(args[4])) for _, args in mock.GetMethodCalls("Notify")]
+        finally:
+            bus.close()
 
     def _start_logind(self):
         process = self._spawn("logind", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
@@ -385,9 +473,64 @@ class Session:
             self._processes = [(n, p) for n, p in self._processes if p is not self.tray_host]
             self.tray_host = None
 
-    def start_program(self, args=()):
-        self.program = self._spawn("program", [self.binary, *args], cwd=self.workdir)
+    def announce_window_manager(self):
+        """Makes the display look managed, as an EWMH window manager announces itself: a
+        window of the session names itself in _NET_SUPPORTING_WM_CHECK, and so does the
+        root window. Nothing places or decorates windows; a program that asks whether a
+        window manager runs is told yes. Returns the announcing window."""
+        holder = self._spawn("wm-check", ["xmessage", "-geometry", "1x1+0+0", "wm"])
+        window = self.wait_until(lambda: self.find_windows(pid=holder.pid) or
+                                 self.find_windows(name="^xmessage$"), timeout=10,
+                                 message="the announcing window did not appear")[0]
+        for target in (["-id", str(window)], ["-root"]):
+            subprocess.run(["xprop", *target, "-f", "_NET_SUPPORTING_WM_CHECK", "32x",
+                            "-set", "_NET_SUPPORTING_WM_CHECK", hex(window)],
+                           env=self.env, check=True, timeout=30)
+        return window
+
+    def start_program(self, args=(), wrapper=()):
+        """Starts the program; wrapper is a command that execs it (keeping its process id)."""
+        self.program = self._spawn("program", [*wrapper, self.binary, *args], cwd=self.workdir)
         return self.program
+
+    def _program_env(self, env_changes=None, unset=()):
+        env = dict(self.env)
+        env.update(env_changes or {})
+        for name in unset:
+            env.pop(name, None)
+        return env
+
+    def spawn(self, args=(), env_changes=None, unset=(), wrapper=()):
+        """Starts a further run of the program with its stdout on a pipe (stderr in the
+        log "spawned"); it is ended with the session."""
+        log = open(os.path.join(self._tmp, "spawned.log"), "ab")
+        process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
+                                   env=self._program_env(env_changes, unset),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
+        log.close()
+        self._processes.append(("spawned", process))
+        return process
+
+    def run(self, args=(), env_changes=None, unset=(), wrapper=(), timeout=20):
+        """Runs the program to its end (a second instance, a mode without a window) in the
+        working directory; returns the CompletedProcess with stdout and stderr as text.
+        env_changes adds or replaces variables, unset removes them; wrapper is a command
+        that execs the program."""
+        process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
+                                   env=self._program_env(env_changes, unset),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self._processes.append(("run", process))
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            out, err = process.communicate()
+            raise AssertionError("%s did not end within %d s" % (" ".join(args), timeout))
+        finally:
+            self._processes = [(n, p) for n, p in self._processes if p is not process]
+        return subprocess.CompletedProcess(process.args, process.returncode,
+                                           out.decode(errors="replace"), err.decode(errors="replace"))
 
     # ----- the mocked services
 
@@ -529,6 +672,36 @@ class Session:
 
     def data_file(self):
         return DataFile.parse(self.read_data_file())
+
+    # ----- assistive technology
+
+    def accessible_tree(self):
+        """The program's accessible objects as a screen reader reads them over AT-SPI:
+        nested dicts of role, name, description, states, value (where there is one) and
+        children; None while the program is not on the accessibility bus."""
+        result = subprocess.run([PYTHON_WITH_DBUSMOCK, ATSPI_TREE, str(self.program.pid)],
+                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=60)
+        if result.returncode != 0:
+            raise RuntimeError("reading the accessible objects failed: " +
+                               result.stderr.decode(errors="replace"))
+        return json.loads(result.stdout)
+
+    def listen_to_accessibility(self, seconds=60):
+        """Starts listening, as a screen reader does, to the changes the program announces
+        over AT-SPI; returns once the listener is ready. Read them with accessible_events."""
+        listener = self._spawn("atspi-events", [PYTHON_WITH_DBUSMOCK, ATSPI_EVENTS,
+                                                str(self.program.pid), str(seconds)])
+        self.wait_until(lambda: listener.poll() is not None or "ready" in self.log("atspi-events"),
+                        timeout=20, message="the AT-SPI listener did not start")
+        if listener.poll() is not None:
+            raise RuntimeError("the AT-SPI listener ended: " + self.log("atspi-events"))
+        return listener
+
+    def accessible_events(self):
+        """The changes heard so far: dicts of type, role, name, description (and value)."""
+        return [json.loads(line) for line in self.log("atspi-events").splitlines()
+                if line.startswith("{")]
 
     # ----- waiting
 

@@ -19,6 +19,8 @@ GAUGE_BLUE = (0, 0, 255)     # no level flag
 GAUGE_GREEN = (0, 255, 0)    # battery high
 LED_YELLOW = (224, 224, 0)   # a shade in both yellow LED images: on battery
 LED_GREEN = (0, 224, 0)      # a shade in both green LED images: charging on mains
+CURVE_OLDER_CHARGE = (0, 192, 0)  # older measured samples of the charge curve
+TICK_GREEN = (0, 255, 0)     # the tick marks beside the plot (and a green gauge, not shown here)
 
 
 def bar_heights_fit(heights):
@@ -141,6 +143,72 @@ class WindowProgramTest(unittest.TestCase):
         self.assertEqual(data[3840:4800], stored[3840:4800])
         self.assertEqual(data[5760:5764], stored[5760:5764])
         self.assertIn(SAMPLE_CURRENT, DataFile.parse(data).states[1])
+
+    def test_leaves_its_place_to_a_window_manager_and_centres_itself_without_one(self):
+        for managed in (False, True):
+            with self.subTest(window_manager=managed), \
+                    Session(battery=Battery(percentage=57), start_program=False) as s:
+                if managed:
+                    s.announce_window_manager()
+                s.start_program()
+                window = s.wait_for_window()
+                hints = s.xprop(window, "WM_NORMAL_HINTS")
+                x, y, width, height = s.window_geometry(window)
+                if managed:
+                    # No position asked for: where the window goes is the manager's choice
+                    # (this stand-in places nothing, so X leaves it at the origin).
+                    self.assertNotIn("specified location", hints)
+                    self.assertEqual((x, y), (0, 0))
+                else:
+                    # Nothing else would place it: centred on the 1024 x 768 screen.
+                    self.assertIn("specified location", hints)
+                    self.assertLessEqual(abs(x + width // 2 - 512), 12, (x, width))
+                    self.assertLessEqual(abs(y + height // 2 - 384), 42, (y, height))
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+
+    def test_at_twice_the_pixel_density_the_curves_climb_in_screen_pixels(self):
+        """Qt scaled by 2: the window is twice the size; the charge curve, measured from
+        10 % to 70 %, rises in the screen's own pixels (a 2 x 2 staircase would paint only
+        whole blocks of the window's logical pixels), while the tick-mark bitmaps stay
+        whole 2 x 2 blocks of their colours."""
+        charge = [10.0 + 0.25 * i for i in range(SAMPLES_PER_CURVE)]
+        discharge = [default_discharge_value(i) for i in range(SAMPLES_PER_CURVE)]
+        states = [SAMPLE_OLDER] * SAMPLES_PER_CURVE + [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE
+        stored = struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
+            + struct.pack("<2i", 0, 0)
+        sizes = {}
+        for scale in ("1", "2"):
+            with Session(battery=Battery(percentage=57), data=stored, screen="1600x1200x24",
+                         extra_env={"QT_SCALE_FACTOR": scale}) as s:
+                window = s.wait_for_window()
+                image = self.wait_for_colour_image(s, window, CURVE_OLDER_CHARGE)
+                sizes[scale] = (image.width, image.height)
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(sizes["2"], (2 * sizes["1"][0], 2 * sizes["1"][1]))
+
+        blocks = split = 0
+        for y in range(0, image.height - 1, 2):
+            for x in range(0, image.width - 1, 2):
+                painted = sum(image.pixel(x + dx, y + dy) == CURVE_OLDER_CHARGE
+                              for dx in (0, 1) for dy in (0, 1))
+                blocks += painted > 0
+                split += 0 < painted < 4
+        self.assertGreater(blocks, 300)
+        self.assertGreater(split, blocks // 2, "%d of %d blocks split" % (split, blocks))
+        ticks = image.points_of(TICK_GREEN)
+        self.assertTrue(ticks)
+        for x, y in ticks:
+            block = {image.pixel(x - x % 2 + dx, y - y % 2 + dy) for dx in (0, 1) for dy in (0, 1)}
+            self.assertEqual(block, {TICK_GREEN}, "tick mark pixel %d,%d" % (x, y))
+
+    def wait_for_colour_image(self, session, window, colour):
+        def shown():
+            image = session.capture(window)
+            return image if image.bounds_of(colour) else None
+        return session.wait_until(shown, timeout=15, interval=0.3,
+                                  message="the colour %s did not show" % (colour,))
 
 
 if __name__ == "__main__":

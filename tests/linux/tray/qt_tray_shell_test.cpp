@@ -1,57 +1,39 @@
 // SPDX-License-Identifier: MIT
-#include "tests/linux/tray/child_process.h"
 #include "linux/shell/qt_tray_shell.h"
+#include "tests/linux/tray/child_process.h"
+#include "tests/support/ci.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace voltrace {
 
 namespace {
 
-// An owner window that keeps every tray notification it receives.
-class NotifiedWindow : public QWidget {
-public:
-    struct Notification {
-        int type;
-        std::uintptr_t wParam;
-        std::intptr_t lParam;
-    };
-    std::vector<Notification> received;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (auto* notify = dynamic_cast<TrayNotifyEvent*>(e)) {
-            received.push_back({static_cast<int>(e->type()), notify->wParam(), notify->lParam()});
-            return true;
-        }
-        return QWidget::event(e);
-    }
-};
-
-NotifyIconData RecordFor(QWidget* owner, std::uint32_t flags = NIF_MESSAGE | NIF_ICON | NIF_TIP)
+QIcon GreenIcon()
 {
-    NotifyIconData data;
-    data.hWnd = owner;
-    data.uID = 2;
-    data.uFlags = flags;
-    data.uCallbackMessage = RegisterTrayMessage();
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::green);
-    data.hIcon = QIcon(pixmap);
-    std::strcpy(data.szTip, "Tavvy");
-    return data;
+    return QIcon(pixmap);
+}
+
+// The activations the shell announced, once the event loop has delivered them.
+std::vector<bool> Activations(const QSignalSpy& spy)
+{
+    std::vector<bool> primary;
+    for (const QList<QVariant>& arguments : spy) {
+        primary.push_back(arguments.at(0).toBool());
+    }
+    return primary;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -85,157 +67,158 @@ std::unique_ptr<ChildProcess> StartWatcher()
     return watcher;
 }
 
-TEST(QtTrayShell, ActivationMapsToTheMouseMessageTheOwnerExpects)
+TEST(QtTrayShell, ThePrimaryActivationDependsOnWhatTheHostReports)
 {
     using R = QSystemTrayIcon;
     struct Case {
         QSystemTrayIcon::ActivationReason reason;
         bool activationOnlyHost;
-        std::optional<std::intptr_t> expected;
+        bool primary;
     };
     const Case cases[] = {
-        {R::DoubleClick, false, WM_LBUTTONDBLCLK},
-        {R::Trigger, false, WM_LBUTTONUP},  // the first click of a double-click restores nothing
-        {R::Context, false, std::nullopt},
-        {R::MiddleClick, false, std::nullopt},
-        {R::Unknown, false, std::nullopt},
-        {R::Trigger, true, WM_LBUTTONDBLCLK},  // such a host sends one activation per click
-        {R::DoubleClick, true, WM_LBUTTONDBLCLK},
-        {R::Context, true, std::nullopt},
-        {R::MiddleClick, true, std::nullopt},
+        {R::DoubleClick, false, true},
+        {R::Trigger, false, false},  // the first click of a double-click
+                                     // restores nothing
+        {R::Context, false, false},
+        {R::MiddleClick, false, false},
+        {R::Unknown, false, false},
+        {R::Trigger, true, true},  // such a host sends one activation per click
+        {R::DoubleClick, true, true},
+        {R::Context, true, false},
+        {R::MiddleClick, true, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CQtTrayShell::MouseMessageFor(c.reason, c.activationOnlyHost), c.expected)
+        EXPECT_EQ(CQtTrayShell::IsPrimaryActivation(c.reason, c.activationOnlyHost), c.primary)
             << "reason " << c.reason << " activation-only " << c.activationOnlyHost;
     }
 }
 
-TEST(QtTrayShell, DoubleClickPostsTheCallbackMessageToTheOwner)
+TEST(QtTrayShell, ActivationsAreAnnouncedFromTheEventLoop)
 {
     CQtTrayShell shell;
     ASSERT_FALSE(shell.ActivationOnlyHost()) << "no watcher runs on the private bus";
-    NotifiedWindow owner;
-    NotifyIconData data = RecordFor(&owner);
-    data.uID = 7;
-    shell.NotifyIcon(TrayRequest::Add, data);
+    QSignalSpy spy(&shell, &CQtTrayShell::activated);
+    shell.SetIcon(GreenIcon());
+    shell.NotifyIcon(TrayRequest::Add, "Tavvy");
 
     shell.OnActivated(QSystemTrayIcon::Trigger);
     shell.OnActivated(QSystemTrayIcon::DoubleClick);
     shell.OnActivated(QSystemTrayIcon::Context);
-    EXPECT_TRUE(owner.received.empty()) << "posted, not sent";
+    EXPECT_EQ(spy.count(), 0) << "posted, not sent";
     QCoreApplication::processEvents();
 
-    ASSERT_EQ(owner.received.size(), 2u);
-    EXPECT_EQ(owner.received[0].lParam, WM_LBUTTONUP);
-    EXPECT_EQ(owner.received[1].type, static_cast<int>(g_trayMessage));
-    EXPECT_EQ(owner.received[1].wParam, 7u);
-    EXPECT_EQ(owner.received[1].lParam, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(Activations(spy), (std::vector<bool>{false, true, false}));
 }
 
-TEST(QtTrayShell, NoCallbackWithoutTheMessageFlagOrAfterDelete)
+TEST(QtTrayShell, NoActivationBeforeAddOrAfterDelete)
 {
     CQtTrayShell shell;
-    NotifiedWindow owner;
-    shell.NotifyIcon(TrayRequest::Add, RecordFor(&owner, NIF_ICON | NIF_TIP));
+    QSignalSpy spy(&shell, &CQtTrayShell::activated);
     shell.OnActivated(QSystemTrayIcon::DoubleClick);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(owner.received.empty());
+    EXPECT_EQ(spy.count(), 0) << "before the add";
 
-    // A modify carries the flag again; the callback follows the latest record.
-    shell.NotifyIcon(TrayRequest::Modify, RecordFor(&owner));
+    shell.NotifyIcon(TrayRequest::Add, "Tavvy");
     shell.OnActivated(QSystemTrayIcon::DoubleClick);
     QCoreApplication::processEvents();
-    EXPECT_EQ(owner.received.size(), 1u);
+    EXPECT_EQ(Activations(spy), (std::vector<bool>{true}));
+
+    shell.NotifyIcon(TrayRequest::Delete, "Tavvy");
+    shell.OnActivated(QSystemTrayIcon::DoubleClick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 1) << "after the delete";
 }
 
 TEST(QtTrayShell, ModifyHandsOnlyAChangedIconOrTooltipToQt)
 {
     CQtTrayShell shell;
-    NotifiedWindow owner;
-    const NotifyIconData first = RecordFor(&owner);
-    const QIcon firstIcon = first.hIcon;
-    const QIcon secondIcon = RecordFor(&owner).hIcon;  // the same pixels, another icon
-    shell.NotifyIcon(TrayRequest::Add, first);
+    const QIcon firstIcon = GreenIcon();
+    const QIcon secondIcon = GreenIcon();  // the same pixels, another icon
+    shell.SetIcon(firstIcon);
+    EXPECT_EQ(shell.IconSetCount(), 0) << "kept until a request";
+    shell.NotifyIcon(TrayRequest::Add, "Tavvy");
     ASSERT_EQ(shell.IconSetCount(), 1);
     ASSERT_EQ(shell.ToolTipSetCount(), 1);
 
     struct Step {
         const char* name;
         TrayRequest request;
-        std::uint32_t flags;
         QIcon icon;
         const char* tip;
         int iconSets;  // counts after the step
         int toolTipSets;
     };
-    const std::uint32_t all = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     const Step steps[] = {
-        {"the tick's modify that changes nothing", TrayRequest::Modify, all, firstIcon, "Tavvy", 1, 1},
-        {"a new tooltip", TrayRequest::Modify, all, firstIcon, "57%", 1, 2},
-        {"the same tooltip again", TrayRequest::Modify, all, firstIcon, "57%", 1, 2},
-        {"another icon", TrayRequest::Modify, all, secondIcon, "57%", 2, 2},
-        {"a copy of that icon", TrayRequest::Modify, all, QIcon(secondIcon), "57%", 2, 2},
-        {"the first icon back", TrayRequest::Modify, all, firstIcon, "57%", 3, 2},
-        {"a tooltip without the icon flag", TrayRequest::Modify, NIF_MESSAGE | NIF_TIP, secondIcon, "Tavvy",
-         3, 3},
-        {"an icon without the tooltip flag", TrayRequest::Modify, NIF_ICON, secondIcon, "58%", 4, 3},
-        {"delete", TrayRequest::Delete, all, secondIcon, "Tavvy", 4, 3},
-        {"a modify after the delete", TrayRequest::Modify, all, firstIcon, "59%", 4, 3},
-        {"an add of what Qt still holds", TrayRequest::Add, all, secondIcon, "Tavvy", 4, 3},
+        {"the tick's modify that changes nothing", TrayRequest::Modify, firstIcon, "Tavvy", 1, 1},
+        {"a new tooltip", TrayRequest::Modify, firstIcon, "57%", 1, 2},
+        {"the same tooltip again", TrayRequest::Modify, firstIcon, "57%", 1, 2},
+        {"another icon", TrayRequest::Modify, secondIcon, "57%", 2, 2},
+        {"a copy of that icon", TrayRequest::Modify, QIcon(secondIcon), "57%", 2, 2},
+        {"the first icon back", TrayRequest::Modify, firstIcon, "57%", 3, 2},
+        {"icon and tooltip at once", TrayRequest::Modify, secondIcon, "58%", 4, 3},
+        {"delete", TrayRequest::Delete, secondIcon, "Tavvy", 4, 3},
+        {"a modify after the delete", TrayRequest::Modify, firstIcon, "59%", 4, 3},
+        {"an add of what Qt still holds", TrayRequest::Add, secondIcon, "58%", 4, 3},
     };
     for (const Step& step : steps) {
-        NotifyIconData data = RecordFor(&owner, step.flags);
-        data.hIcon = step.icon;
-        std::strcpy(data.szTip, step.tip);
-        shell.NotifyIcon(step.request, data);
+        shell.SetIcon(step.icon);
+        shell.NotifyIcon(step.request, step.tip);
         EXPECT_EQ(shell.IconSetCount(), step.iconSets) << step.name;
         EXPECT_EQ(shell.ToolTipSetCount(), step.toolTipSets) << step.name;
     }
 }
 
+TEST(QtTrayShell, WithoutAnIconOfItsOwnTheStandardProgramIconShows)
+{
+    CQtTrayShell shell;
+    shell.NotifyIcon(TrayRequest::Add, "Tavvy");
+    EXPECT_EQ(shell.IconSetCount(), 1) << "a non-null icon was handed to Qt";
+    shell.NotifyIcon(TrayRequest::Delete, "Tavvy");
+}
+
 TEST(QtTrayShell, WithoutATrayHostRequestsFailHonestly)
 {
     CQtTrayShell shell;
-    NotifiedWindow owner;
+    shell.SetIcon(GreenIcon());
     EXPECT_FALSE(shell.TrayAvailable());
-    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Modify, RecordFor(&owner))) << "nothing added yet";
-    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Add, RecordFor(&owner)));
-    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Modify, RecordFor(&owner)));
-    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Delete, RecordFor(&owner)));
+    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Modify, "Tavvy")) << "nothing added yet";
+    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Add, "Tavvy"));
+    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Modify, "50%"));
+    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Delete, "50%"));
 }
 
 TEST(QtTrayShell, StatusNotifierHostIsFollowedWhenItGoesAndComesBack)
 {
     std::unique_ptr<ChildProcess> watcher = StartWatcher();
     if (!watcher) {
-        GTEST_SKIP() << "python3-dbusmock could not stand in for the watcher";
+        VOLTRACE_SKIP_OR_FAIL_WITHOUT_SERVICE("python3-dbusmock could not stand in for the watcher");
     }
     CQtTrayShell shell;
     EXPECT_TRUE(shell.ActivationOnlyHost());
     EXPECT_TRUE(shell.TrayAvailable());
-    NotifiedWindow owner;
-    EXPECT_TRUE(shell.NotifyIcon(TrayRequest::Add, RecordFor(&owner)));
+    QSignalSpy activations(&shell, &CQtTrayShell::activated);
+    shell.SetIcon(GreenIcon());
+    EXPECT_TRUE(shell.NotifyIcon(TrayRequest::Add, "Tavvy"));
 
     // One activation from such a host is the restore request.
     shell.OnActivated(QSystemTrayIcon::Trigger);
     QCoreApplication::processEvents();
-    ASSERT_EQ(owner.received.size(), 1u);
-    EXPECT_EQ(owner.received[0].lParam, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(Activations(activations), (std::vector<bool>{true}));
 
     QSignalSpy changes(&shell, &CQtTrayShell::trayAvailabilityChanged);
     watcher->Stop();
     ASSERT_TRUE(WaitFor([&] { return changes.count() >= 1; }, 10000));
     EXPECT_FALSE(changes.at(0).at(0).toBool());
     EXPECT_FALSE(shell.TrayAvailable());
-    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Modify, RecordFor(&owner)));
+    EXPECT_FALSE(shell.NotifyIcon(TrayRequest::Modify, "40%"));
 
     watcher = StartWatcher();
     ASSERT_TRUE(watcher);
     ASSERT_TRUE(WaitFor([&] { return changes.count() >= 2; }, 10000));
     EXPECT_TRUE(changes.at(1).at(0).toBool());
     EXPECT_TRUE(shell.TrayAvailable());
-    EXPECT_TRUE(shell.NotifyIcon(TrayRequest::Modify, RecordFor(&owner)));
-    EXPECT_TRUE(shell.NotifyIcon(TrayRequest::Delete, RecordFor(&owner)));
+    EXPECT_TRUE(shell.NotifyIcon(TrayRequest::Modify, "41%"));
+    EXPECT_TRUE(shell.NotifyIcon(TrayRequest::Delete, "41%"));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include "core/data_path.h"
 #include "linux/shell/dialog_units.h"
-#include "tests/support/fake_clock.h"
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/monitor_dlg.h"
 #include "res/template_102.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_power.h"
+#include "tests/support/recording_qt_tray_shell.h"
+#include "tests/support/status_tick_walk.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,59 +34,6 @@
 namespace voltrace {
 
 namespace {
-
-class ScriptedPowerSource final : public IPowerSource {
-public:
-    // Each read takes the next reading; nullopt (or an empty script) is a failed read.
-    std::deque<std::optional<PowerStatusRecord>> script;
-
-    bool ReadPowerStatus(PowerStatusRecord& status) override
-    {
-        if (script.empty()) {
-            return false;
-        }
-        const std::optional<PowerStatusRecord> next = script.front();
-        script.pop_front();
-        if (!next) {
-            return false;
-        }
-        status = *next;
-        return true;
-    }
-};
-
-class CountingKeepAwake final : public IKeepAwake {
-public:
-    int requests = 0;
-    void RequestKeepAwake() override { ++requests; }
-};
-
-class RecordingTrayShell final : public ITrayShell {
-public:
-    struct Request {
-        TrayRequest request;
-        NotifyIconData data;
-    };
-    std::vector<Request> requests;
-
-    bool NotifyIcon(TrayRequest request, const NotifyIconData& data) override
-    {
-        requests.push_back({request, data});
-        return true;
-    }
-};
-
-PowerStatusRecord Reading(std::uint8_t acLine, std::uint8_t flag, std::uint8_t percent,
-                          std::int32_t life = -1, std::int32_t fullLife = -1)
-{
-    PowerStatusRecord status;
-    status.ACLineStatus = acLine;
-    status.BatteryFlag = flag;
-    status.BatteryLifePercent = percent;
-    status.BatteryLifeTime = life;
-    status.BatteryFullLifeTime = fullLife;
-    return status;
-}
 
 // The centre shade of each of the eight LED images.
 const std::array<QColor, 8> LED_CENTRE{QColor(192, 192, 192), QColor(192, 192, 192), QColor(192, 64, 64),
@@ -123,12 +76,6 @@ protected:
         return image.pixelColor(m_window->LedRect().topLeft() + QPoint(4, 4));
     }
 
-    void SendTrayNotify(std::intptr_t mouseMessage)
-    {
-        TrayNotifyEvent event(g_trayMessage, 2, mouseMessage);
-        QCoreApplication::sendEvent(m_window.get(), &event);
-    }
-
     QAction* MenuAction(const QString& text) const
     {
         for (QAction* popup : m_window->MenuBar().actions()) {
@@ -146,8 +93,8 @@ protected:
     FakeClock m_clock;
     std::unique_ptr<CProfileStore> m_store;
     ScriptedPowerSource m_power;
-    CountingKeepAwake m_keepAwake;
-    RecordingTrayShell m_tray;
+    RecordingKeepAwake m_keepAwake;
+    RecordingQtTrayShell m_tray;
     bool m_trayAvailable = true;
     std::unique_ptr<CMonitorDlg> m_window;
 };
@@ -158,9 +105,9 @@ TEST_F(MonitorWindowTest, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
                    IDC_LIFE_EXPECTED_TEXT}) {
         EXPECT_EQ(Text(id), "...") << id;
     }
-    EXPECT_EQ(m_window->Monitor().LedImage(), 0);
+    EXPECT_EQ(m_window->LedImage(), 0);
     EXPECT_EQ(LedCentre(), LED_CENTRE[0]);
-    EXPECT_STREQ(m_window->Tray().m_data.szTip, "Tavvy");
+    EXPECT_EQ(m_window->Tray().Tip(), "Tavvy");
     EXPECT_EQ(m_window->Gauge().GetRangeLower(), 0);
     EXPECT_EQ(m_window->Gauge().GetRangeUpper(), 100);
     EXPECT_EQ(m_window->Gauge().GetStep(), 1);
@@ -169,7 +116,7 @@ TEST_F(MonitorWindowTest, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
 TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
 {
     Tick(Reading(1, 8, 50));  // charging on mains: green, image 7 after the first tick
-    ASSERT_EQ(m_window->Monitor().LedImage(), 7);
+    ASSERT_EQ(m_window->LedImage(), 7);
     QImage image(m_window->size() * 2, QImage::Format_RGB32);
     image.setDevicePixelRatio(2);
     m_window->render(&image);
@@ -190,92 +137,12 @@ TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
     EXPECT_EQ(image.pixelColor(2 * led.left() + 9, 2 * led.top() + 9), LED_CENTRE[7]);
 }
 
-struct TickCase {
-    const char* name;
-    std::optional<PowerStatusRecord> reading;  // nullopt: the read fails
-    std::array<const char*, 5> texts;          // controls 1002 to 1006
-    int ledBase;
-    int colorState;
-    int gaugePosition;
-    bool gaugeEnabled;
-    const char* tip;
-};
-
-// One walk through the decode table: each tick's results build on the tick before,
-// so a failed read can show what it keeps.
-const TickCase TICK_WALK[] = {
-    {"high and charging on mains",
-     Reading(1, 9, 87),
-     {"A/C Power", "High Charging ", "87%", "No Info", "No Info"},
-     6,
-     4,
-     87,
-     true,
-     "87%"},
-    {"failed read keeps LED, gauge and tip",
-     std::nullopt,
-     {"Unavailable", "Unavailable", "**", "Unavailable", "Unavailable"},
-     6,
-     4,
-     87,
-     false,
-     "87%"},
-    {"on battery, no level flag",
-     Reading(0, 0, 57, 5400, 18000),
-     {"Battery", "", "57%", "1:30", "5:00"},
-     4,
-     3,
-     57,
-     true,
-     "57%"},
-    {"flag unknown",
-     Reading(1, 255, 40, 3599, 3600),
-     {"A/C Power", "No Info", "40%", "0:59", "1:00"},
-     2,
-     0,
-     40,
-     true,
-     "40%"},
-    {"line unknown, low and critical, percent unknown",
-     Reading(255, 6, 255, 0, -1),
-     {"No Info", "Low Critical ", "**", "0:00", "No Info"},
-     0,
-     1,
-     100,
-     true,
-     "**"},
-    {"no battery exactly",
-     Reading(1, 128, 100),
-     {"A/C Power", "Not Detected ", "100%", "No Info", "No Info"},
-     0,
-     0,
-     100,
-     true,
-     "100%"},
-    {"no battery and charging",
-     Reading(1, 136, 100),
-     {"A/C Power", "Charging Not Detected ", "100%", "No Info", "No Info"},
-     6,
-     3,
-     100,
-     true,
-     "100%"},
-    {"low on battery",
-     Reading(0, 2, 20, 1200, 7200),
-     {"Battery", "Low ", "20%", "0:20", "2:00"},
-     4,
-     2,
-     20,
-     true,
-     "20%"},
-};
-
 TEST_F(MonitorWindowTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
 {
     const int ids[5] = {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT,
                         IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT};
     bool blink = false;
-    for (const TickCase& tick : TICK_WALK) {
+    for (const StatusTickCase& tick : STATUS_TICK_WALK) {
         SCOPED_TRACE(tick.name);
         Tick(tick.reading);
         blink = !blink;
@@ -283,14 +150,14 @@ TEST_F(MonitorWindowTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
             EXPECT_EQ(Text(ids[i]).toStdString(), tick.texts[i]) << ids[i];
         }
         const int image = tick.ledBase + (blink ? 1 : 0);
-        EXPECT_EQ(m_window->Monitor().LedImage(), image);
+        EXPECT_EQ(m_window->LedImage(), image);
         EXPECT_EQ(LedCentre(), LED_CENTRE[image]);
         EXPECT_EQ(m_window->Gauge().m_colorState, tick.colorState);
-        EXPECT_EQ(m_window->Gauge().GetPos(), tick.gaugePosition);
+        EXPECT_EQ(m_window->Gauge().GetPos(), tick.barPosition);
         EXPECT_EQ(m_window->Gauge().isEnabled(), tick.gaugeEnabled);
-        EXPECT_STREQ(m_window->Tray().m_data.szTip, tick.tip);
-        EXPECT_EQ(m_tray.requests.back().request, TrayRequest::Modify);
-        EXPECT_STREQ(m_tray.requests.back().data.szTip, tick.tip);
+        EXPECT_EQ(m_window->Tray().Tip(), tick.tip);
+        EXPECT_EQ(m_tray.Requests().back().request, TrayRequest::Modify);
+        EXPECT_EQ(m_tray.Requests().back().tip, tick.tip);
     }
 }
 
@@ -309,7 +176,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == &m_window && event->type() == QEvent::Paint) {
-            paints.push_back({static_cast<QPaintEvent*>(event)->region(), m_window.Monitor().LedImage()});
+            paints.push_back({static_cast<QPaintEvent*>(event)->region(), m_window.LedImage()});
         }
         return false;
     }
@@ -344,22 +211,48 @@ TEST_F(MonitorWindowTest, TheTickPaintsTheLedItselfInTheColourItHasJustDecoded)
     EXPECT_EQ(recorder.paints[0].ledImage, 6);
 }
 
-TEST_F(MonitorWindowTest, TrayIconIsAddedOnceWithMessageIconAndTipAndDeletedAtTheEnd)
+TEST_F(MonitorWindowTest, TrayIconIsAddedOnceWithIconAndTipAndDeletedAtTheEnd)
 {
-    ASSERT_NE(g_trayMessage, 0u);
-    ASSERT_EQ(m_tray.requests.size(), 1u);
-    const auto& add = m_tray.requests.front();
+    ASSERT_EQ(m_tray.Requests().size(), 1u);
+    const auto& add = m_tray.Requests().front();
     EXPECT_EQ(add.request, TrayRequest::Add);
-    EXPECT_EQ(add.data.uCallbackMessage, g_trayMessage);
-    EXPECT_TRUE(add.data.uFlags & NIF_MESSAGE);
-    EXPECT_STREQ(add.data.szTip, "Tavvy");
-    EXPECT_EQ(add.data.hWnd, m_window.get());
-    EXPECT_FALSE(add.data.hIcon.isNull());
-    EXPECT_EQ(add.data.hIcon.cacheKey(), m_window->windowIcon().cacheKey());
+    EXPECT_EQ(add.tip, "Tavvy");
+    EXPECT_FALSE(m_tray.icons.front().isNull());
+    EXPECT_EQ(m_tray.icons.front().cacheKey(), m_window->windowIcon().cacheKey());
+    EXPECT_TRUE(m_window->Tray().Added());
+
+    // Hiding and restoring never touch the icon.
+    m_window->show();
+    m_window->HideToTray();
+    m_window->OnTrayActivated(true);
+    EXPECT_EQ(m_tray.Requests().size(), 1u);
 
     m_window.reset();
-    ASSERT_EQ(m_tray.requests.size(), 2u);
-    EXPECT_EQ(m_tray.requests.back().request, TrayRequest::Delete);
+    ASSERT_EQ(m_tray.Requests().size(), 2u);
+    EXPECT_EQ(m_tray.Requests().back().request, TrayRequest::Delete);
+}
+
+TEST_F(MonitorWindowTest, AFailedReadLeavesTheTrayAlone)
+{
+    Tick(Reading(1, 1, 90));
+    const std::size_t requests = m_tray.Requests().size();
+    Tick(std::nullopt);
+    EXPECT_EQ(m_tray.Requests().size(), requests);
+    Tick(Reading(1, 1, 90));
+    ASSERT_EQ(m_tray.Requests().size(), requests + 1) << "every good tick sets the tip, changed or not";
+    EXPECT_EQ(m_tray.Requests().back().tip, "90%");
+}
+
+TEST_F(MonitorWindowTest, TheStoreIsSavedAfterEveryThreeHundredthTick)
+{
+    const QString path = QString::fromStdString(m_dataPath);
+    for (int tick = 1; tick < 300; ++tick) {
+        Tick(tick % 2 == 0 ? std::optional(Reading(0, 1, 80)) : std::nullopt);
+    }
+    EXPECT_FALSE(QFile::exists(path)) << "nothing saved by the 299th tick";
+    Tick(std::nullopt);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile(path).size(), static_cast<qint64>(DATA_FILE_SIZE));
 }
 
 TEST_F(MonitorWindowTest, ControlsSitAtTheirTemplatePlacesBelowTheMenuBar)
@@ -430,7 +323,7 @@ TEST_F(MonitorWindowTest, EnterDoesNothingHideKeepsTheLoopAndEscapeEndsIt)
         m_window->OnCommand(ID_WINDOW_HIDE);
         hiddenWhileRunning = !m_window->isVisible();
         QTimer::singleShot(10, m_window.get(), [&] {
-            SendTrayNotify(WM_LBUTTONDBLCLK);
+            m_window->OnTrayActivated(true);
             restoredByTray = m_window->isVisible();
             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
             QTest::keyClick(focus, Qt::Key_Escape);
@@ -467,12 +360,10 @@ TEST_F(MonitorWindowTest, DoubleClickRestoresOnlyThePrimaryActivation)
     m_window->HideToTray();
     ASSERT_FALSE(m_window->isVisible());
 
-    SendTrayNotify(WM_LBUTTONUP);
-    EXPECT_FALSE(m_window->isVisible());
-    EXPECT_EQ(m_window->OnTrayNotify(2, 0x0204 /* right button down */), 0);
+    m_window->OnTrayActivated(false);  // a single click, a right click, the middle button
     EXPECT_FALSE(m_window->isVisible());
 
-    SendTrayNotify(WM_LBUTTONDBLCLK);
+    m_window->OnTrayActivated(true);
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->isMinimized());
     EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 2000));
@@ -482,7 +373,7 @@ TEST_F(MonitorWindowTest, DoubleClickRestoresOnlyThePrimaryActivation)
     // Minimised: the double-click restores it to its normal size.
     m_window->showMinimized();
     ASSERT_TRUE(m_window->isMinimized());
-    EXPECT_EQ(m_window->OnTrayNotify(2, WM_LBUTTONDBLCLK), 0);
+    m_window->OnTrayActivated(true);
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->isMinimized());
 }
@@ -512,14 +403,14 @@ TEST_F(MonitorWindowTest, KeepAwakeFollowsTheCheckBoxFromTheNextTick)
     EXPECT_EQ(m_keepAwake.requests, 0);
 
     m_window->KeepAwakeCheck().click();
-    EXPECT_TRUE(m_window->Monitor().m_keepAwake);
+    EXPECT_TRUE(m_window->Monitor().KeepAwake());
     EXPECT_EQ(m_keepAwake.requests, 0);
     Tick(Reading(0, 0, 50));
     Tick(std::nullopt);  // also when the read then fails
     EXPECT_EQ(m_keepAwake.requests, 2);
 
     m_window->KeepAwakeCheck().click();
-    EXPECT_FALSE(m_window->Monitor().m_keepAwake);
+    EXPECT_FALSE(m_window->Monitor().KeepAwake());
     Tick(Reading(0, 0, 50));
     EXPECT_EQ(m_keepAwake.requests, 2);
 }
@@ -605,6 +496,46 @@ TEST_F(MonitorWindowTest, ExitRequestClosesAnOpenDialogAndThenTheWindow)
     EXPECT_TRUE(aboutReturned);
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_EQ(app->MainWindow(), nullptr);
+}
+
+TEST_F(MonitorWindowTest, AShowRequestRestoresFromHiddenOrMinimisedAndActivates)
+{
+    m_window->show();
+    m_window->HideToTray();
+    ASSERT_FALSE(m_window->isVisible());
+    m_window->OnShowRequest();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 2000));
+
+    m_window->showMinimized();
+    ASSERT_TRUE(m_window->isMinimized());
+    m_window->OnShowRequest();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+}
+
+TEST_F(MonitorWindowTest, ThePeriodicSaveReportsItsOutcome)
+{
+    std::vector<SaveResult> results;
+    QObject::connect(m_window.get(), &CMonitorDlg::profilesSaved,
+                     [&results](SaveResult result) { results.push_back(result); });
+    // A directory under the data file's name: the save leaves it alone and says so.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_dataPath)));
+    const PowerStatusRecord onBattery = Reading(0, 0, 57, 3600, 7200);
+    for (int tick = 1; tick <= 299; ++tick) {
+        Tick(onBattery);
+    }
+    EXPECT_TRUE(results.empty()) << "no save before the 300th tick";
+    Tick(onBattery);
+    EXPECT_EQ(results, std::vector<SaveResult>{SaveResult::NOT_A_FILE});
+
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(m_dataPath)));
+    for (int tick = 1; tick <= 300; ++tick) {
+        Tick(onBattery);
+    }
+    EXPECT_EQ(results, (std::vector<SaveResult>{SaveResult::NOT_A_FILE, SaveResult::SAVED}));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(m_dataPath)).isFile());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/monitor_app.h"
 #include "tests/support/private_qt_environment.h"
-#include "linux/shell/tray_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,5 @@ int main(int argc, char** argv)
     const PrivateQtEnvironment environment;
 
     CMonitorApp app(argc, argv);
-    g_trayMessage = RegisterTrayMessage();
     return RUN_ALL_TESTS();
 }

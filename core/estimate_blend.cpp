@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#include "core/estimate_blend.h"
+
+#include "core/safe_convert.h"
+
+#include <algorithm>
+
+namespace voltrace {
+
+BlendedEstimate BlendEstimates(const ProfileEstimate& profile, std::int32_t platformSeconds)
+{
+    if (!profile.Known()) {
+        if (profile.paceSeconds >= 0 && profile.paceMinutes >= BLEND_MIN_PACE_MINUTES) {
+            return {profile.paceSeconds, EstimateSource::Pace, true};
+        }
+        if (platformSeconds < 0) {
+            return {};
+        }
+        return {platformSeconds, EstimateSource::Platform, false};
+    }
+    const double measuredAhead = std::max(0.0, profile.seconds / 60.0 - profile.extrapolatedMinutes);
+    const double paceMinutes = profile.paceSeconds >= 0 ? std::max(0.0, profile.paceMinutes) : 0.0;
+    if (measuredAhead + paceMinutes <= 0.0) {
+        return {profile.seconds, EstimateSource::Profile, profile.extrapolated};
+    }
+    const double paceWeight = paceMinutes / (measuredAhead + paceMinutes);
+    const double seconds = paceWeight * profile.paceSeconds + (1.0 - paceWeight) * profile.seconds;
+    return {RoundToInt(seconds), EstimateSource::Profile, profile.extrapolated};
+}
+
+BlendedEstimate EstimateTimeLeft(const CProfileStore& store, double percent, std::int32_t platformSeconds)
+{
+    return BlendEstimates(EstimateFromProfile(store, percent), platformSeconds);
+}
+
+}  // namespace voltrace

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "linux/cli/data_location.h"
+#include "linux/cli/status_format.h"
+
+#include <QStringList>
+
+#include <string>
+
+namespace voltrace {
+
+// What the program was asked to do.
+enum class ProgramMode {
+    WINDOW,       // no mode option: the window, as always
+    HELP,         // --help: print the usage, exit 0
+    VERSION,      // --version: print the version, exit 0
+    USAGE_ERROR,  // an option the program does not take: print why, exit 2
+    AUTOSTART,    // --autostart on|off: write or remove the login entry, exit
+    STATUS,       // --status, --json, --format: print the status once
+    WATCH,        // --watch: print the status whenever it changes
+    EXPORT_CSV,   // --export-csv FILE|-: both profiles as CSV
+};
+
+struct CommandLine {
+    ProgramMode mode = ProgramMode::WINDOW;
+    DataLocation location = DataLocation::WORKING_DIRECTORY;
+    std::string dataDir;       // --data-dir
+    bool autostartOn = false;  // --autostart on
+    StatusFormat format = StatusFormat::TEXT;
+    std::string exportTarget;  // --export-csv: a file, or "-" for stdout
+    std::string text;          // the help or version text, or the usage error
+};
+
+// Reads the arguments (the program's name first). Qt's own window options (-platform,
+// -display, ...) are accepted and left to Qt.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+}  // namespace voltrace

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace voltrace {
+
+// Where the data file lives, as the command line chose it.
+enum class DataLocation {
+    WORKING_DIRECTORY,  // no option: the working directory at start-up
+    DIRECTORY,          // --data-dir DIR
+    XDG,                // --xdg: $XDG_DATA_HOME/voltrace
+};
+
+// What the choice depends on, read from the process by the caller.
+struct DataEnvironment {
+    std::string workingDirectory;  // DataDirectory(): the working directory or its fallback
+    std::string home;              // the user's home directory
+    std::string xdgDataHome;       // $XDG_DATA_HOME, possibly empty
+};
+
+// The process's own: DataDirectory(), $HOME (else the password database), $XDG_DATA_HOME.
+DataEnvironment ReadDataEnvironment();
+
+// $XDG_DATA_HOME/voltrace, or home/.local/share/voltrace when the variable is unset,
+// empty or not an absolute path (the base directory rules say to ignore it then).
+std::string XdgDataDirectory(const std::string& xdgDataHome, const std::string& home);
+
+// The directory of the data file. A relative --data-dir is taken from the working directory.
+std::string ChooseDataDirectory(DataLocation location, const std::string& dataDir,
+                                const DataEnvironment& environment);
+
+// The data file a reader without a window takes: the chosen one, or, for --xdg before
+// the first windowed --xdg start has copied it, the home directory's Voltrace.dat.
+std::string ReadableDataPath(DataLocation location, const std::string& dataPath,
+                             const DataEnvironment& environment);
+
+// The first --xdg start: when there is no data file at xdgFile and homeFile is a regular
+// file (or a link to one), copies it there. Never moves and never overwrites. Returns
+// true when a copy was made.
+bool CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile);
+
+// The data file's full path with every link resolved, as far as the path exists (a
+// missing file in an existing directory keeps its name): two names of one file give
+// one path, so they share one instance.
+std::string CanonicalDataPath(const std::string& dataPath);
+
+}  // namespace voltrace

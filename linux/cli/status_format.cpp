@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: MIT
+#include "linux/cli/status_format.h"
+
+#include "core/estimate_blend.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace voltrace {
+
+namespace {
+
+bool PercentKnown(const StatusReport& report)
+{
+    return report.statusRead && report.status.BatteryLifePercent <= 100;
+}
+
+bool FlagsKnown(const StatusReport& report)
+{
+    return report.statusRead && report.status.BatteryFlag != BATTERY_FLAGS_UNKNOWN;
+}
+
+bool LineKnown(const StatusReport& report)
+{
+    return report.statusRead && (report.status.ACLineStatus == POWER_LINE_OFFLINE ||
+                                 report.status.ACLineStatus == POWER_LINE_ONLINE);
+}
+
+bool Charging(const StatusReport& report)
+{
+    return FlagsKnown(report) && (report.status.BatteryFlag & BATTERY_BIT_CHARGING) != 0;
+}
+
+bool NoBattery(const StatusReport& report)
+{
+    return FlagsKnown(report) && (report.status.BatteryFlag & BATTERY_BIT_NO_BATTERY) != 0;
+}
+
+bool OnBattery(const StatusReport& report)
+{
+    return LineKnown(report) && report.status.ACLineStatus == POWER_LINE_OFFLINE;
+}
+
+std::int32_t PlatformSeconds(const StatusReport& report)
+{
+    return report.statusRead && report.status.BatteryLifeTime >= 0 ? report.status.BatteryLifeTime
+                                                                   : LIFE_TIME_UNKNOWN;
+}
+
+std::int32_t FullLifeSeconds(const StatusReport& report)
+{
+    return report.statusRead && report.status.BatteryFullLifeTime >= 0 ? report.status.BatteryFullLifeTime
+                                                                       : LIFE_TIME_UNKNOWN;
+}
+
+std::string SourceName(const StatusReport& report)
+{
+    if (!LineKnown(report)) {
+        return "Unknown";
+    }
+    return OnBattery(report) ? "Battery" : "A/C Power";
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonInt(bool known, long long value)
+{
+    return known ? std::to_string(value) : "null";
+}
+
+std::string JsonBool(bool known, bool value)
+{
+    return known ? (value ? "true" : "false") : "null";
+}
+
+std::string ShortestDouble(double value)
+{
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+const char* StateName(std::int32_t state)
+{
+    switch (state) {
+    case SAMPLE_EMPTY: return "empty";
+    case SAMPLE_PROJECTED: return "projected";
+    case SAMPLE_SPARE: return "spare";
+    case SAMPLE_OLDER: return "older";
+    case SAMPLE_CURRENT: return "current";
+    default: return "unknown";
+    }
+}
+
+}  // namespace
+
+void AddProfileFigure(StatusReport& report, const CProfileStore& store)
+{
+    report.profileSeconds = LIFE_TIME_UNKNOWN;
+    report.profileExtrapolated = false;
+    if (!PercentKnown(report) || !OnBattery(report) || Charging(report) || NoBattery(report)) {
+        return;
+    }
+    const BlendedEstimate estimate = EstimateTimeLeft(
+        store, static_cast<double>(report.status.BatteryLifePercent), PlatformSeconds(report));
+    // Only what the recorded curve says counts as the profile's figure.
+    if (estimate.Known() &&
+        (estimate.source == EstimateSource::Profile || estimate.source == EstimateSource::Pace)) {
+        report.profileSeconds = estimate.seconds;
+        report.profileExtrapolated = estimate.extrapolated;
+    }
+}
+
+std::string FormatHoursMinutes(std::int32_t seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 3600, seconds / 60 % 60);
+    return text;
+}
+
+std::string StatusStateName(const StatusReport& report)
+{
+    if (NoBattery(report)) {
+        return "no battery";
+    }
+    if (Charging(report)) {
+        return "charging";
+    }
+    if (!LineKnown(report)) {
+        return "unknown";
+    }
+    if (OnBattery(report)) {
+        return "discharging";
+    }
+    return PercentKnown(report) && report.status.BatteryLifePercent == 100 ? "full" : "not charging";
+}
+
+std::string FormatStatusText(const StatusReport& report)
+{
+    std::string line = SourceName(report) + " " +
+                       (PercentKnown(report) ? std::to_string(report.status.BatteryLifePercent) : "**") +
+                       "% " + StatusStateName(report);
+    if (PlatformSeconds(report) >= 0) {
+        line += ", " + FormatHoursMinutes(PlatformSeconds(report)) + " left";
+    }
+    if (report.profileSeconds >= 0) {
+        line += " (profile " + FormatHoursMinutes(report.profileSeconds) + ")";
+    }
+    return line;
+}
+
+std::string FormatStatusJson(const StatusReport& report)
+{
+    const bool profileKnown = report.profileSeconds >= 0;
+    return "{\"source\":" + (LineKnown(report) ? JsonString(SourceName(report)) : std::string("null")) +
+           ",\"percent\":" + JsonInt(PercentKnown(report), report.status.BatteryLifePercent) +
+           ",\"state\":" + JsonString(StatusStateName(report)) +
+           ",\"charging\":" + JsonBool(FlagsKnown(report), Charging(report)) +
+           ",\"on_battery\":" + JsonBool(LineKnown(report), OnBattery(report)) +
+           ",\"flags\":" + JsonInt(FlagsKnown(report), report.status.BatteryFlag) +
+           ",\"remaining_s\":" + JsonInt(PlatformSeconds(report) >= 0, PlatformSeconds(report)) +
+           ",\"full_life_s\":" + JsonInt(FullLifeSeconds(report) >= 0, FullLifeSeconds(report)) +
+           ",\"profile_remaining_s\":" + JsonInt(profileKnown, report.profileSeconds) +
+           ",\"profile_extrapolated\":" + JsonBool(profileKnown, report.profileExtrapolated) +
+           ",\"data_file\":" + JsonString(report.dataFile) + "}";
+}
+
+std::string FormatStatusWaybar(const StatusReport& report)
+{
+    // The bar shows the profile's figure where it knows one, else the platform's.
+    std::string text = (PercentKnown(report) ? std::to_string(report.status.BatteryLifePercent) : "**") + "%";
+    const std::int32_t seconds = report.profileSeconds >= 0 ? report.profileSeconds : PlatformSeconds(report);
+    if (seconds >= 0 && OnBattery(report)) {
+        text += " " + FormatHoursMinutes(seconds);
+    }
+    std::string cssClass = "unknown";
+    if (NoBattery(report)) {
+        cssClass = "unknown";
+    } else if (Charging(report)) {
+        cssClass = "charging";
+    } else if (LineKnown(report) && !OnBattery(report)) {
+        cssClass = "full";
+    } else if (OnBattery(report)) {
+        cssClass = "discharging";
+        if (PercentKnown(report) && report.status.BatteryLifePercent < 5) {
+            cssClass = "critical";
+        } else if (PercentKnown(report) && report.status.BatteryLifePercent < 33) {
+            cssClass = "low";
+        }
+    }
+    std::string object = "{\"text\":" + JsonString(text) +
+                         ",\"tooltip\":" + JsonString(FormatStatusText(report)) +
+                         ",\"class\":" + JsonString(cssClass);
+    if (PercentKnown(report)) {
+        object += ",\"percentage\":" + std::to_string(report.status.BatteryLifePercent);
+    }
+    return object + "}";
+}
+
+std::string FormatStatus(const StatusReport& report, StatusFormat format)
+{
+    switch (format) {
+    case StatusFormat::JSON: return FormatStatusJson(report);
+    case StatusFormat::WAYBAR: return FormatStatusWaybar(report);
+    case StatusFormat::TEXT: break;
+    }
+    return FormatStatusText(report);
+}
+
+std::string FormatProfilesCsv(const CProfileStore& store)
+{
+    std::string csv = "profile,minute,value,charge_percent,state\n";
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            const double value = store.m_value[curve][i];
+            const double percent = curve == CURVE_CHARGE ? value : 100.0 - value;
+            csv += curve == CURVE_CHARGE ? "charge," : "discharge,";
+            csv += std::to_string(i) + "," + ShortestDouble(value) + "," + ShortestDouble(percent) + "," +
+                   StateName(store.m_state[curve][i]) + "\n";
+        }
+    }
+    return csv;
+}
+
+}  // namespace voltrace

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/power_status.h"
+#include "core/profile_store.h"
+
+#include <cstdint>
+#include <string>
+
+namespace voltrace {
+
+// The status line's form.
+enum class StatusFormat { TEXT, JSON, WAYBAR };
+
+// What the modes without a window print: one power status reading, the profile's
+// figure for it and the data file it came from.
+struct StatusReport {
+    bool statusRead = false;  // false: the platform gave no reading, every field is unknown
+    PowerStatusRecord status{};
+    std::int32_t profileSeconds = LIFE_TIME_UNKNOWN;  // -1 unknown
+    bool profileExtrapolated = false;
+    std::string dataFile;
+};
+
+// The profile's time left for a reading: the recorded discharge curve's figure (blended
+// with the pace of the curve so far), known only while on battery and discharging with
+// a known percent. Where the curve cannot say, it stays unknown: the platform's own
+// figure is printed beside it, never in its place.
+void AddProfileFigure(StatusReport& report, const CProfileStore& store);
+
+// "h:mm", minutes truncated; seconds must be 0 or more.
+std::string FormatHoursMinutes(std::int32_t seconds);
+
+// "discharging", "charging", "full", "not charging", or "no battery" / "unknown".
+std::string StatusStateName(const StatusReport& report);
+
+// <source> <percent>% <state>[, <h:mm> left][ (profile <h:mm>)]
+std::string FormatStatusText(const StatusReport& report);
+// One JSON object, null for what is unknown.
+std::string FormatStatusJson(const StatusReport& report);
+// The object a waybar custom module reads: text, tooltip, class, percentage.
+std::string FormatStatusWaybar(const StatusReport& report);
+std::string FormatStatus(const StatusReport& report, StatusFormat format);
+
+// Both profiles as CSV: a header row, then profile, minute, stored value, the charge
+// percent it stands for and the state's name, charge curve first. Dot decimals and the
+// shortest text that reads back as the same double, whatever the locale.
+std::string FormatProfilesCsv(const CProfileStore& store);
+
+}  // namespace voltrace

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#include "linux/controls/accessibility.h"
+
+#include "linux/controls/gauge_ctrl.h"
+#include "linux/controls/plot_button.h"
+#include "linux/controls/status_light.h"
+
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+
+namespace voltrace {
+
+namespace {
+
+// The gauge as a progress bar: its position is the value, its colour the description.
+class CGaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit CGaugeAccessible(CGaugeCtrl* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+    CGaugeCtrl* Gauge() const { return static_cast<CGaugeCtrl*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: return QString::fromLatin1(GAUGE_ACCESSIBLE_NAME);
+        case QAccessible::Description: return GaugeColourMeaning(Gauge()->m_colorState);
+        case QAccessible::Value: return QStringLiteral("%1%").arg(Gauge()->GetPos());
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return Gauge()->GetPos(); }
+    void setCurrentValue(const QVariant& /*value*/) override {}  // the battery sets it, not the user
+    QVariant maximumValue() const override { return Gauge()->GetRangeUpper(); }
+    QVariant minimumValue() const override { return Gauge()->GetRangeLower(); }
+    QVariant minimumStepSize() const override { return Gauge()->GetStep(); }
+};
+
+// The plot as a chart; it takes the focus but has no action of its own.
+class CPlotAccessible : public QAccessibleWidget {
+public:
+    explicit CPlotAccessible(CPlotButton* plot) : QAccessibleWidget(plot, QAccessible::Chart) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: return QString::fromLatin1(PLOT_ACCESSIBLE_NAME);
+        case QAccessible::Description:
+            return QStringLiteral("Charge and discharge of the battery over four hours, as recorded "
+                                  "and projected");
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+// The status light as an image named by what its colour means.
+class CStatusLightAccessible : public QAccessibleWidget {
+public:
+    explicit CStatusLightAccessible(CStatusLight* light) : QAccessibleWidget(light, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* light = static_cast<const CStatusLight*>(widget());
+        switch (t) {
+        case QAccessible::Name: return light->Meaning();
+        case QAccessible::Description: return CStatusLight::Legend();
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* ControlsFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(CGaugeCtrl::staticMetaObject.className())) {
+        if (auto* gauge = qobject_cast<CGaugeCtrl*>(object)) {
+            return new CGaugeAccessible(gauge);
+        }
+    } else if (className == QLatin1String(CPlotButton::staticMetaObject.className())) {
+        if (auto* plot = qobject_cast<CPlotButton*>(object)) {
+            return new CPlotAccessible(plot);
+        }
+    } else if (className == QLatin1String(CStatusLight::staticMetaObject.className())) {
+        if (auto* light = qobject_cast<CStatusLight*>(object)) {
+            return new CStatusLightAccessible(light);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallAccessibleControls()
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(&ControlsFactory);
+    }
+}
+
+QString GaugeColourMeaning(int colorState)
+{
+    switch (colorState) {
+    case 1: return QStringLiteral("battery critical");
+    case 2: return QStringLiteral("battery low");
+    case 3: return QStringLiteral("no charge level reported");
+    case 4: return QStringLiteral("battery high");
+    default: return QStringLiteral("battery status unknown or no battery");
+    }
+}
+
+}  // namespace voltrace

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace voltrace {
+
+// The lock's and the show socket's name for a data file: a hash of its canonical path,
+// so every name of one file (a link, a relative path) gives the same key.
+QString InstanceKey(const std::string& dataPath);
+
+// One window per data file. The first start takes a lock in the lock directory and
+// listens there for show requests; a later start on the same data file asks the first
+// to show its window instead of opening a second one.
+class CInstanceGuard : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        FIRST,      // this process holds the lock and takes show requests
+        SHOWN,      // another process holds it and was asked to show its window
+        NO_ANSWER,  // another process holds it and did not answer
+        NO_LOCK,    // no lock could be taken (no lock directory, say): run unguarded
+    };
+
+    // lockDirectory from PrepareLockDirectory; "" gives NO_LOCK.
+    CInstanceGuard(QString lockDirectory, const std::string& dataPath, QObject* parent = nullptr);
+    ~CInstanceGuard() override;
+
+    // Takes the lock, taking over a stale one whose process has gone; when another
+    // process holds it, sends it the show request with activationToken (the starting
+    // desktop's XDG_ACTIVATION_TOKEN, possibly empty).
+    Outcome Acquire(const QByteArray& activationToken);
+
+    bool HoldsLock() const { return m_lock && m_lock->isLocked(); }
+    QString LockPath() const { return m_lockPath; }
+    QString SocketPath() const { return m_socketPath; }
+
+signals:
+    // A later start asked for the window; token is its activation token or empty.
+    void showRequested(const QByteArray& activationToken);
+
+private:
+    bool AskRunningInstance(const QByteArray& activationToken);
+    void OnNewConnection();
+
+    QString m_lockPath;
+    QString m_socketPath;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer m_server;
+};
+
+}  // namespace voltrace

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "linux/shell/program_start.h"
+
+#include "core/atomic_file.h"
+#include "core/data_path.h"
+#include "core/profile_store.h"
+#include "linux/cli/autostart.h"
+#include "linux/cli/display_check.h"
+#include "linux/cli/lock_directory.h"
+#include "linux/shell/exit_signals.h"
+#include "linux/shell/instance_guard.h"
+#include "linux/shell/monitor_app.h"
+#include "linux/shell/save_warning.h"
+#include "linux/shell/status_command.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace voltrace {
+
+namespace {
+
+// How long the exit waits for the notification about a failed save to leave.
+constexpr int NOTIFICATION_FLUSH_MS = 1000;
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+int RunProgram(int& argc, char** argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("voltrace"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VOLTRACE_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    switch (commandLine.mode) {
+    case ProgramMode::HELP:
+    case ProgramMode::VERSION: std::fputs(commandLine.text.c_str(), stdout); return 0;
+    case ProgramMode::USAGE_ERROR: std::fprintf(stderr, "%s\n", commandLine.text.c_str()); return 2;
+    case ProgramMode::AUTOSTART: return RunAutostart(commandLine);
+    case ProgramMode::STATUS:
+    case ProgramMode::WATCH:
+    case ProgramMode::EXPORT_CSV: return RunStatusMode(argc, argv, commandLine);
+    case ProgramMode::WINDOW: break;
+    }
+    return RunWindowProgram(argc, argv, commandLine);
+}
+
+int RunAutostart(const CommandLine& commandLine)
+{
+    const std::string entry = AutostartEntryPath(Environment("XDG_CONFIG_HOME"), ReadDataEnvironment().home);
+    // An installed program copies the entry it brings; any other names itself by its path.
+    const std::string exec = AutostartExec();
+    const std::string installed = exec == "voltrace" ? InstalledAutostartTemplate() : std::string();
+    bool ok = false;
+    const std::string line = SetAutostart(commandLine.autostartOn, entry,
+                                          installed.empty() ? AutostartEntryText(exec) : installed, ok);
+    std::fprintf(ok ? stdout : stderr, "%s\n", line.c_str());
+    return ok ? 0 : 1;
+}
+
+int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
+{
+    // Decided before Qt is asked for a window, which would abort the process.
+    if (!HasGraphicalSession(ReadDisplayEnvironment(), std::vector<std::string>(argv, argv + argc))) {
+        std::fprintf(stderr, "%s\n", NO_GRAPHICAL_SESSION_MESSAGE);
+        return 2;
+    }
+    const DataEnvironment environment = ReadDataEnvironment();
+    const std::string directory = ChooseDataDirectory(commandLine.location, commandLine.dataDir, environment);
+    if (commandLine.location != DataLocation::WORKING_DIRECTORY) {
+        std::error_code error;
+        std::filesystem::create_directories(directory, error);
+        if (error) {
+            std::fprintf(stderr, "voltrace: cannot make the data directory %s: %s\n", directory.c_str(),
+                         error.message().c_str());
+        }
+    }
+    const std::string dataPath = MakeDataPath(directory);
+
+    // The window repaints a few small places once a second. Plain image transfers to the
+    // X server need no completion events, where shared-memory ones wake two threads per
+    // repaint; the user's own setting is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+    // The process-wide objects in their order: the application, then the profile store
+    // with its load from the data file. The tray's activations arrive as Qt signals, so
+    // no callback message is registered.
+    CMonitorApp app(argc, argv);
+    // Termination signals and the session's end close the window the ordinary way, so
+    // the store's exit-time save happens once; handled from before the store loads.
+    InstallExitSignalHandlers(&app, [&app] { app.OnExitRequest(); });
+
+    CInstanceGuard guard(
+        QString::fromStdString(PrepareLockDirectory(Environment("XDG_RUNTIME_DIR"), ::getuid())), dataPath);
+    switch (guard.Acquire(qgetenv("XDG_ACTIVATION_TOKEN"))) {
+    case CInstanceGuard::Outcome::SHOWN:
+        std::printf("voltrace: already running for %s; its window is shown\n", dataPath.c_str());
+        return 0;
+    case CInstanceGuard::Outcome::NO_ANSWER:
+        std::fprintf(stderr,
+                     "voltrace: another Voltrace holds %s and did not answer; not starting a second one\n",
+                     dataPath.c_str());
+        return 1;
+    case CInstanceGuard::Outcome::NO_LOCK:
+        std::fprintf(stderr,
+                     "voltrace: no lock could be taken for %s; a second window on it would not be noticed\n",
+                     dataPath.c_str());
+        break;
+    case CInstanceGuard::Outcome::FIRST: break;
+    }
+    if (guard.HoldsLock()) {
+        // Only the lock's holder saves this file, so any temporary file beside it is a
+        // killed save's.
+        RemoveLeftoverTemporaries(dataPath);
+    }
+    if (commandLine.location == DataLocation::XDG) {
+        // Safe without the lock too: the copy never replaces a file that is there.
+        CopyHomeDataFile(MakeDataPath(environment.home), dataPath);
+    }
+    SetProfileStorePath(dataPath);
+    CProfileStore& store = GetProfileStore();
+
+    CSaveWarning warning(dataPath);
+    QObject::connect(&app, &CMonitorApp::profilesSaved, &warning, &CSaveWarning::Report);
+    QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
+
+    app.InitInstance();
+    // The exit-time save, while the lock is still held; the store's destructor then has
+    // nothing left to do.
+    warning.Report(store.SaveAtExit());
+    warning.Flush(NOTIFICATION_FLUSH_MS);
+    return 0;
+}
+
+}  // namespace voltrace

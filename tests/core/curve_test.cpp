@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "tests/core/core_test_support.h"
+
+#include "core/curve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace voltrace {
+
+namespace {
+
+constexpr std::int64_t START = 1'700'000'000;
+
+TEST(Curve, MeasuredStatesAreTheOlderAndTheCurrentOnly)
+{
+    EXPECT_FALSE(IsMeasured(SAMPLE_EMPTY));
+    EXPECT_FALSE(IsMeasured(SAMPLE_PROJECTED));
+    EXPECT_FALSE(IsMeasured(SAMPLE_SPARE));
+    EXPECT_TRUE(IsMeasured(SAMPLE_OLDER));
+    EXPECT_TRUE(IsMeasured(SAMPLE_CURRENT));
+    EXPECT_FALSE(IsMeasured(5));
+    EXPECT_FALSE(IsMeasured(-1));
+}
+
+TEST(ShiftCurveFrom, AddsAndLimitsFromTheIndexOn)
+{
+    struct Case {
+        double value;
+        double delta;
+        double result;
+        std::int32_t state;
+    };
+    const Case cases[] = {
+        {199.5, 1.0, 200.0, SAMPLE_EMPTY},  // 200.5 is limited
+        {199.5, 0.5, 200.0, SAMPLE_CURRENT},
+        {-99.5, -0.5, -100.0, SAMPLE_CURRENT},
+        {-99.5, -0.6, -100.0, SAMPLE_EMPTY},
+        {10.0, 0.0, 10.0, SAMPLE_CURRENT},
+        {10.0, std::numeric_limits<double>::infinity(), 200.0, SAMPLE_EMPTY},
+        {10.0, std::numeric_limits<double>::quiet_NaN(), 0.0, SAMPLE_EMPTY},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        FakeClock clock(START);
+        CProfileStore store(clock, dir.File("Voltrace.dat"));
+        FillCurve(store, CURVE_CHARGE, c.value, SAMPLE_CURRENT);
+        ShiftCurveFrom(store, CURVE_CHARGE, 100, c.delta);
+        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][99], c.value);
+        EXPECT_EQ(store.m_state[CURVE_CHARGE][99], SAMPLE_CURRENT);
+        const auto label = ::testing::Message() << c.value << " + " << c.delta;
+        for (const int j : {100, 239}) {
+            EXPECT_EQ(store.m_state[CURVE_CHARGE][j], c.state) << label;
+            if (std::isnan(c.result)) {
+                EXPECT_TRUE(std::isnan(store.m_value[CURVE_CHARGE][j])) << label;
+            } else {
+                EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][j], c.result) << label;
+            }
+        }
+        EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][100], 80.0) << "the other curve stays";
+        store.SaveAtExit();
+    }
+}
+
+TEST(ShiftCurveFrom, DoesNothingFromTheEnd)
+{
+    TempDir dir;
+    FakeClock clock(START);
+    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    ShiftCurveFrom(store, CURVE_CHARGE, SAMPLES_PER_CURVE, 500.0);
+    ShiftCurveFrom(store, CURVE_CHARGE, 239, 1.0);
+    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][238], 119.0);
+    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][239], 120.5);
+    store.SaveAtExit();
+}
+
+}  // namespace
+
+}  // namespace voltrace

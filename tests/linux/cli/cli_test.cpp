@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: MIT
+#include "linux/cli/autostart.h"
+#include "linux/cli/command_line.h"
+#include "linux/cli/data_location.h"
+#include "linux/cli/display_check.h"
+#include "linux/cli/lock_directory.h"
+#include "linux/shell/instance_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace voltrace {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "voltrace-cli-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        m_path = pattern;
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DataLocation, TheDirectoryFollowsTheOption)
+{
+    const DataEnvironment environment{"/work/here", "/home/ann", "/data/xdg"};
+    const DataEnvironment noXdg{"/work/here", "/home/ann", ""};
+    const DataEnvironment relativeXdg{"/work/here", "/home/ann", "rel/xdg"};
+    struct Case {
+        DataLocation location;
+        const char* dataDir;
+        const DataEnvironment& environment;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {DataLocation::WORKING_DIRECTORY, "", environment, "/work/here"},
+        {DataLocation::DIRECTORY, "/srv/profiles", environment, "/srv/profiles"},
+        {DataLocation::DIRECTORY, "sub/dir", environment, "/work/here/sub/dir"},
+        {DataLocation::DIRECTORY, "../up", environment, "/work/up"},
+        {DataLocation::XDG, "", environment, "/data/xdg/voltrace"},
+        {DataLocation::XDG, "", noXdg, "/home/ann/.local/share/voltrace"},
+        // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
+        {DataLocation::XDG, "", relativeXdg, "/home/ann/.local/share/voltrace"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseDataDirectory(c.location, c.dataDir, c.environment), c.expected) << c.dataDir;
+    }
+}
+
+TEST(DataLocation, TheFirstXdgStartCopiesTheHomeFileOnceAndNeverOverwrites)
+{
+    TempDir dir;
+    const std::string home = dir.File("Voltrace.dat");
+    const std::string xdg = dir.File("xdg.dat");
+    EXPECT_FALSE(CopyHomeDataFile(home, xdg)) << "no home file: nothing to copy";
+    EXPECT_FALSE(fs::exists(xdg));
+
+    Write(home, "home profiles");
+    EXPECT_TRUE(CopyHomeDataFile(home, xdg));
+    EXPECT_EQ(Read(xdg), "home profiles");
+    EXPECT_EQ(Read(home), "home profiles") << "copied, not moved";
+
+    Write(home, "newer home profiles");
+    EXPECT_FALSE(CopyHomeDataFile(home, xdg));
+    EXPECT_EQ(Read(xdg), "home profiles") << "an existing file is never overwritten";
+
+    // A special file in the home directory is no data file to copy.
+    const std::string fifo = dir.File("fifo.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(CopyHomeDataFile(fifo, dir.File("other.dat")));
+    EXPECT_FALSE(fs::exists(dir.File("other.dat")));
+    EXPECT_FALSE(fs::exists(dir.File("xdg.dat.copy"))) << "no partial copy left";
+}
+
+TEST(DataLocation, ReadersWithoutAWindowTakeTheHomeFileUntilItIsCopied)
+{
+    TempDir dir;
+    const DataEnvironment environment{dir.File("work"), dir.File(""), ""};
+    const std::string xdgFile = dir.File("xdg/Voltrace.dat");
+    EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+    Write(dir.File("Voltrace.dat"), "home");
+    EXPECT_EQ(fs::path(ReadableDataPath(DataLocation::XDG, xdgFile, environment)),
+              fs::path(dir.File("Voltrace.dat")));
+    EXPECT_EQ(ReadableDataPath(DataLocation::WORKING_DIRECTORY, "/w/Voltrace.dat", environment),
+              "/w/Voltrace.dat");
+    fs::create_directory(dir.File("xdg"));
+    Write(xdgFile, "xdg");
+    EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+}
+
+TEST(InstanceKey, EveryNameOfOneFileGivesOneKeyAndOtherFilesOthers)
+{
+    TempDir dir;
+    fs::create_directory(dir.File("real"));
+    const std::string file = dir.File("real/Voltrace.dat");
+    Write(file, "x");
+    ASSERT_EQ(::symlink(file.c_str(), dir.File("link.dat").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("real").c_str(), dir.File("linkdir").c_str()), 0);
+
+    const QString key = InstanceKey(file);
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_TRUE(std::all_of(key.begin(), key.end(),
+                            [](QChar c) { return QStringLiteral("0123456789abcdef").contains(c); }));
+    EXPECT_EQ(InstanceKey(dir.File("link.dat")), key);
+    EXPECT_EQ(InstanceKey(dir.File("linkdir/Voltrace.dat")), key);
+    EXPECT_EQ(InstanceKey(dir.File("real/../real/./Voltrace.dat")), key);
+
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir.File("real"));
+    EXPECT_EQ(InstanceKey("Voltrace.dat"), key) << "a relative name";
+    fs::current_path(saved);
+
+    // A file not there yet has its key, the same before and after it is made.
+    const std::string missing = dir.File("linkdir/Other.dat");
+    const QString missingKey = InstanceKey(missing);
+    EXPECT_NE(missingKey, key);
+    Write(dir.File("real/Other.dat"), "y");
+    EXPECT_EQ(InstanceKey(missing), missingKey);
+}
+
+TEST(LockDirectory, PrivateUnderTheRuntimeDirectoryElseAPrivateFallback)
+{
+    TempDir dir;
+    const unsigned uid = ::getuid();
+    fs::create_directory(dir.File("runtime"));
+    fs::create_directory(dir.File("tmp"));
+
+    const std::string runtime = PrepareLockDirectory(dir.File("runtime"), uid, dir.File("tmp"));
+    EXPECT_EQ(runtime, dir.File("runtime/voltrace"));
+    struct stat info {};
+    ASSERT_EQ(::stat(runtime.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const std::string fallback = dir.File("tmp/voltrace-" + std::to_string(uid));
+    for (const char* runtimeDir : {"", "relative/dir"}) {
+        EXPECT_EQ(PrepareLockDirectory(runtimeDir, uid, dir.File("tmp")), fallback) << runtimeDir;
+    }
+    EXPECT_EQ(PrepareLockDirectory(dir.File("no-such-runtime"), uid, dir.File("tmp")), fallback);
+
+    // A fallback that others may enter, or that is a link, is refused.
+    fs::remove(fallback);
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
+    EXPECT_EQ(PrepareLockDirectory("", uid, dir.File("tmp")), "");
+    fs::remove(fallback);
+    ASSERT_EQ(::symlink(dir.File("runtime").c_str(), fallback.c_str()), 0);
+    EXPECT_EQ(PrepareLockDirectory("", uid, dir.File("tmp")), "");
+    // Someone else's directory is refused too.
+    fs::remove(fallback);
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    EXPECT_EQ(PrepareLockDirectory("", uid + 1, dir.File("tmp")), "");
+}
+
+TEST(DisplayCheck, AWindowNeedsADisplayOfThePlatformAskedFor)
+{
+    struct Case {
+        DisplayEnvironment environment;
+        std::vector<std::string> arguments;
+        bool expected;
+    };
+    const std::vector<std::string> none{"voltrace"};
+    const Case cases[] = {
+        {{"", "", ""}, none, false},
+        {{":0", "", ""}, none, true},
+        {{"", "wayland-0", ""}, none, true},
+        {{"", "", "xcb"}, none, false},
+        {{"", "wayland-0", "xcb"}, none, false},
+        {{":0", "", "wayland"}, none, false},
+        {{"", "wayland-0", "wayland-egl"}, none, true},
+        {{":0", "", "wayland;xcb"}, none, true},
+        {{"", "", "wayland;xcb"}, none, false},
+        {{"", "", "offscreen"}, none, true},
+        {{"", "", "xcb:nograb"}, none, false},
+        {{"", "", "offscreen"}, {"voltrace", "-platform", "xcb"}, false},
+        {{"", "", ""}, {"voltrace", "-platform", "offscreen"}, true},
+        {{"", "", ""}, {"voltrace", "--platform=offscreen"}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HasGraphicalSession(c.environment, c.arguments), c.expected)
+            << "DISPLAY=" << c.environment.display << " WAYLAND_DISPLAY=" << c.environment.waylandDisplay
+            << " QT_QPA_PLATFORM=" << c.environment.qpaPlatform << " args " << c.arguments.size();
+    }
+}
+
+TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
+{
+    struct Case {
+        QStringList arguments;
+        ProgramMode mode;
+        DataLocation location;
+        StatusFormat format;
+    };
+    using M = ProgramMode;
+    using L = DataLocation;
+    using F = StatusFormat;
+    const Case cases[] = {
+        {{}, M::WINDOW, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--xdg"}, M::WINDOW, L::XDG, F::TEXT},
+        {{"--data-dir", "/d"}, M::WINDOW, L::DIRECTORY, F::TEXT},
+        {{"--data-dir=/d", "-platform", "xcb"}, M::WINDOW, L::DIRECTORY, F::TEXT},
+        {{"--help"}, M::HELP, L::WORKING_DIRECTORY, F::TEXT},
+        {{"-h"}, M::HELP, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--version"}, M::VERSION, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--autostart", "on"}, M::AUTOSTART, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--status", "--xdg"}, M::STATUS, L::XDG, F::TEXT},
+        {{"--json"}, M::STATUS, L::WORKING_DIRECTORY, F::JSON},
+        {{"--format", "waybar"}, M::STATUS, L::WORKING_DIRECTORY, F::WAYBAR},
+        {{"--watch", "--format", "waybar"}, M::WATCH, L::WORKING_DIRECTORY, F::WAYBAR},
+        {{"--watch", "--json", "--data-dir", "x"}, M::WATCH, L::DIRECTORY, F::JSON},
+        {{"--export-csv", "-"}, M::EXPORT_CSV, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--bogus"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"extra"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--xdg", "--data-dir", "/d"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--autostart", "maybe"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--autostart", "on", "--status"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--export-csv", "-", "--watch"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--format", "xml"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--json", "--format", "waybar"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = ParseCommandLine(QStringList{"voltrace"} + c.arguments);
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(parsed.mode, c.mode) << parsed.text;
+        if (c.mode != M::USAGE_ERROR) {
+            EXPECT_EQ(parsed.location, c.location);
+            EXPECT_EQ(parsed.format, c.format);
+        } else {
+            EXPECT_NE(parsed.text.find("voltrace: "), std::string::npos);
+            EXPECT_EQ(parsed.text.find('\n'), std::string::npos) << "one line";
+        }
+    }
+    EXPECT_EQ(ParseCommandLine({"voltrace", "--data-dir", "rel/d"}).dataDir, "rel/d");
+    EXPECT_EQ(ParseCommandLine({"voltrace", "--export-csv", "out.csv"}).exportTarget, "out.csv");
+    EXPECT_TRUE(ParseCommandLine({"voltrace", "--autostart", "on"}).autostartOn);
+    EXPECT_FALSE(ParseCommandLine({"voltrace", "--autostart", "off"}).autostartOn);
+}
+
+TEST(Autostart, TheEntryStartsTheProgramWithXdgAndIsRemovedAgain)
+{
+    EXPECT_EQ(AutostartEntryPath("/cfg", "/home/ann"), "/cfg/autostart/io.github.voltrace.Voltrace.desktop");
+    EXPECT_EQ(AutostartEntryPath("", "/home/ann"),
+              "/home/ann/.config/autostart/io.github.voltrace.Voltrace.desktop");
+    EXPECT_NE(AutostartEntryText("voltrace").find("\nExec=voltrace --xdg\n"), std::string::npos);
+    EXPECT_NE(AutostartEntryText("/opt/my apps/voltrace").find("\nExec=\"/opt/my apps/voltrace\" --xdg\n"),
+              std::string::npos);
+    EXPECT_NE(AutostartEntryText("/opt/100%/voltrace").find("\nExec=\"/opt/100%%/voltrace\" --xdg\n"),
+              std::string::npos);
+
+    TempDir dir;
+    const std::string entry = AutostartEntryPath(dir.File("config"), dir.File(""));
+    bool ok = false;
+    SetAutostart(true, entry, AutostartEntryText("voltrace"), ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Read(entry), AutostartEntryText("voltrace"));
+    SetAutostart(false, entry, "", ok);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(fs::exists(entry));
+    const std::string again = SetAutostart(false, entry, "", ok);
+    EXPECT_TRUE(ok) << "removing an absent entry is no failure";
+    EXPECT_NE(again.find("no login entry"), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace voltrace

@@ -1,0 +1,250 @@
+# SPDX-License-Identifier: MIT
+"""The modes without a window, run as a status bar runs them: --status, --json,
+--format waybar, --watch and --export-csv, against a mocked UPower on a private bus and
+with no display. They read the data file and never write, lock or clean anything."""
+
+import json
+import os
+import re
+import select
+import signal
+import struct
+import time
+import unittest
+
+from harness import (Battery, DATA_FILE_NAME, SAMPLES_PER_CURVE, STATE_CHARGING,
+                     STATE_DISCHARGING, STATE_FULLY_CHARGED, Session, private_mount_wrapper)
+
+NO_DISPLAY = ("DISPLAY", "WAYLAND_DISPLAY")
+SAMPLE_PROJECTED = 1
+SAMPLE_OLDER = 3
+STATE_NAMES = ["empty", "projected", "spare", "older", "current"]
+
+# The platform's figures for the harness's battery at 57 %: 28.5 Wh left at 10 W of a
+# 50 Wh battery.
+PLATFORM_REMAINING_S = 10260
+PLATFORM_FULL_LIFE_S = 18000
+
+
+def recorded_discharge_file():
+    """A data file whose discharge curve was measured at a steady 0.5 points a minute from
+    full to empty in 200 minutes: at 57 % (43 points used) 114 minutes remain."""
+    charge = [min(0.5 * i, 200.0) for i in range(SAMPLES_PER_CURVE)]
+    discharge = [min(0.5 * i, 100.0) for i in range(SAMPLES_PER_CURVE)]
+    states = [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE \
+        + [SAMPLE_OLDER] * 201 + [SAMPLE_PROJECTED] * 39
+    return struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
+        + struct.pack("<2i", 0, 201)
+
+
+PROFILE_REMAINING_S = 114 * 60
+
+
+class StatusCommandTest(unittest.TestCase):
+
+    def assert_untouched(self, session, before):
+        self.assertEqual(session.read_data_file(), before)
+        self.assertEqual(sorted(os.listdir(session.workdir)), [DATA_FILE_NAME])
+        runtime = session.env["XDG_RUNTIME_DIR"]
+        self.assertEqual(os.listdir(runtime), [], "a mode without a window made a lock")
+
+    def test_the_three_forms_read_the_platform_and_the_profile(self):
+        stored = recorded_discharge_file()
+        with Session(start_program=False, data=stored, battery=Battery(percentage=57)) as s:
+            os.utime(s.data_path, (1_600_000_000, 1_600_000_000))
+            text = s.run(["--status"], unset=NO_DISPLAY)
+            as_json = s.run(["--json"], unset=NO_DISPLAY)
+            waybar = s.run(["--format", "waybar"], unset=NO_DISPLAY)
+            for result in (text, as_json, waybar):
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
+            self.assert_untouched(s, stored)
+            self.assertEqual(os.stat(s.data_path).st_mtime, 1_600_000_000)
+
+        status = json.loads(as_json.stdout)
+        self.assertEqual(status["source"], "Battery")
+        self.assertEqual(status["percent"], 57)
+        self.assertIs(status["charging"], False)
+        self.assertIs(status["on_battery"], True)
+        self.assertEqual(status["flags"], 0)
+        self.assertEqual(status["remaining_s"], PLATFORM_REMAINING_S)
+        self.assertEqual(status["full_life_s"], PLATFORM_FULL_LIFE_S)
+        self.assertIsInstance(status["profile_remaining_s"], int)
+        self.assertLessEqual(abs(status["profile_remaining_s"] - PROFILE_REMAINING_S), 90,
+                             status["profile_remaining_s"])
+        self.assertIs(status["profile_extrapolated"], False)
+        self.assertEqual(status["data_file"], os.path.join(s.workdir, DATA_FILE_NAME))
+
+        profile = status["profile_remaining_s"]
+        hours_minutes = "%d:%02d" % (profile // 3600, profile // 60 % 60)
+        self.assertEqual(text.stdout.strip(),
+                         "Battery 57%% discharging, 2:51 left (profile %s)" % hours_minutes)
+        bar = json.loads(waybar.stdout)
+        self.assertEqual(bar, {"text": "57% " + hours_minutes, "tooltip": text.stdout.strip(),
+                               "class": "discharging", "percentage": 57})
+
+    def test_states_and_waybar_classes(self):
+        cases = [
+            (dict(percentage=70, state=STATE_CHARGING, on_battery=False, time_to_full=1800),
+             "A/C Power 70% charging", "charging"),
+            (dict(percentage=100, state=STATE_FULLY_CHARGED, on_battery=False, energy_rate=0.0),
+             "A/C Power 100% full", "full"),
+            (dict(percentage=80, state=STATE_DISCHARGING, on_battery=False, energy_rate=0.0),
+             "A/C Power 80% not charging", "full"),
+            (dict(percentage=20, state=STATE_DISCHARGING, on_battery=True, energy_rate=10.0),
+             "Battery 20% discharging, 1:00 left", "low"),
+            (dict(percentage=3, state=STATE_DISCHARGING, on_battery=True, energy_rate=10.0),
+             "Battery 3% discharging, 0:09 left", "critical"),
+        ]
+        with Session(start_program=False) as s:
+            for battery, line, css_class in cases:
+                with self.subTest(line=line):
+                    s.set_battery(**battery)
+                    text = s.run(["--status"], unset=NO_DISPLAY)
+                    self.assertEqual(text.returncode, 0, text.stderr)
+                    self.assertEqual(text.stdout.strip(), line)
+                    bar = json.loads(s.run(["--format", "waybar"], unset=NO_DISPLAY).stdout)
+                    self.assertEqual(bar["class"], css_class)
+                    self.assertEqual(bar["percentage"], battery["percentage"])
+                    self.assertEqual(bar["tooltip"], line)
+
+    def test_a_missing_or_damaged_data_file_leaves_only_the_profile_unknown(self):
+        cases = {"missing": None, "short": b"\xff" * 100, "garbage": os.urandom(5768),
+                 "directory": "dir"}
+        for name, content in cases.items():
+            with self.subTest(data=name), Session(start_program=False) as s:
+                if content == "dir":
+                    os.mkdir(s.data_path)
+                elif content is not None:
+                    with open(s.data_path, "wb") as f:
+                        f.write(content)
+                result = s.run(["--json"], unset=NO_DISPLAY)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                status = json.loads(result.stdout)
+                self.assertIsNone(status["profile_remaining_s"])
+                self.assertIsNone(status["profile_extrapolated"])
+                self.assertEqual(status["percent"], 57)
+                self.assertEqual(status["remaining_s"], PLATFORM_REMAINING_S)
+                text = s.run(["--status"], unset=NO_DISPLAY).stdout.strip()
+                self.assertEqual(text, "Battery 57% discharging, 2:51 left")
+                self.assertEqual(os.path.exists(s.data_path), content is not None)
+
+    def test_watch_prints_each_change_and_ends_on_sigterm(self):
+        with Session(start_program=False) as s:
+            watch = s.spawn(["--watch"], unset=NO_DISPLAY)
+            lines = []
+
+            def next_line(timeout=10):
+                ready, _, _ = select.select([watch.stdout], [], [], timeout)
+                self.assertTrue(ready, "no new line; so far %r" % lines)
+                lines.append(watch.stdout.readline().decode().strip())
+                return lines[-1]
+
+            self.assertEqual(next_line(), "Battery 57% discharging, 2:51 left")
+            s.set_battery(percentage=50)
+            self.assertTrue(next_line().startswith("Battery 50% discharging"), lines)
+            # The window saves a recorded profile: the next line carries its figure.
+            with open(s.data_path + ".new", "wb") as f:
+                f.write(recorded_discharge_file())
+            os.rename(s.data_path + ".new", s.data_path)
+            self.assertRegex(next_line(), r"^Battery 50% discharging, \d:\d\d left \(profile \d:\d\d\)$")
+            s.set_battery(percentage=70, state=STATE_CHARGING, on_battery=False, time_to_full=900)
+            self.assertEqual(next_line(), "A/C Power 70% charging")
+            # Nothing changes: nothing is printed.
+            ready, _, _ = select.select([watch.stdout], [], [], 2.5)
+            self.assertFalse(ready, "a line without a change")
+            watch.send_signal(signal.SIGTERM)
+            self.assertEqual(watch.wait(5), 0)
+            watch.stdout.close()
+
+    def test_watch_ends_when_its_output_is_closed(self):
+        with Session(start_program=False) as s:
+            watch = s.spawn(["--watch", "--format", "waybar"], unset=NO_DISPLAY)
+            ready, _, _ = select.select([watch.stdout], [], [], 10)
+            self.assertTrue(ready)
+            self.assertEqual(json.loads(watch.stdout.readline())["percentage"], 57)
+            watch.stdout.close()
+            self.assertEqual(watch.wait(5), 0)
+
+    def test_export_csv_gives_every_stored_sample(self):
+        stored = recorded_discharge_file()
+        # One distinctive fraction and one state of each kind on the charge curve.
+        values = list(struct.unpack_from("<480d", stored, 0))
+        states = list(struct.unpack_from("<480i", stored, 3840))
+        values[5], values[6] = 0.1 + 0.2, -12.75
+        states[0:5] = [0, 1, 2, 3, 4]
+        stored = struct.pack("<480d", *values) + struct.pack("<480i", *states) + stored[5760:]
+        with Session(start_program=False, data=stored) as s:
+            to_stdout = s.run(["--export-csv", "-"], unset=NO_DISPLAY,
+                              env_changes={"LC_ALL": "de_DE.UTF-8", "LANG": "de_DE.UTF-8"})
+            self.assertEqual(to_stdout.returncode, 0, to_stdout.stderr)
+            to_file = s.run(["--export-csv", "profiles.csv"], unset=NO_DISPLAY)
+            self.assertEqual(to_file.returncode, 0, to_file.stderr)
+            with open(os.path.join(s.workdir, "profiles.csv")) as f:
+                self.assertEqual(f.read(), to_stdout.stdout)
+            refused = s.run(["--export-csv", DATA_FILE_NAME], unset=NO_DISPLAY)
+            self.assertNotEqual(refused.returncode, 0)
+            self.assertEqual(s.read_data_file(), stored)
+
+        rows = to_stdout.stdout.splitlines()
+        self.assertEqual(rows[0], "profile,minute,value,charge_percent,state")
+        self.assertEqual(len(rows), 1 + 2 * SAMPLES_PER_CURVE)
+        for n, row in enumerate(rows[1:]):
+            curve, i = divmod(n, SAMPLES_PER_CURVE)
+            profile, minute, value, percent, state = row.split(",")
+            self.assertEqual(profile, ["charge", "discharge"][curve])
+            self.assertEqual(int(minute), i)
+            self.assertEqual(float(value), values[n], row)
+            self.assertEqual(float(percent), values[n] if curve == 0 else 100.0 - values[n], row)
+            self.assertEqual(state, STATE_NAMES[states[n]], row)
+
+    def run_with_tree(self, session, tree, args):
+        """Runs the program with the directory tree mounted over the machine's power_supply."""
+        wrapper = private_mount_wrapper(tree, "/sys/class/power_supply")
+        if wrapper is None:
+            self.skipTest("no mount namespace can be made here")
+        return session.run(args, unset=NO_DISPLAY, wrapper=wrapper)
+
+    def test_without_upower_the_kernel_tree_is_read(self):
+        with Session(start_program=False) as s:
+            s.stop_upower()
+            tree = os.path.join(s.workdir, "..", "tree")
+            battery = os.path.join(tree, "BAT0")
+            mains = os.path.join(tree, "AC")
+            os.makedirs(battery)
+            os.makedirs(mains)
+            for directory, attributes in (
+                    (battery, {"type": "Battery", "status": "Discharging", "present": "1",
+                               "capacity": "40", "energy_now": "20000000",
+                               "energy_full": "50000000", "power_now": "10000000"}),
+                    (mains, {"type": "Mains", "online": "0"})):
+                for name, value in attributes.items():
+                    with open(os.path.join(directory, name), "w") as f:
+                        f.write(value + "\n")
+            started = time.monotonic()
+            text = self.run_with_tree(s, tree, ["--status"])
+            self.assertLess(time.monotonic() - started, 5)
+            self.assertEqual(text.returncode, 0, text.stderr)
+            self.assertEqual(text.stdout.strip(), "Battery 40% discharging, 2:00 left")
+
+            # No battery at all: an empty tree.
+            empty = os.path.join(s.workdir, "..", "empty-tree")
+            os.mkdir(empty)
+            text = self.run_with_tree(s, empty, ["--status"])
+            as_json = self.run_with_tree(s, empty, ["--json"])
+            for result in (text, as_json):
+                self.assertEqual(result.returncode, 0, result.stderr)
+            status = json.loads(as_json.stdout)
+            self.assertIsNone(status["percent"])
+            self.assertIsNone(status["remaining_s"])
+            self.assertIsNone(status["profile_remaining_s"])
+            # A machine without a battery runs on mains, as the platform layer reports it.
+            self.assertEqual(text.stdout.strip(), "A/C Power **% no battery")
+            self.assertEqual(status["state"], "no battery")
+            bar = json.loads(self.run_with_tree(s, empty, ["--format", "waybar"]).stdout)
+            self.assertEqual(bar, {"text": "**%", "tooltip": "A/C Power **% no battery",
+                                   "class": "unknown"})
+
+
+if __name__ == "__main__":
+    unittest.main()

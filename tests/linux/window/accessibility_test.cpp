@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+// The main window's keyboard focus frame and its status light for assistive technology,
+// offscreen: what a user sees must not change by a pixel unless the keyboard moved
+// the focus onto the plot.
+#include "linux/print/window_picture.h"
+#include "linux/shell/monitor_dlg.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_power.h"
+#include "tests/support/recording_qt_tray_shell.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPainter>
+#include <QPicture>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace voltrace {
+
+namespace {
+
+QImage Picture(const QPicture& picture)
+{
+    QImage image(picture.boundingRect().size() + QSize(1, 1), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    painter.drawPicture(-picture.boundingRect().topLeft(), picture);
+    return image;
+}
+
+class WindowAccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = std::make_unique<CProfileStore>(m_clock, m_dir.filePath("Voltrace.dat").toStdString());
+        m_window = std::make_unique<CMonitorDlg>(
+            MonitorServices{m_power, m_keepAwake, m_tray, [] { return true; }, *m_store, m_clock});
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_store.reset();
+    }
+
+    void ShowActive()
+    {
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void Tick(std::optional<PowerStatusRecord> reading)
+    {
+        m_power.script.push_back(reading);
+        m_window->OnTimer(TIMER_STATUS_TICK);
+    }
+
+    // The plot's pixels as the window shows them.
+    QImage PlotOnScreen() const
+    {
+        CPlotButton& plot = m_window->Plot();
+        return m_window->grab(plot.geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The plot's own picture, as it paints with no focus at all.
+    QImage PlotWithoutFocus() const
+    {
+        CPlotButton& plot = m_window->Plot();
+        QImage image(plot.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        plot.PaintControl(painter, false);
+        return image;
+    }
+
+    QTemporaryDir m_dir;
+    FakeClock m_clock;
+    std::unique_ptr<CProfileStore> m_store;
+    ScriptedPowerSource m_power;
+    RecordingKeepAwake m_keepAwake;
+    RecordingQtTrayShell m_tray;
+    std::unique_ptr<CMonitorDlg> m_window;
+};
+
+TEST_F(WindowAccessibilityTest, StartUpPixelsAreThoseOfTheWindowWithoutItsAccessibleParts)
+{
+    ShowActive();
+    CPlotButton& plot = m_window->Plot();
+    // The window gives the plot the focus at start-up, and tells it "Tab" while showing.
+    ASSERT_TRUE(plot.hasFocus());
+    EXPECT_FALSE(plot.FocusFrameShown());
+    EXPECT_EQ(PlotOnScreen(), PlotWithoutFocus());
+
+    // The status light over the LED paints nothing: the window looks the same without it.
+    EXPECT_EQ(m_window->StatusLight().geometry(), m_window->LedRect());
+    const QImage withLight = m_window->grab().toImage();
+    m_window->StatusLight().hide();
+    EXPECT_EQ(m_window->grab().toImage(), withLight);
+}
+
+TEST_F(WindowAccessibilityTest, FocusFrameShowsOnlyWhileTheKeyboardBroughtTheFocus)
+{
+    ShowActive();
+    CPlotButton& plot = m_window->Plot();
+    const QRgb frame = qRgb(0, 0, 0);
+    const QRgb background = qRgb(80, 128, 176);
+
+    // Tab goes round the two tab stops, the check box and back to the plot.
+    QTest::keyClick(m_window.get(), Qt::Key_Tab);
+    ASSERT_TRUE(m_window->KeepAwakeCheck().hasFocus());
+    QTest::keyClick(m_window.get(), Qt::Key_Tab);
+    ASSERT_TRUE(plot.hasFocus());
+    EXPECT_TRUE(plot.FocusFrameShown());
+    const QImage framed = PlotOnScreen();
+    // A dotted ring one pixel inside the sunken frame; the frame itself stays.
+    EXPECT_EQ(framed.pixel(1, 1), frame);
+    EXPECT_EQ(framed.pixel(2, 1), background);
+    EXPECT_EQ(framed.pixel(3, 1), frame);
+    EXPECT_EQ(framed.pixel(1, 2), background);
+    EXPECT_EQ(framed.pixel(plot.width() - 2, plot.height() - 2), frame);
+    EXPECT_EQ(framed.pixel(0, 0), qRgb(0, 0, 0));
+    // Inside the ring nothing changes.
+    const QImage plain = PlotWithoutFocus();
+    EXPECT_EQ(framed.copy(2, 2, plot.width() - 4, plot.height() - 4),
+              plain.copy(2, 2, plot.width() - 4, plot.height() - 4));
+
+    const QImage printedFramed = Picture(RecordWindowPicture(*m_window));
+
+    // Backtab takes the focus away; the frame goes with it.
+    QTest::keyClick(m_window.get(), Qt::Key_Backtab);
+    ASSERT_FALSE(plot.hasFocus());
+    EXPECT_FALSE(plot.FocusFrameShown());
+    EXPECT_EQ(PlotOnScreen(), plain);
+
+    // Backtab back onto the plot frames it again; a click onto it does not.
+    QTest::keyClick(m_window.get(), Qt::Key_Backtab);
+    ASSERT_TRUE(plot.hasFocus());
+    EXPECT_TRUE(plot.FocusFrameShown());
+    m_window->KeepAwakeCheck().setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+    ASSERT_TRUE(plot.hasFocus());
+    EXPECT_FALSE(plot.FocusFrameShown());
+    EXPECT_EQ(PlotOnScreen(), PlotWithoutFocus());
+    // The page printed with the frame on the screen is the page printed without it.
+    EXPECT_TRUE(Picture(RecordWindowPicture(*m_window)) == printedFramed);
+}
+
+TEST_F(WindowAccessibilityTest, StatusLightNamesTheLightsColourNotItsBlink)
+{
+    struct Step {
+        std::optional<PowerStatusRecord> reading;
+        const char* name;
+    };
+    const Step steps[] = {
+        {std::nullopt, "Status light: grey, on external power, not charging"},  // before any reading
+        {Reading(0, 0, 57), "Status light: yellow, running on battery"},
+        {Reading(0, 0, 56), "Status light: yellow, running on battery"},  // the other blink image
+        {std::nullopt, "Status light: yellow, running on battery"},       // a failed read keeps it
+        {Reading(1, 8, 60), "Status light: green, charging"},
+        {Reading(1, 255, 60), "Status light: red, battery status unknown"},
+        {Reading(1, 1, 100), "Status light: grey, on external power, not charging"},
+    };
+    QAccessibleInterface* light = QAccessible::queryAccessibleInterface(&m_window->StatusLight());
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->role(), QAccessible::Graphic);
+    int blinkImages = 0;
+    for (const Step& step : steps) {
+        Tick(step.reading);
+        blinkImages |= 1 << m_window->Monitor().LedImage();
+        EXPECT_EQ(light->text(QAccessible::Name).toStdString(), step.name)
+            << "LED image " << m_window->Monitor().LedImage();
+    }
+    EXPECT_EQ(blinkImages & 0x30, 0x30) << "both yellow images were shown";
+}
+
+TEST_F(WindowAccessibilityTest, TheHiddenDefaultButtonIsNoAccessibleChild)
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window.get());
+    ASSERT_NE(window, nullptr);
+    QStringList roles;
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface* child = window->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(window->indexOfChild(child), i);
+        EXPECT_NE(child->role(), QAccessible::Button) << child->text(QAccessible::Name).toStdString();
+        EXPECT_NE(child->text(QAccessible::Name), "x");
+        roles << QString::number(child->role());
+    }
+    EXPECT_TRUE(roles.contains(QString::number(QAccessible::CheckBox)));
+    EXPECT_TRUE(roles.contains(QString::number(QAccessible::ProgressBar)));
+    EXPECT_TRUE(roles.contains(QString::number(QAccessible::Chart)));
+    EXPECT_TRUE(roles.contains(QString::number(QAccessible::Graphic)));
+}
+
+}  // namespace
+
+}  // namespace voltrace
