@@ -41,9 +41,7 @@ void RegisterShellMessages()
 CMonitorDlg::CMonitorDlg(const MonitorServices& services, HINSTANCE module)
     : m_hIcon(::LoadIconW(module, MAKEINTRESOURCEW(IDI_VOLTRACE))), m_tray(services.trayNotify),
       m_plot(services.store), m_recorder(services.store, services.clock),
-      m_monitor(services.powerSource, services.keepAwake, m_recorder, *this,
-                [store = &services.store] { store->SaveNow(); }),
-      m_services(services), m_module(module)
+      m_monitor(services.powerSource, services.keepAwake, m_recorder), m_services(services), m_module(module)
 {
 }
 
@@ -167,13 +165,13 @@ BOOL CMonitorDlg::OnInitDialog()
 
     m_ledImages.Create(m_module);
 
+    // The record first, then the one add with the first tip ("Tavvy").
     m_tray.SetCallbackMessage(g_trayMessage);
     m_tray.SetIcon(m_hIcon);
-    m_tray.SetTip("Tavvy");
     m_tray.m_ownerWnd = m_hWnd;
-    m_tray.AddIcon();
+    m_tray.m_rules.AddAtStart();
 
-    m_monitor.m_keepAwake = false;
+    m_monitor.SetKeepAwake(false);
 
     ::SetTimer(m_hWnd, TIMER_STATUS_TICK, 1000, nullptr);
     ::SetTimer(m_hWnd, TIMER_HOVER_TICK, 100, nullptr);
@@ -186,7 +184,7 @@ BOOL CMonitorDlg::OnInitDialog()
 void CMonitorDlg::OnTimer(UINT_PTR timerId)
 {
     if (timerId == TIMER_STATUS_TICK) {
-        m_monitor.OnSecondTick();
+        ApplyStatus(m_monitor.OnSecondTick());
     } else if (timerId == TIMER_HOVER_TICK) {
         m_plot.RefreshHover();
     }
@@ -214,7 +212,7 @@ void CMonitorDlg::OnPaint()
     } else {
         // The dialog's own background is erased by BeginPaint; the LED goes over it.
         const RECT led = LedRect();
-        m_ledImages.Draw(dc, led.left, led.top, m_monitor.LedImage());
+        m_ledImages.Draw(dc, led.left, led.top, m_ledImage);
     }
     ::EndPaint(m_hWnd, &paint);
 }
@@ -250,36 +248,31 @@ void CMonitorDlg::OnSysCommand(WPARAM /*command*/)
 
 void CMonitorDlg::HideToTray()
 {
-    if (!m_tray.m_added) {
-        // Without an icon nothing could bring a hidden window back: minimise it instead.
-        ::ShowWindow(m_hWnd, SW_MINIMIZE);
-        return;
-    }
-    ::ShowWindow(m_hWnd, SW_HIDE);
+    // Without an icon nothing could bring a hidden window back: it is minimised instead.
+    const TrayHide hide = HideForTrayHost(m_tray.m_rules.Added());
+    ::ShowWindow(m_hWnd, hide == TrayHide::Hide ? SW_HIDE : SW_MINIMIZE);
 }
 
 LRESULT CMonitorDlg::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam)
 {
-    if (LOWORD(lParam) != WM_LBUTTONDBLCLK) {
-        return 0;
-    }
-    if (::IsIconic(m_hWnd)) {
+    switch (RestoreForActivation(LOWORD(lParam) == WM_LBUTTONDBLCLK, ::IsIconic(m_hWnd) != FALSE)) {
+    case TrayRestore::Nothing: break;
+    case TrayRestore::ShowNormal: ::ShowWindow(m_hWnd, SW_SHOWNORMAL); break;
+    case TrayRestore::ShowNormalAndActivate:
         ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
-        return 0;
+        ::BringWindowToTop(m_hWnd);
+        ::SetActiveWindow(m_hWnd);
+        ::SetFocus(m_hWnd);
+        ::SetForegroundWindow(m_hWnd);
+        break;
     }
-    ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
-    ::BringWindowToTop(m_hWnd);
-    ::SetActiveWindow(m_hWnd);
-    ::SetFocus(m_hWnd);
-    ::SetForegroundWindow(m_hWnd);
     return 0;
 }
 
 void CMonitorDlg::OnTaskbarCreated()
 {
-    // A restarted shell has lost the icon: add it again, with the current tip.
-    m_tray.m_added = false;
-    m_tray.AddIcon();
+    // A restarted shell holds no icon of ours: it is added again, with the current tip.
+    m_tray.m_rules.OnHostRestarted();
 }
 
 void CMonitorDlg::OnClear()
@@ -294,7 +287,7 @@ void CMonitorDlg::OnHide()
 
 void CMonitorDlg::OnKeepAwake()
 {
-    m_monitor.m_keepAwake = ::SendMessageW(m_keepAwakeCheck, BM_GETCHECK, 0, 0) != BST_UNCHECKED;
+    m_monitor.SetKeepAwake(::SendMessageW(m_keepAwakeCheck, BM_GETCHECK, 0, 0) != BST_UNCHECKED);
 }
 
 void CMonitorDlg::OnAbout()
@@ -346,7 +339,7 @@ void CMonitorDlg::PaintWindowPicture(HDC dc) const
     HBITMAP bitmap = ::CreateCompatibleBitmap(screen, LED_IMAGE_SIZE, LED_IMAGE_SIZE);
     HGDIOBJ previous = ::SelectObject(memory, bitmap);
     FillOpaque(memory, RECT{0, 0, LED_IMAGE_SIZE, LED_IMAGE_SIZE}, ::GetSysColor(COLOR_BTNFACE));
-    m_ledImages.Draw(memory, 0, 0, m_monitor.LedImage());
+    m_ledImages.Draw(memory, 0, 0, m_ledImage);
     ::StretchBlt(dc, origin.x - window.left + led.left, origin.y - window.top + led.top, LED_IMAGE_SIZE,
                  LED_IMAGE_SIZE, memory, 0, 0, LED_IMAGE_SIZE, LED_IMAGE_SIZE, SRCCOPY);
     ::SelectObject(memory, previous);
@@ -355,45 +348,38 @@ void CMonitorDlg::PaintWindowPicture(HDC dc) const
     ::ReleaseDC(nullptr, screen);
 }
 
-void CMonitorDlg::SetItemText(int controlId, const std::string& text)
+void CMonitorDlg::ApplyStatus(const StatusValue& value)
 {
-    ::SetDlgItemTextA(m_hWnd, controlId, text.c_str());
+    ::SetDlgItemTextA(m_hWnd, IDC_POWER_SOURCE_TEXT, value.powerSource.c_str());
+    ::SetDlgItemTextA(m_hWnd, IDC_BATTERY_FLAG_TEXT, value.batteryFlag.c_str());
+    ::SetDlgItemTextA(m_hWnd, IDC_PERCENT_TEXT, value.percent.c_str());
+    ::SetDlgItemTextA(m_hWnd, IDC_LIFE_REMAINING_TEXT, value.remaining.c_str());
+    ::SetDlgItemTextA(m_hWnd, IDC_LIFE_EXPECTED_TEXT, value.expected.c_str());
+    if (IsGaugeEnabled() != value.gaugeEnabled) {
+        ::EnableWindow(m_gauge.Hwnd(), value.gaugeEnabled ? TRUE : FALSE);
+    }
+    // The progress control keeps the position inside its range: 255 stands at 100.
+    ::SendMessageW(m_gauge.Hwnd(), PBM_SETPOS, static_cast<WPARAM>(value.gaugePosition), 0);
+    m_gauge.SetColorState(value.gaugeColorState);
+    if (value.setTrayTip) {
+        m_tray.SetTip(value.trayTip.c_str());
+    }
+    if (value.repaintPlot) {
+        ::InvalidateRect(m_plot.Hwnd(), nullptr, FALSE);
+    }
+    // The LED's place is repainted every tick, so that it blinks.
+    m_ledImage = value.ledImage;
+    const RECT led = LedRect();
+    ::InvalidateRect(m_hWnd, &led, FALSE);
+    // The save comes last, as the tick's own last step.
+    if (value.saveDue) {
+        m_services.store.SaveNow();
+    }
 }
 
 bool CMonitorDlg::IsGaugeEnabled() const
 {
     return ::IsWindowEnabled(m_gauge.Hwnd()) != FALSE;
-}
-
-void CMonitorDlg::EnableGauge(bool enable)
-{
-    ::EnableWindow(m_gauge.Hwnd(), enable ? TRUE : FALSE);
-}
-
-void CMonitorDlg::SetGaugePosition(int position)
-{
-    ::SendMessageW(m_gauge.Hwnd(), PBM_SETPOS, static_cast<WPARAM>(position), 0);
-}
-
-void CMonitorDlg::SetGaugeColorState(int state)
-{
-    m_gauge.SetColorState(state);
-}
-
-void CMonitorDlg::SetTrayTip(const std::string& tip)
-{
-    m_tray.SetTip(tip.c_str());
-}
-
-void CMonitorDlg::InvalidateLed()
-{
-    const RECT led = LedRect();
-    ::InvalidateRect(m_hWnd, &led, FALSE);
-}
-
-void CMonitorDlg::InvalidatePlot()
-{
-    ::InvalidateRect(m_plot.Hwnd(), nullptr, FALSE);
 }
 
 }  // namespace voltrace

@@ -39,10 +39,10 @@ struct MonitorServices {
 
 // The main window: dialog 102 with menu 138, the status panel, the gauge, the plot,
 // the status light and the tray icon.
-class CMonitorDlg final : public IStatusView {
+class CMonitorDlg final {
 public:
     CMonitorDlg(const MonitorServices& services, HINSTANCE module);
-    ~CMonitorDlg() override;
+    ~CMonitorDlg();
     CMonitorDlg(const CMonitorDlg&) = delete;
     CMonitorDlg& operator=(const CMonitorDlg&) = delete;
 
@@ -61,15 +61,8 @@ public:
     // context whose origin is the window's top-left corner (the print command's picture).
     void PaintWindowPicture(HDC dc) const;
 
-    // IStatusView: the results of a tick applied to the controls.
-    void SetItemText(int controlId, const std::string& text) override;
-    bool IsGaugeEnabled() const override;
-    void EnableGauge(bool enable) override;
-    void SetGaugePosition(int position) override;
-    void SetGaugeColorState(int state) override;
-    void SetTrayTip(const std::string& tip) override;
-    void InvalidateLed() override;
-    void InvalidatePlot() override;
+    // The whole result of one status tick applied to the window, the save last.
+    void ApplyStatus(const StatusValue& value);
 
     HICON m_hIcon;
     CTrayIcon m_tray;
@@ -102,11 +95,13 @@ private:
     void OnPrintWindow();
     void EndMonitor();
     RECT LedRect() const;
+    bool IsGaugeEnabled() const;
 
     const MonitorServices m_services;
     HINSTANCE m_module;
     HWND m_hWnd = nullptr;
     bool m_modal = false;
+    int m_ledImage = 0;  // the LED image the last tick chose; image 0 until the first
 };
 
 }  // namespace voltrace

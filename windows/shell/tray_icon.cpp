@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windows/shell/tray_icon.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace voltrace {
@@ -8,11 +9,10 @@ namespace voltrace {
 namespace {
 
 constexpr UINT DEFAULT_CALLBACK_MESSAGE = 42060;
-constexpr std::size_t TIP_CAPACITY = 64;  // 63 characters and the terminating zero
 
 }  // namespace
 
-CTrayIcon::CTrayIcon(NotifyFunction notify) : m_notify(notify)
+CTrayIcon::CTrayIcon(NotifyFunction notify) : m_rules(*this), m_notify(notify)
 {
     // The first version of the record: icon, callback message and a 64-character tip.
     m_data.cbSize = NOTIFYICONDATAA_V1_SIZE;
@@ -32,49 +32,46 @@ bool CTrayIcon::SetCallbackMessage(UINT message)
     } else {
         m_data.uFlags &= ~static_cast<UINT>(NIF_MESSAGE);
     }
-    return Modify();
+    return m_rules.RecordChanged();
 }
 
 bool CTrayIcon::SetIcon(HICON icon)
 {
     m_data.hIcon = icon;
-    return Modify();
+    return m_rules.RecordChanged();
 }
 
 bool CTrayIcon::SetTip(const char* tip)
 {
-    const std::size_t length = ::strnlen(tip, TIP_CAPACITY - 1);
-    std::memcpy(m_data.szTip, tip, length);
-    m_data.szTip[length] = '\0';
-    return Modify();
+    return m_rules.SetTip(tip);
 }
 
 bool CTrayIcon::AddIcon()
 {
-    m_data.hWnd = m_ownerWnd;
-    m_data.uID = m_iconId;
-    if (m_notify(NIM_ADD, &m_data) == FALSE) {
-        return false;
-    }
-    m_added = true;
-    return true;
+    return m_rules.AddIcon();
 }
 
 bool CTrayIcon::DeleteIcon()
 {
-    if (m_notify(NIM_DELETE, &m_data) == FALSE) {
-        return false;
-    }
-    m_added = false;
-    return true;
+    return m_rules.DeleteIcon();
 }
 
-bool CTrayIcon::Modify()
+bool CTrayIcon::NotifyIcon(TrayRequest request, const std::string& tip)
 {
-    if (!m_added) {
-        return true;
+    const std::size_t length = std::min(tip.size(), sizeof(m_data.szTip) - 1);
+    std::memcpy(m_data.szTip, tip.data(), length);
+    m_data.szTip[length] = '\0';
+    DWORD message = NIM_MODIFY;
+    switch (request) {
+    case TrayRequest::Add:
+        m_data.hWnd = m_ownerWnd;
+        m_data.uID = m_iconId;
+        message = NIM_ADD;
+        break;
+    case TrayRequest::Modify: message = NIM_MODIFY; break;
+    case TrayRequest::Delete: message = NIM_DELETE; break;
     }
-    return m_notify(NIM_MODIFY, &m_data) != FALSE;
+    return m_notify(message, &m_data) != FALSE;
 }
 
 }  // namespace voltrace

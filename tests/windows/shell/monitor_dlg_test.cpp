@@ -7,6 +7,7 @@
 #include "core/gauge_geometry.h"
 #include "core/plot_geometry.h"
 #include "res/template_102.h"
+#include "tests/support/status_tick_walk.h"
 #include "windows/controls/gdi_paint.h"
 
 #include <gtest/gtest.h>
@@ -117,48 +118,35 @@ TEST_F(MonitorDlgTest, SystemMenuTradesMaximizeAndSizeForTheTrayItem)
     EXPECT_EQ(::GetMenuItemID(system, 5), static_cast<UINT>(SC_CLOSE));
 }
 
-struct TickCase {
-    const char* name;
-    bool readSucceeds;
-    PowerStatusRecord status;
-    const char* source;
-    const char* flag;
-    const char* percent;
-    const char* remaining;
-    const char* expected;
-};
+// The centre shade of each LED image.
+const COLORREF LED_CENTRE[8] = {RGB(192, 192, 192), RGB(192, 192, 192), RGB(192, 64, 64), RGB(226, 95, 95),
+                                RGB(255, 255, 128), RGB(255, 255, 166), RGB(0, 255, 0),   RGB(111, 255, 111)};
 
-class TickTextTest : public MonitorDlgTest, public ::testing::WithParamInterface<TickCase> {};
-
-TEST_P(TickTextTest, ATickWritesTheFiveTexts)
+TEST_F(MonitorDlgTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
 {
-    const TickCase& c = GetParam();
-    m_power.m_readSucceeds = c.readSucceeds;
-    m_power.m_status = c.status;
-    Tick();
-    EXPECT_EQ(Text(IDC_POWER_SOURCE_TEXT), c.source);
-    EXPECT_EQ(Text(IDC_BATTERY_FLAG_TEXT), c.flag);
-    EXPECT_EQ(Text(IDC_PERCENT_TEXT), c.percent);
-    EXPECT_EQ(Text(IDC_LIFE_REMAINING_TEXT), c.remaining);
-    EXPECT_EQ(Text(IDC_LIFE_EXPECTED_TEXT), c.expected);
-    EXPECT_EQ(::IsWindowEnabled(Item(IDC_GAUGE)) != FALSE, c.readSucceeds);
+    const int ids[5] = {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT,
+                        IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT};
+    const RECT led = ChildRect(m_window, Item(IDC_LED_ANCHOR));
+    bool blink = false;
+    for (const StatusTickCase& tick : STATUS_TICK_WALK) {
+        SCOPED_TRACE(tick.name);
+        m_power.steady = tick.reading;
+        Tick();
+        Pump();
+        blink = !blink;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(Text(ids[i]), tick.texts[i]) << ids[i];
+        }
+        const int image = tick.ledBase + (blink ? 1 : 0);
+        EXPECT_EQ(CCapture(m_window).At(led.left + 4, led.top + 4), LED_CENTRE[image]) << image;
+        EXPECT_EQ(m_dialog->m_gauge.m_colorState, tick.colorState);
+        EXPECT_EQ(::SendMessageW(Item(IDC_GAUGE), PBM_GETPOS, 0, 0), tick.barPosition);
+        EXPECT_EQ(::IsWindowEnabled(Item(IDC_GAUGE)) != FALSE, tick.gaugeEnabled);
+        ASSERT_FALSE(RecordingShell::s_requests.empty());
+        EXPECT_EQ(RecordingShell::s_requests.back().message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_EQ(RecordingShell::s_requests.back().tip, tick.tip);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TickTextTest,
-    ::testing::Values(
-        TickCase{"discharging", true, {0, 0, 60, 0, 5400, 9000}, "Battery", "", "60%", "1:30", "2:30"},
-        TickCase{"charging_high",
-                 true,
-                 {1, 9, 87, 0, -1, -1},
-                 "A/C Power",
-                 "High Charging ",
-                 "87%",
-                 "No Info",
-                 "No Info"},
-        TickCase{"unknown", true, {255, 255, 255, 0, 3599, 0}, "No Info", "No Info", "**", "0:59", "0:00"},
-        TickCase{"read_failed", false, {}, "Unavailable", "Unavailable", "**", "Unavailable", "Unavailable"}),
-    [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorDlgTest, TheTickRecordsTheDischargeSample)
 {
@@ -181,7 +169,7 @@ class GaugePixelTest : public MonitorDlgTest, public ::testing::WithParamInterfa
 TEST_P(GaugePixelTest, BarStandsOnTheBottomInTheStateColour)
 {
     const GaugeCase& c = GetParam();
-    m_power.m_status = {1, c.flag, c.percent, 0, -1, -1};
+    m_power.steady = Reading(1, c.flag, c.percent);
     Tick();
     Pump();
     const CCapture gauge(Item(IDC_GAUGE));
@@ -209,7 +197,7 @@ TEST_F(MonitorDlgTest, GaugeIsEmptyBeforeTheFirstTickAndFullAtUnknownPercent)
         const CCapture gauge(Item(IDC_GAUGE));
         EXPECT_EQ(gauge.At(gauge.Width() / 2, gauge.Height() - 1), ::GetSysColor(COLOR_BTNFACE));
     }
-    m_power.m_status = {1, 255, 255, 0, -1, -1};
+    m_power.steady = Reading(1, 255, 255);
     Tick();
     Pump();
     const CCapture gauge(Item(IDC_GAUGE));
@@ -234,12 +222,11 @@ TEST_F(MonitorDlgTest, LedAlternatesBetweenTheImagesOfItsColour)
     Pump();
     EXPECT_EQ(centre(), RGB(255, 255, 128));
     // A failed read keeps the colour and goes on blinking.
-    m_power.m_readSucceeds = false;
+    m_power.steady.reset();
     Tick();
     Pump();
     EXPECT_EQ(centre(), RGB(255, 255, 166));
-    m_power.m_readSucceeds = true;
-    m_power.m_status = {1, 9, 90, 0, -1, -1};  // charging on external power: green
+    m_power.steady = Reading(1, 9, 90);  // charging on external power: green
     Tick();
     Pump();
     EXPECT_EQ(centre(), RGB(0, 255, 0));
@@ -291,7 +278,7 @@ TEST_F(PlotPixelTest, RecordedSamplesShowInTheCurrentColourAfterTheTick)
     // Two measured discharge samples a minute apart make one segment in pale yellow.
     Tick();
     m_clock.Advance(60);
-    m_power.m_status.BatteryLifePercent = 59;
+    m_power.steady->BatteryLifePercent = 59;
     Tick();
     Pump();
     const int last = m_store->m_writePos[CURVE_DISCHARGE] - 1;
@@ -388,17 +375,17 @@ TEST_F(PlotPixelTest, HoverCrosshairFollowsAtTheRefreshAndLeavesWithThePointer)
 TEST_F(MonitorDlgTest, KeepAwakeFollowsTheCheckBox)
 {
     Tick();
-    EXPECT_EQ(m_keepAwake.m_requests, 0);
+    EXPECT_EQ(m_keepAwake.requests, 0);
     ::SendMessageW(Item(IDC_KEEP_AWAKE), BM_CLICK, 0, 0);
     EXPECT_EQ(::SendMessageW(Item(IDC_KEEP_AWAKE), BM_GETCHECK, 0, 0), BST_CHECKED);
     Tick(3);
-    EXPECT_EQ(m_keepAwake.m_requests, 3);
-    m_power.m_readSucceeds = false;  // the request comes before the read, also when it fails
+    EXPECT_EQ(m_keepAwake.requests, 3);
+    m_power.steady.reset();  // the request comes before the read, also when it fails
     Tick();
-    EXPECT_EQ(m_keepAwake.m_requests, 4);
+    EXPECT_EQ(m_keepAwake.requests, 4);
     ::SendMessageW(Item(IDC_KEEP_AWAKE), BM_CLICK, 0, 0);
     Tick(2);
-    EXPECT_EQ(m_keepAwake.m_requests, 4);
+    EXPECT_EQ(m_keepAwake.requests, 4);
 }
 
 TEST_F(MonitorDlgTest, EnterDoesNothingAndEscapeEndsTheWindow)

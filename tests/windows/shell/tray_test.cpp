@@ -12,14 +12,14 @@ namespace {
 
 class TrayTest : public ::testing::Test, public WindowFixture {
 protected:
-    const std::vector<TrayRequest>& Requests() const { return RecordingShell::s_requests; }
+    const std::vector<ShellRequest>& Requests() const { return RecordingShell::s_requests; }
     void TrayCallback(UINT mouseMessage) { ::SendMessageW(m_window, g_trayMessage, 2, mouseMessage); }
 };
 
 TEST_F(TrayTest, OneAddCarriesTheCallbackTheIconAndTheFirstTip)
 {
     ASSERT_EQ(Requests().size(), 1u);
-    const TrayRequest& add = Requests()[0];
+    const ShellRequest& add = Requests()[0];
     EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
     EXPECT_EQ(add.owner, m_window);
     EXPECT_EQ(add.id, 2u);
@@ -36,11 +36,11 @@ TEST_F(TrayTest, GoodTicksSetTheTipAndFailedOnesLeaveIt)
     ASSERT_EQ(Requests().size(), 2u);
     EXPECT_EQ(Requests()[1].message, static_cast<DWORD>(NIM_MODIFY));
     EXPECT_EQ(Requests()[1].tip, "60%");
-    m_power.m_readSucceeds = false;
+    m_power.steady.reset();
     Tick();
     EXPECT_EQ(Requests().size(), 2u);
-    m_power.m_readSucceeds = true;
-    m_power.m_status.BatteryLifePercent = 255;
+    m_power.steady = WindowFixture::Discharging60();
+    m_power.steady->BatteryLifePercent = 255;
     Tick();
     ASSERT_EQ(Requests().size(), 3u);
     EXPECT_EQ(Requests()[2].tip, "**");
@@ -86,12 +86,19 @@ TEST_F(TrayTest, ARestartedShellGetsTheIconAgainWithTheCurrentTip)
     EXPECT_EQ(Requests()[2].tip, "60%");
 }
 
-TEST_F(TrayTest, WithoutAnIconHideMinimisesInstead)
+TEST(TrayHostTest, WithoutAnIconHideMinimisesAndARestartedShellTakesTheIcon)
 {
-    m_dialog->m_tray.m_added = false;  // as when the add found no shell
-    ::SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(ID_WINDOW_HIDE, 0), 0);
-    EXPECT_TRUE(::IsWindowVisible(m_window));
-    EXPECT_TRUE(::IsIconic(m_window));
+    WindowFixture window(nullptr, false);  // no shell takes the icon at start
+    ASSERT_FALSE(window.m_dialog->m_tray.m_rules.Added());
+    ::SendMessageW(window.m_window, WM_COMMAND, MAKEWPARAM(ID_WINDOW_HIDE, 0), 0);
+    EXPECT_TRUE(::IsWindowVisible(window.m_window));
+    EXPECT_TRUE(::IsIconic(window.m_window));
+    RecordingShell::s_answer = true;
+    ::SendMessageW(window.m_window, ::RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(window.m_dialog->m_tray.m_rules.Added());
+    ::ShowWindow(window.m_window, SW_RESTORE);
+    ::SendMessageW(window.m_window, WM_COMMAND, MAKEWPARAM(ID_WINDOW_HIDE, 0), 0);
+    EXPECT_FALSE(::IsWindowVisible(window.m_window));
 }
 
 TEST_F(TrayTest, DestroyingTheWindowDeletesTheIcon)
@@ -111,16 +118,18 @@ TEST(TrayIconTest, TipIsCutToSixtyThreeCharactersAndSettersWaitForTheAdd)
     tray.SetTip(longTip.c_str());
     tray.SetIcon(nullptr);
     EXPECT_TRUE(RecordingShell::s_requests.empty());
-    EXPECT_EQ(std::string(tray.m_data.szTip), std::string(63, 'x'));
     EXPECT_TRUE(tray.AddIcon());
+    ASSERT_EQ(RecordingShell::s_requests.size(), 1u);
+    EXPECT_EQ(RecordingShell::s_requests[0].tip, std::string(63, 'x'));
+    EXPECT_EQ(std::string(tray.m_data.szTip), std::string(63, 'x'));
     tray.SetCallbackMessage(0);
     ASSERT_EQ(RecordingShell::s_requests.size(), 2u);
     EXPECT_EQ(RecordingShell::s_requests[1].flags, static_cast<UINT>(NIF_ICON | NIF_TIP));
     RecordingShell::s_answer = false;
     EXPECT_FALSE(tray.SetTip("1%"));
-    EXPECT_TRUE(tray.m_added);
+    EXPECT_TRUE(tray.m_rules.Added());
     EXPECT_FALSE(tray.DeleteIcon());
-    EXPECT_TRUE(tray.m_added);
+    EXPECT_TRUE(tray.m_rules.Added());
 }
 
 }  // namespace

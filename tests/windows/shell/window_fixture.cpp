@@ -6,7 +6,7 @@
 
 namespace voltrace {
 
-std::vector<TrayRequest> RecordingShell::s_requests;
+std::vector<ShellRequest> RecordingShell::s_requests;
 bool RecordingShell::s_answer = true;
 
 BOOL WINAPI RecordingShell::Notify(DWORD message, PNOTIFYICONDATAA data)
@@ -70,13 +70,13 @@ COLORREF CCapture::At(int x, int y) const
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-WindowFixture::WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA))
+WindowFixture::WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA), bool shellAccepts)
 {
     RegisterShellMessages();  // as the program does before it makes the window
     RecordingShell::s_requests.clear();
-    RecordingShell::s_answer = true;
+    RecordingShell::s_answer = shellAccepts;
     m_store = std::make_unique<CProfileStore>(m_clock, m_folder.File("Voltrace.dat"));
-    m_power.m_status = Discharging60();
+    m_power.steady = Discharging60();
     MonitorServices services{*m_store, m_clock, m_power, m_keepAwake, RecordingShell::Notify, printDialog};
     m_dialog = std::make_unique<CMonitorDlg>(services, ::GetModuleHandleW(nullptr));
     m_window = m_dialog->Create();

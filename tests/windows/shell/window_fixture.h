@@ -2,11 +2,12 @@
 #pragma once
 
 // The real main window, made without a loop of its own on a scripted power source, a
-// counting keep-awake request, a recording tray and a store of its own in a temporary
+// recording keep-awake request, a recording tray and a store of its own in a temporary
 // folder. Tests drive it with window messages and read back texts and pixels.
 
 #include "core/profile_store.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_power.h"
 #include "windows/shell/monitor_dlg.h"
 
 #include <windows.h>
@@ -17,29 +18,8 @@
 
 namespace voltrace {
 
-class CScriptedPowerSource final : public IPowerSource {
-public:
-    bool ReadPowerStatus(PowerStatusRecord& status) override
-    {
-        ++m_reads;
-        if (m_readSucceeds) {
-            status = m_status;
-        }
-        return m_readSucceeds;
-    }
-    PowerStatusRecord m_status;
-    bool m_readSucceeds = true;
-    int m_reads = 0;
-};
-
-class CCountingKeepAwake final : public IKeepAwake {
-public:
-    void RequestKeepAwake() override { ++m_requests; }
-    int m_requests = 0;
-};
-
 // One Shell_NotifyIcon request as the shell received it.
-struct TrayRequest {
+struct ShellRequest {
     DWORD message;
     HWND owner;
     UINT id;
@@ -52,7 +32,7 @@ struct TrayRequest {
 // The shell's side: records every request and answers with m_shellAnswers.
 struct RecordingShell {
     static BOOL WINAPI Notify(DWORD message, PNOTIFYICONDATAA data);
-    static std::vector<TrayRequest> s_requests;
+    static std::vector<ShellRequest> s_requests;
     static bool s_answer;
 };
 
@@ -85,7 +65,8 @@ private:
 
 struct WindowFixture {
     // printDialog is the print dialog the window uses: none unless a test asks for one.
-    explicit WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA) = nullptr);
+    // shellAccepts is the notification area's answer to every request.
+    explicit WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA) = nullptr, bool shellAccepts = true);
     ~WindowFixture();
 
     void Tick(int count = 1);  // WM_TIMER 1, as the timer delivers it
@@ -99,8 +80,8 @@ struct WindowFixture {
     CTemporaryFolder m_folder;
     FakeClock m_clock;
     std::unique_ptr<CProfileStore> m_store;
-    CScriptedPowerSource m_power;
-    CCountingKeepAwake m_keepAwake;
+    ScriptedPowerSource m_power;
+    RecordingKeepAwake m_keepAwake;
     std::unique_ptr<CMonitorDlg> m_dialog;
     HWND m_window = nullptr;
 };
