@@ -101,9 +101,10 @@ TEST(TrayHostTest, WithoutAnIconHideMinimisesAndARestartedShellTakesTheIcon)
     EXPECT_FALSE(::IsWindowVisible(window.m_window));
 }
 
-TEST_F(TrayTest, DestroyingTheWindowDeletesTheIcon)
+TEST_F(TrayTest, CloseEndsTheWindowAndDeletesTheIcon)
 {
-    ::SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    ::SendMessageW(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    Pump();  // the dialog manager posts the Cancel command that Close turns into
     EXPECT_FALSE(::IsWindow(m_window));
     ASSERT_EQ(Requests().size(), 2u);
     EXPECT_EQ(Requests()[1].message, static_cast<DWORD>(NIM_DELETE));
