@@ -5,6 +5,7 @@
 #include "tests/windows/shell/window_fixture.h"
 
 #include "core/gauge_geometry.h"
+#include "core/hover_readout.h"
 #include "core/plot_geometry.h"
 #include "res/template_102.h"
 #include "tests/support/status_tick_walk.h"
@@ -365,6 +366,23 @@ TEST_F(PlotPixelTest, HoverCrosshairFollowsAtTheRefreshAndLeavesWithThePointer)
     HoverTick();
     EXPECT_EQ(crosshairPixel(), RGB(0, 255, 0));
     EXPECT_EQ(CCapture(plotWindow).At(cx, 4), background);  // a gap of the dotted line
+    // Both labels: text in the context's text colour inside their boxes.
+    HoverLabel percent;
+    HoverLabel time;
+    ASSERT_TRUE(PercentLabel(m_client, {cx, cy}, percent));
+    ASSERT_TRUE(TimeLabel(m_client, {cx, cy}, time));
+    const CCapture withLabels(plotWindow);
+    auto textPixels = [&](const PixelRect& box) {
+        int count = 0;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) {
+                count += withLabels.At(x, y) == ::GetSysColor(COLOR_WINDOWTEXT) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(textPixels(percent.box), 5);
+    EXPECT_GT(textPixels(time.box), 5);
 
     ::SendMessageW(plotWindow, WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(crosshairPixel(), RGB(0, 255, 0));
