@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/keep_awake.h"
 
+#include "linux/platform/log_categories.h"
+
 #include "linux/platform/system_services.h"
 
 #include <QDBusMessage>
@@ -24,6 +26,17 @@ const QString PORTAL_SERVICE = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString GNOME_SERVICE = QStringLiteral("org.gnome.SessionManager");
 const QString GNOME_PATH = QStringLiteral("/org/gnome/SessionManager");
 const QString LOGIND_SERVICE = QStringLiteral("org.freedesktop.login1");
+
+const char* ServiceName(CKeepAwake::Hold service)
+{
+    switch (service) {
+    case CKeepAwake::Hold::Portal: return "the desktop portal";
+    case CKeepAwake::Hold::GnomeSession: return "the GNOME session manager";
+    case CKeepAwake::Hold::Logind: return "logind";
+    case CKeepAwake::Hold::None: break;
+    }
+    return "no service";
+}
 
 QDBusMessage InhibitCall(CKeepAwake::Hold service)
 {
@@ -101,6 +114,8 @@ void CKeepAwake::Attempt(Hold service)
 {
     QDBusConnection& bus = service == Hold::Logind ? m_systemBus : m_sessionBus;
     if (!bus.isConnected()) {
+        qCInfo(KeepAwakeLog) << "no" << (service == Hold::Logind ? "system" : "session") << "bus for"
+                             << ServiceName(service);
         OnAttemptFailed(service);
         return;
     }
@@ -132,11 +147,15 @@ void CKeepAwake::Attempt(Hold service)
                 }
                 }
                 if (!granted) {
+                    qCInfo(KeepAwakeLog).noquote()
+                        << ServiceName(service) << "gave no inhibitor:"
+                        << (call->isError() ? call->error().message() : QStringLiteral("no descriptor"));
                     OnAttemptFailed(service);
                     return;
                 }
                 m_attempting = false;
                 m_hold = service;
+                qCInfo(KeepAwakeLog) << "sleep on idle inhibited through" << ServiceName(service);
                 // The requests stopped while the call was on its way.
                 if (!m_wanted)
                     Release();
@@ -151,7 +170,9 @@ void CKeepAwake::OnAttemptFailed(Hold service)
     switch (service) {
     case Hold::Portal: Attempt(Hold::GnomeSession); break;
     case Hold::GnomeSession: Attempt(Hold::Logind); break;
-    default: break;  // nothing granted one; the next request tries again
+    default:  // nothing granted one; the next request tries again
+        qCInfo(KeepAwakeLog) << "no service inhibits sleep; the next request tries again";
+        break;
     }
 }
 
@@ -162,6 +183,7 @@ void CKeepAwake::OnServiceGone(const QString& service)
                       (m_hold == Hold::Logind && service == LOGIND_SERVICE);
     if (!ours)
         return;
+    qCInfo(KeepAwakeLog) << ServiceName(m_hold) << "left the bus; its inhibitor is gone";
     m_logindInhibitor = QDBusUnixFileDescriptor();
     m_hold = Hold::None;
     if (m_wanted)
@@ -170,6 +192,8 @@ void CKeepAwake::OnServiceGone(const QString& service)
 
 void CKeepAwake::Release()
 {
+    if (m_hold != Hold::None)
+        qCInfo(KeepAwakeLog) << "inhibitor of" << ServiceName(m_hold) << "released";
     switch (m_hold) {
     case Hold::Portal:
         m_sessionBus.send(QDBusMessage::createMethodCall(PORTAL_SERVICE, m_portalRequest.path(),

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/qt_tray_shell.h"
 
+#include "linux/platform/log_categories.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -119,6 +121,7 @@ struct CQtTrayShell::Impl {
             }
             // Qt knows no geometry of a StatusNotifierItem, so there it is always shown afresh.
             if (activationOnlyHost || icon.geometry().isEmpty()) {
+                qCInfo(TrayLog) << "icon not docked after the host appeared; shown afresh";
                 ShowAgain();
             }
         });
@@ -133,6 +136,8 @@ struct CQtTrayShell::Impl {
             return now;
         }
         available = now;
+        qCInfo(TrayLog) << (activationOnlyHost ? "StatusNotifierItem host" : "XEmbed tray")
+                        << (now ? "present" : "gone");
         if (now && wanted) {
             CheckDockedSoon();
         }
@@ -146,6 +151,8 @@ CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_
     m_impl->self = this;
     m_impl->activationOnlyHost = StatusNotifierWatcherPresent();
     m_impl->available = m_impl->ProbeTray();
+    qCInfo(TrayLog) << "tray through" << (m_impl->activationOnlyHost ? "a StatusNotifierItem host" : "XEmbed")
+                    << (m_impl->available ? "(present)" : "(no host yet)");
 
     connect(&m_impl->icon, &QSystemTrayIcon::activated, this, &CQtTrayShell::OnActivated);
 
