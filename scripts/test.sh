@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Voltrace with its tests and runs them all:
 # the whole suite, the .deb made from that build and its checks, then the core again
-# under AddressSanitizer and UBSan.
+# under AddressSanitizer and UBSan, then the Windows build under Wine.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,3 +29,6 @@ cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLTRACE_CO
 cmake --build "$sanitized" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" --timeout 300
+
+# The Windows stage: the mingw-w64 build and its tests under Wine.
+"$here/scripts/test-windows.sh"

@@ -6,77 +6,23 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The clean-up of temporary files that killed saves left. Special files in the data
+// file's place and links are in atomic_file_posix_test.cpp and atomic_file_win32_test.cpp.
 namespace voltrace {
 
 namespace {
 
-constexpr std::int64_t START = 1'700'000'000;
-
-std::set<std::string> Names(const std::string& directory)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-// The kinds of entry that may carry the data file's name without being a data file.
-enum class Special { FIFO, DIRECTORY, LINK_TO_DEVICE };
-
-void MakeSpecial(Special kind, const std::string& path)
-{
-    switch (kind) {
-    case Special::FIFO: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-    case Special::DIRECTORY: ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); break;
-    case Special::LINK_TO_DEVICE: ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); break;
-    }
-}
-
-TEST(SpecialDataFile, LoadsAsUnreadableWithoutBlockingAndIsNotReplaced)
-{
-    for (const Special kind : {Special::FIFO, Special::DIRECTORY, Special::LINK_TO_DEVICE}) {
-        SCOPED_TRACE(static_cast<int>(kind));
-        TempDir dir;
-        const std::string path = dir.File("Voltrace.dat");
-        MakeSpecial(kind, path);
-        struct stat before {};
-        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
-
-        FakeClock clock(START);
-        // A FIFO with no writer would hang a blocking open here.
-        CProfileStore store(clock, path);
-        EXPECT_FALSE(store.Load(path));
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][10], 5.0) << "the defaults stay";
-        EXPECT_EQ(store.SaveNow(), SaveResult::NOT_A_FILE);
-        EXPECT_EQ(store.SaveAtExit(), SaveResult::NOT_A_FILE);
-
-        struct stat after {};
-        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Voltrace.dat"}) << "no temporary file left";
-    }
-}
-
-TEST(SpecialDataFile, TheAtomicReplaceRefusesThemToo)
-{
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const std::uint8_t bytes[4] = {1, 2, 3, 4};
-    EXPECT_FALSE(ReplaceFileAtomically(path, bytes, sizeof bytes));
-    struct stat info {};
-    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
-}
+// On Windows a name that differs only in case is the same file, and a trailing dot is
+// dropped from a name (so "x." is "x").
+#ifdef _WIN32
+constexpr bool WINDOWS_NAMES = true;
+#else
+constexpr bool WINDOWS_NAMES = false;
+#endif
 
 TEST(LeftoverTemporaries, OnlyTheSavesOwnPatternForThisFileIsRemoved)
 {
@@ -84,14 +30,17 @@ TEST(LeftoverTemporaries, OnlyTheSavesOwnPatternForThisFileIsRemoved)
         const char* name;
         bool removed;
     };
-    const Case cases[] = {
-        {"Voltrace.dat.tmp.4242.0", true}, {"Voltrace.dat.tmp.1.17", true},
-        {"Voltrace.dat.tmp.4242", false},  {"Voltrace.dat.tmp.4242.", false},
-        {"Voltrace.dat.tmp..0", false},    {"Voltrace.dat.tmp.12a.0", false},
-        {"Voltrace.dat.tmp.1.2.3", false}, {"Voltrace.dat.tmp.notes", false},
-        {"Other.dat.tmp.1.0", false},      {"XVoltrace.dat.tmp.1.0", false},
-        {"Voltrace.dat.bak", false},       {"voltrace.dat.tmp.1.0", false},
+    std::vector<Case> cases = {
+        {"Voltrace.dat.tmp.4242.0", true},       {"Voltrace.dat.tmp.1.17", true},
+        {"Voltrace.dat.tmp.4242", false},        {"Voltrace.dat.tmp..0", false},
+        {"Voltrace.dat.tmp.12a.0", false},       {"Voltrace.dat.tmp.1.2.3", false},
+        {"Voltrace.dat.tmp.notes", false},       {"Other.dat.tmp.1.0", false},
+        {"XVoltrace.dat.tmp.1.0", false},        {"Voltrace.dat.bak", false},
+        {"voltrace.dat.tmp.1.0", WINDOWS_NAMES},
     };
+    if (!WINDOWS_NAMES) {
+        cases.push_back({"Voltrace.dat.tmp.4242.", false});
+    }
     TempDir dir;
     const std::string path = dir.File("Voltrace.dat");
     WriteBytes(path, std::vector<std::uint8_t>(DATA_FILE_SIZE, 7));
@@ -106,29 +55,12 @@ TEST(LeftoverTemporaries, OnlyTheSavesOwnPatternForThisFileIsRemoved)
         }
     }
     // A directory of the pattern's name is not a temporary file of a save.
-    ASSERT_EQ(::mkdir(dir.File("Voltrace.dat.tmp.9.9").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("Voltrace.dat.tmp.9.9")));
     kept.insert("Voltrace.dat.tmp.9.9");
 
     EXPECT_EQ(RemoveLeftoverTemporaries(path), expectedRemoved);
     EXPECT_EQ(Names(dir.Path()), kept);
     EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(DATA_FILE_SIZE, 7));
-}
-
-TEST(LeftoverTemporaries, ALinkedDataFileIsCleanedBesideTheFileItPointsAt)
-{
-    // A save through a link writes its temporary file beside the target.
-    TempDir dir;
-    std::filesystem::create_directory(dir.File("store"));
-    const std::string target = dir.File("store/Real.dat");
-    WriteBytes(target, std::vector<std::uint8_t>(DATA_FILE_SIZE, 1));
-    const std::string link = dir.File("Voltrace.dat");
-    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    WriteBytes(dir.File("store/Real.dat.tmp.5.0"), {1});
-    WriteBytes(dir.File("Voltrace.dat.tmp.5.0"), {1});  // not where this file's saves write
-
-    EXPECT_EQ(RemoveLeftoverTemporaries(link), 1);
-    EXPECT_EQ(Names(dir.File("store")), std::set<std::string>{"Real.dat"});
-    EXPECT_TRUE(std::filesystem::exists(dir.File("Voltrace.dat.tmp.5.0")));
 }
 
 TEST(LeftoverTemporaries, AMissingDirectoryRemovesNothing)

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,19 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "voltrace-core-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
+        // A fresh name that no other directory has: create_directory fails on an existing one.
+        std::random_device seed;
+        std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int tries = 0; tries < 100; ++tries) {
+            std::filesystem::path candidate = base / ("voltrace-core-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error) && !error) {
+                m_path = candidate;
+                return;
+            }
         }
-        m_path = pattern;
+        std::abort();
     }
     ~TempDir()
     {
@@ -51,6 +61,16 @@ inline std::vector<std::uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names of the entries in a directory.
+inline std::set<std::string> Names(const std::string& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
 }
 
 // Little-endian field writers for building data files by hand, independent of the
@@ -81,6 +101,21 @@ inline std::size_t StateOffset(int curve, int i)
 inline std::size_t WritePosOffset(int curve)
 {
     return 5760 + curve * 4;
+}
+
+// A data file with recognisable contents: every value and state distinct per index.
+inline std::vector<std::uint8_t> PatternFile()
+{
+    std::vector<std::uint8_t> bytes(DATA_FILE_SIZE);
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+            PutF64(bytes, ValueOffset(curve, i), 1000.0 * curve + i + 0.25);
+            PutU32(bytes, StateOffset(curve, i), static_cast<std::uint32_t>((i + curve) % 5));
+        }
+    }
+    PutU32(bytes, WritePosOffset(0), 17);
+    PutU32(bytes, WritePosOffset(1), 0xFFFFFFFEu);  // -2: taken as it stands
+    return bytes;
 }
 
 // Sets every sample of one curve to the given value and state.
