@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+namespace voltrace {
+
+inline constexpr int LED_IMAGE_SIZE = 10;  // each image is 10 x 10 pixels
+
+// The eight 10 x 10 status-light images of bitmap 141 with the mask of bitmap 142.
+class CLedImages {
+public:
+    CLedImages() = default;
+    ~CLedImages();
+    CLedImages(const CLedImages&) = delete;
+    CLedImages& operator=(const CLedImages&) = delete;
+
+    // Loads both bitmaps from the module and builds the image list.
+    bool Create(HINSTANCE module);
+    // Draws image index with its top-left corner at (x, y); the mask keeps the
+    // background around the disc.
+    void Draw(HDC dc, int x, int y, int index) const;
+
+private:
+    HBITMAP m_ledBitmap = nullptr;
+    HBITMAP m_ledMask = nullptr;
+    HIMAGELIST m_ledImages = nullptr;
+};
+
+}  // namespace voltrace

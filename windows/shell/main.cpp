@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// voltrace.exe: the battery monitor's window, run modally until Escape or Close.
+
+#include "core/clock.h"
+#include "core/data_path.h"
+#include "core/profile_store.h"
+#include "windows/platform/keep_awake.h"
+#include "windows/platform/system_power_source.h"
+#include "windows/shell/monitor_dlg.h"
+#include "windows/shell/single_instance.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+int WINAPI WinMain(HINSTANCE module, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/)
+{
+    using namespace voltrace;
+
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
+    ::InitCommonControlsEx(&controls);
+
+    RegisterShellMessages();
+
+    // The instance check comes before the store is made: a second start must neither
+    // load nor, at its exit, save the file that the running program owns.
+    CSingleInstance instance(MakeDataPath(DataDirectory()));
+    if (!instance.IsFirst()) {
+        instance.BringRunningToFront(g_trayMessage);
+        return 0;
+    }
+
+    CProfileStore& store = GetProfileStore();
+    static const SystemClock s_clock;
+    CSystemPowerSource powerSource;
+    CKeepAwake keepAwake;
+    MonitorServices services{store, s_clock, powerSource, keepAwake};
+    CMonitorDlg dialog(services, module);
+    dialog.m_onCreated = [&instance](HWND window) { instance.PublishWindow(window); };
+    dialog.DoModal();
+
+    store.SaveAtExit();
+    return 0;
+}
