@@ -2,7 +2,7 @@
 // The least a Qt window that changes ten by ten pixels once a second can cost: the yardstick
 // for voltrace's idle figures on the same machine. Measure it the way voltrace is measured:
 //
-//   bench/measure_idle.sh 60 -- build/bench/idle/idle_floor
+//   bench/idle/measure_idle.py --build build
 //
 // It sets the same X11 transfer option as voltrace and paints its square as voltrace paints
 // its status light: directly at the end of the timer event.

@@ -6,7 +6,8 @@ A Session starts, each on its own and private to the test:
   * a "system" and a "session" dbus-daemon (the program reaches them through
     DBUS_SYSTEM_BUS_ADDRESS and DBUS_SESSION_BUS_ADDRESS),
   * python3-dbusmock's upower template on the system bus, with a battery set up
-    on the display device (and optionally the logind template),
+    on the display device (unless upower=False: a machine without UPower), and
+    optionally the logind template,
   * optionally trayer, an XEmbed tray host (now or later with start_tray_host),
   * optionally python3-dbusmock's notification daemon on the session bus,
   * optionally (accessibility=True) the AT-SPI bus launcher on the session bus, with
@@ -213,7 +214,8 @@ class Session:
 
     def __init__(self, binary=None, battery=None, tray_host=False, logind=False,
                  data=None, start_program=True, screen="1024x768x24", extra_env=None,
-                 notifications=False, args=(), accessibility=False):
+                 notifications=False, args=(), accessibility=False,
+                 upower=True):
         self.binary = binary or os.environ.get("VOLTRACE_BINARY")
         if not self.binary:
             raise RuntimeError("VOLTRACE_BINARY is not set")
@@ -222,6 +224,7 @@ class Session:
         self.battery = battery if battery is not None else Battery()
         self._want_tray = tray_host
         self._want_logind = logind
+        self._want_upower = upower
         self._initial_data = data
         self._start_program = start_program
         self._screen = screen
@@ -267,7 +270,8 @@ class Session:
         self.env = self._make_env(runtime)
         if self._want_accessibility:
             self._start_accessibility_bus()
-        self._start_upower()
+        if self._want_upower:
+            self._start_upower()
         if self._want_logind:
             self._start_logind()
         if self._want_notifications:
