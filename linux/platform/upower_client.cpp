@@ -126,9 +126,15 @@ CUPowerClient::CUPowerClient(const QDBusConnection& bus, QObject* parent) : QObj
 
 std::optional<PowerReading> CUPowerClient::Reading() const
 {
-    if (!m_manager.loaded || !m_device.loaded)
-        return std::nullopt;
-    return UPowerReading(m_manager.properties, m_device.properties);
+    return m_reading;
+}
+
+void CUPowerClient::UpdateReading()
+{
+    if (m_manager.loaded && m_device.loaded)
+        m_reading = UPowerReading(m_manager.properties, m_device.properties);
+    else
+        m_reading.reset();
 }
 
 void CUPowerClient::Refresh()
@@ -170,6 +176,7 @@ void CUPowerClient::Fetch(Cache& cache, const QString& path, const QString& inte
                 }
                 cache.properties = reply.value();
                 cache.loaded = true;
+                UpdateReading();
                 if (cache.stale)
                     Fetch(cache, path, interface);
             });
@@ -182,6 +189,8 @@ void CUPowerClient::Apply(Cache& cache, const QString& interface, const QString&
         return;
     for (auto it = changed.begin(); it != changed.end(); ++it)
         cache.properties.insert(it.key(), it.value());
+    if (!changed.isEmpty())
+        UpdateReading();
     if (!invalidated.isEmpty() || cache.fetching) {
         // Values that were only announced as changed, or that a fetch on its way would
         // overwrite with older ones, are fetched again.
@@ -229,6 +238,7 @@ void CUPowerClient::Forget()
     m_manager = Cache{};
     m_device = Cache{};
     m_absent = false;
+    m_reading.reset();
 }
 
 }  // namespace voltrace

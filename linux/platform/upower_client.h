@@ -17,6 +17,7 @@ namespace voltrace {
 // Keeps a copy of UPower's OnBattery and of its display device (which already combines
 // all batteries), fetched with asynchronous calls and kept current by PropertiesChanged,
 // so that a reading costs no bus round trip. Follows the service as it leaves and returns.
+// The properties are turned into a reading when they change, not at every read.
 class CUPowerClient : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +53,8 @@ private:
                const QVariantMap& changed, const QStringList& invalidated, const QString& path);
     void FetchAll();
     void Forget();
+    // Makes m_reading again from the caches; called after every change to them.
+    void UpdateReading();
 
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
@@ -59,7 +62,8 @@ private:
     Cache m_device;
     // Replies from before the service went away carry an older generation and are dropped.
     quint64 m_generation = 0;
-    bool m_absent = false;  // not on the bus; the watcher says when it comes
+    bool m_absent = false;                  // not on the bus; the watcher says when it comes
+    std::optional<PowerReading> m_reading;  // present once both caches are loaded
 };
 
 // Turns UPower's properties into a reading; values of the wrong type count as unknown.
