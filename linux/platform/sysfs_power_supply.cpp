@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/sysfs_power_supply.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <vector>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,62 +17,100 @@
 
 namespace voltrace {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-// Reads a small attribute file. Only regular files are read, without waiting, so a
-// stray pipe or device node in the tree cannot hold the reader.
-std::optional<std::string> ReadAttribute(const fs::path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        char buffer[256];
-        const ssize_t length = ::read(fd, buffer, sizeof buffer);
-        if (length >= 0) {
-            std::string_view view(buffer, static_cast<std::size_t>(length));
-            while (!view.empty() && (view.back() == '\n' || view.back() == ' ' || view.back() == '\t'))
-                view.remove_suffix(1);
-            text = std::string(view);
-        }
+// One attribute file, opened once and read again from its start on every reading: the
+// kernel produces a fresh value for each read at offset 0.
+namespace {
+
+class CAttributeFile {
+public:
+    CAttributeFile() = default;
+    // Only regular files are kept, opened without waiting, so a stray pipe or device
+    // node in the tree cannot hold the reader.
+    explicit CAttributeFile(const fs::path& file)
+    {
+        m_fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)))
+            Close();
     }
-    ::close(fd);
-    return text;
-}
+    ~CAttributeFile() { Close(); }
+    CAttributeFile(CAttributeFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    CAttributeFile& operator=(CAttributeFile&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
 
-std::optional<long long> ReadInteger(const fs::path& file)
-{
-    const std::optional<std::string> text = ReadAttribute(file);
-    if (!text || text->empty())
-        return std::nullopt;
-    long long value = 0;
-    const char* end = text->data() + text->size();
-    const auto [last, error] = std::from_chars(text->data(), end, value);
-    if (error != std::errc() || last != end)
-        return std::nullopt;
-    return value;
-}
+    // The text without its trailing white space; nothing when the file is missing or the
+    // read fails. gone is set when the device behind the file has been removed.
+    std::optional<std::string> Text(bool& gone) const
+    {
+        if (m_fd < 0)
+            return std::nullopt;
+        char buffer[256];
+        const ssize_t length = ::pread(m_fd, buffer, sizeof buffer, 0);
+        if (length < 0) {
+            gone = gone || errno == ENODEV;
+            return std::nullopt;
+        }
+        std::string_view view(buffer, static_cast<std::size_t>(length));
+        while (!view.empty() && (view.back() == '\n' || view.back() == ' ' || view.back() == '\t'))
+            view.remove_suffix(1);
+        return std::string(view);
+    }
 
-// A quantity that cannot be negative, scaled from the kernel's micro-units.
-std::optional<double> ReadAmount(const fs::path& file)
-{
-    const std::optional<long long> value = ReadInteger(file);
-    if (!value || *value < 0)
-        return std::nullopt;
-    return static_cast<double>(*value) / 1e6;
-}
+    std::optional<long long> Integer(bool& gone) const
+    {
+        const std::optional<std::string> text = Text(gone);
+        if (!text || text->empty())
+            return std::nullopt;
+        long long value = 0;
+        const char* end = text->data() + text->size();
+        const auto [last, error] = std::from_chars(text->data(), end, value);
+        if (error != std::errc() || last != end)
+            return std::nullopt;
+        return value;
+    }
 
-// Some drivers give the discharge current or power a negative sign.
-std::optional<double> ReadRate(const fs::path& file)
+    // A quantity that cannot be negative, scaled from the kernel's micro-units.
+    std::optional<double> Amount(bool& gone) const
+    {
+        const std::optional<long long> value = Integer(gone);
+        if (!value || *value < 0)
+            return std::nullopt;
+        return static_cast<double>(*value) / 1e6;
+    }
+
+    // Some drivers give the discharge current or power a negative sign.
+    std::optional<double> Rate(bool& gone) const
+    {
+        const std::optional<long long> value = Integer(gone);
+        if (!value)
+            return std::nullopt;
+        return std::fabs(static_cast<double>(*value)) / 1e6;
+    }
+
+private:
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+};
+
+// Reads a file once, as the scan reads the attributes that do not change.
+std::optional<std::string> ReadOnce(const fs::path& file)
 {
-    const std::optional<long long> value = ReadInteger(file);
-    if (!value)
-        return std::nullopt;
-    return std::fabs(static_cast<double>(*value)) / 1e6;
+    bool gone = false;
+    return CAttributeFile(file).Text(gone);
 }
 
 struct Battery {
@@ -101,46 +140,63 @@ ChargeState ParseStatus(const std::optional<std::string>& status)
 }
 
 // Whether an attribute is there. A lookup that fails (a link loop, say) counts as no:
-// the reader runs on a worker thread, where an exception would end the program.
+// the reader may run on a worker thread, where an exception would end the program.
 bool HasAttribute(const fs::path& file)
 {
     std::error_code error;
     return fs::exists(file, error);
 }
 
-Battery ReadBattery(const fs::path& dir)
+}  // namespace
+
+// The files of one supply that a reading needs. Type and scope do not change while the
+// supply exists, so they are read at the scan only.
+struct CSysfsSupplyFiles::CSupply {
+    bool battery = false;  // otherwise a mains or USB supply
+    bool energyBased = false;
+    CAttributeFile present, status, capacity;
+    CAttributeFile energyNow, energyFull, powerNow;
+    CAttributeFile chargeNow, chargeFull, voltageMinDesign;
+    CAttributeFile currentNow, voltageNow;
+    CAttributeFile online;
+};
+
+namespace {
+
+// Reads one battery through its open files; gone is set when its device has been removed.
+Battery ReadBattery(const CSysfsSupplyFiles::CSupply& supply, bool& gone)
 {
     Battery battery;
-    battery.state = ParseStatus(ReadAttribute(dir / "status"));
-    if (const std::optional<long long> capacity = ReadInteger(dir / "capacity"); capacity && *capacity >= 0)
+    battery.state = ParseStatus(supply.status.Text(gone));
+    if (const std::optional<long long> capacity = supply.capacity.Integer(gone); capacity && *capacity >= 0)
         battery.capacity = static_cast<double>(*capacity);
 
-    if (HasAttribute(dir / "energy_now") || HasAttribute(dir / "energy_full")) {
-        battery.energyWh = ReadAmount(dir / "energy_now");
-        battery.energyFullWh = ReadAmount(dir / "energy_full");
-        battery.rateW = ReadRate(dir / "power_now");
+    if (supply.energyBased) {
+        battery.energyWh = supply.energyNow.Amount(gone);
+        battery.energyFullWh = supply.energyFull.Amount(gone);
+        battery.rateW = supply.powerNow.Rate(gone);
         if (!battery.rateW) {
-            const std::optional<double> current = ReadRate(dir / "current_now");
-            const std::optional<double> volts = ReadAmount(dir / "voltage_now");
+            const std::optional<double> current = supply.currentNow.Rate(gone);
+            const std::optional<double> volts = supply.voltageNow.Amount(gone);
             if (current && volts)
                 battery.rateW = *current * *volts;
         }
         return battery;
     }
 
-    battery.chargeAh = ReadAmount(dir / "charge_now");
-    battery.chargeFullAh = ReadAmount(dir / "charge_full");
+    battery.chargeAh = supply.chargeNow.Amount(gone);
+    battery.chargeFullAh = supply.chargeFull.Amount(gone);
     // The design voltage turns charge into energy as the battery's rating does; the
     // present voltage is the next best thing.
-    std::optional<double> volts = ReadAmount(dir / "voltage_min_design");
+    std::optional<double> volts = supply.voltageMinDesign.Amount(gone);
     if (!volts || *volts <= 0.0)
-        volts = ReadAmount(dir / "voltage_now");
+        volts = supply.voltageNow.Amount(gone);
     if (volts && *volts > 0.0) {
         if (battery.chargeAh)
             battery.energyWh = *battery.chargeAh * *volts;
         if (battery.chargeFullAh)
             battery.energyFullWh = *battery.chargeFullAh * *volts;
-        if (const std::optional<double> current = ReadRate(dir / "current_now"))
+        if (const std::optional<double> current = supply.currentNow.Rate(gone))
             battery.rateW = *current * *volts;
     }
     return battery;
@@ -237,35 +293,89 @@ LineState LineFromBatteries(ChargeState state)
 
 }  // namespace
 
-std::optional<PowerReading> ReadSysfsPowerSupply(const std::string& root)
+CSysfsSupplyFiles::CSysfsSupplyFiles(std::string root, Clock::duration rescanInterval)
+    : m_root(std::move(root)), m_rescanInterval(rescanInterval)
 {
-    std::error_code error;
-    fs::directory_iterator entries(root, error);
-    if (error)
-        return std::nullopt;
+}
 
-    std::vector<Battery> batteries;
-    bool anySupply = false;
-    bool anyOnline = false;
-    bool anyOffline = false;
+CSysfsSupplyFiles::~CSysfsSupplyFiles() = default;
+
+void CSysfsSupplyFiles::RequestRescan()
+{
+    m_rescanRequested = true;
+}
+
+void CSysfsSupplyFiles::Scan()
+{
+    m_supplies.clear();
+    m_scanTime = Clock::now();
+    ++m_scanCount;
+    std::error_code error;
+    fs::directory_iterator entries(m_root, error);
+    m_treeReadable = !error;
+    if (error)
+        return;
     // Stepping with an error code: a folder that cannot be listed further ends the list
     // rather than throwing.
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
         if (error)
             break;
         const fs::path dir = entries->path();
-        const std::optional<std::string> type = ReadAttribute(dir / "type");
+        const std::optional<std::string> type = ReadOnce(dir / "type");
         if (!type)
             continue;
         // Mice, keyboards and headsets report their own batteries; they do not power the machine.
-        if (ReadAttribute(dir / "scope") == std::optional<std::string>("Device"))
+        if (ReadOnce(dir / "scope") == std::optional<std::string>("Device"))
             continue;
+        CSupply supply;
         if (*type == "Battery") {
-            if (ReadInteger(dir / "present") == std::optional<long long>(0))
-                continue;
-            batteries.push_back(ReadBattery(dir));
+            supply.battery = true;
+            supply.present = CAttributeFile(dir / "present");
+            supply.status = CAttributeFile(dir / "status");
+            supply.capacity = CAttributeFile(dir / "capacity");
+            supply.energyBased = HasAttribute(dir / "energy_now") || HasAttribute(dir / "energy_full");
+            if (supply.energyBased) {
+                supply.energyNow = CAttributeFile(dir / "energy_now");
+                supply.energyFull = CAttributeFile(dir / "energy_full");
+                supply.powerNow = CAttributeFile(dir / "power_now");
+            } else {
+                supply.chargeNow = CAttributeFile(dir / "charge_now");
+                supply.chargeFull = CAttributeFile(dir / "charge_full");
+                supply.voltageMinDesign = CAttributeFile(dir / "voltage_min_design");
+            }
+            supply.currentNow = CAttributeFile(dir / "current_now");
+            supply.voltageNow = CAttributeFile(dir / "voltage_now");
         } else if (*type == "Mains" || *type == "USB") {
-            const std::optional<long long> online = ReadInteger(dir / "online");
+            supply.online = CAttributeFile(dir / "online");
+        } else {
+            continue;
+        }
+        m_supplies.push_back(std::move(supply));
+    }
+}
+
+std::optional<PowerReading> CSysfsSupplyFiles::Read()
+{
+    const bool due = !m_scanned || !m_treeReadable || Clock::now() - m_scanTime >= m_rescanInterval;
+    if (m_rescanRequested.exchange(false) || due) {
+        Scan();
+        m_scanned = true;
+    }
+    if (!m_treeReadable)
+        return std::nullopt;
+
+    bool gone = false;
+    std::vector<Battery> batteries;
+    bool anySupply = false;
+    bool anyOnline = false;
+    bool anyOffline = false;
+    for (const CSupply& supply : m_supplies) {
+        if (supply.battery) {
+            if (supply.present.Integer(gone) == std::optional<long long>(0))
+                continue;
+            batteries.push_back(ReadBattery(supply, gone));
+        } else {
+            const std::optional<long long> online = supply.online.Integer(gone);
             anySupply = true;
             if (online == std::optional<long long>(0))
                 anyOffline = true;
@@ -273,6 +383,9 @@ std::optional<PowerReading> ReadSysfsPowerSupply(const std::string& root)
                 anyOnline = true;
         }
     }
+    // A supply that went away between two scans is looked for again at the next reading.
+    if (gone)
+        m_rescanRequested = true;
 
     PowerReading reading;
     if (!batteries.empty()) {
@@ -291,6 +404,12 @@ std::optional<PowerReading> ReadSysfsPowerSupply(const std::string& root)
     else if (!anySupply)
         reading.line = LineState::Online;  // a machine without a battery runs on external power
     return reading;
+}
+
+std::optional<PowerReading> ReadSysfsPowerSupply(const std::string& root)
+{
+    CSysfsSupplyFiles files(root);
+    return files.Read();
 }
 
 }  // namespace voltrace

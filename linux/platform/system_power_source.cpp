@@ -4,14 +4,9 @@
 #include "linux/platform/sysfs_power_supply.h"
 #include "linux/platform/system_services.h"
 
-#include <chrono>
-
 namespace voltrace {
 
 namespace {
-
-// A tree reading older than this no longer stands for the present.
-constexpr auto SYSFS_MAX_AGE = std::chrono::seconds(3);
 
 // Stateless, so one for the whole process serves every source.
 const IClock& WallClock()
@@ -24,8 +19,9 @@ const IClock& WallClock()
 
 CSystemPowerSource::CSystemPowerSource(const QDBusConnection& systemBus, std::string sysfsRoot,
                                        const IClock& clock, QObject* parent)
-    : QObject(parent), m_upower(systemBus),
-      m_sysfs([root = std::move(sysfsRoot)] { return ReadSysfsPowerSupply(root); }), m_estimator(clock)
+    : QObject(parent), m_upower(systemBus), m_sysfsFiles(std::move(sysfsRoot)),
+      m_sysfs([this] { return m_sysfsFiles.Read(); }), m_uevents([this] { m_sysfsFiles.RequestRescan(); }),
+      m_estimator(clock)
 {
     if (systemBus.isConnected()) {
         QDBusConnection(systemBus).connect(
@@ -34,7 +30,7 @@ CSystemPowerSource::CSystemPowerSource(const QDBusConnection& systemBus, std::st
             SLOT(OnPrepareForSleep(bool)));
     }
     // Have a tree reading ready for the first tick in case UPower does not answer.
-    m_sysfs.Request();
+    m_sysfs.Prepare();
 }
 
 CSystemPowerSource::CSystemPowerSource()
@@ -47,8 +43,7 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
     m_upower.Refresh();
     std::optional<PowerReading> reading = m_upower.Reading();
     if (!reading) {
-        m_sysfs.Request();
-        reading = m_sysfs.Latest(SYSFS_MAX_AGE);
+        reading = m_sysfs.Read();
     }
     if (!reading)
         return false;

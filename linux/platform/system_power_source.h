@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "linux/platform/background_reader.h"
 #include "core/clock.h"
-#include "linux/platform/power_mapping.h"
 #include "core/power_status.h"
+#include "linux/platform/power_mapping.h"
+#include "linux/platform/power_supply_uevents.h"
+#include "linux/platform/sysfs_power_source.h"
+#include "linux/platform/sysfs_power_supply.h"
 #include "linux/platform/upower_client.h"
 
 #include <QDBusConnection>
@@ -15,7 +17,9 @@
 namespace voltrace {
 
 // The machine's power status: UPower's cached properties while UPower is on the bus,
-// the kernel's power_supply tree (read on a worker thread) otherwise. Battery times
+// the kernel's power_supply tree otherwise: its files kept open and read on the tick, or
+// on a worker thread where the firmware answers slowly (CSysfsPowerSource), and listed
+// again when the kernel reports a supply's event. Battery times
 // come from the smoothed discharge rate of CBatteryTimeEstimator.
 class CSystemPowerSource : public QObject, public IPowerSource {
     Q_OBJECT
@@ -36,7 +40,9 @@ private slots:
 
 private:
     CUPowerClient m_upower;
-    CBackgroundReader m_sysfs;
+    CSysfsSupplyFiles m_sysfsFiles;
+    CSysfsPowerSource m_sysfs;
+    CPowerSupplyUevents m_uevents;
     CBatteryTimeEstimator m_estimator;
 };
 

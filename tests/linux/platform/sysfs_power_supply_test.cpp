@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,78 @@ TEST_F(SysfsTree, AnAttributeThatCannotBeLookedUpIsUnknownNotAnException)
     EXPECT_EQ(reading->battery, BatteryPresence::Present);
     EXPECT_EQ(reading->percent, 64.0);
     EXPECT_FALSE(reading->energyWh);
+}
+
+// The attribute files stay open between readings: a reading takes each value as it is
+// now, and the tree is listed again only when asked, when it is due, or until it exists.
+TEST_F(SysfsTree, KeptOpenFilesGiveTheValuesOfEachReadingWithoutListingTheTreeAgain)
+{
+    Supply("AC", MAINS_OFFLINE);
+    Supply("BAT0", ENERGY_BATTERY);
+    CSysfsSupplyFiles files(root.string());
+    ASSERT_TRUE(files.Read());
+
+    // Rewritten in place, as the kernel's values change under a file kept open.
+    std::ofstream(root / "BAT0" / "capacity") << "41\n";
+    std::ofstream(root / "BAT0" / "status") << "Charging\n";
+    std::ofstream(root / "AC" / "online") << "1\n";
+    const std::optional<PowerReading> reading = files.Read();
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->percent, 41.0);
+    EXPECT_EQ(reading->state, ChargeState::Charging);
+    EXPECT_EQ(reading->line, LineState::Online);
+    EXPECT_EQ(files.ScanCount(), 1);
+}
+
+TEST_F(SysfsTree, ABatteryTakenOutOfItsBayIsLeftOutAtTheNextReading)
+{
+    Supply("BAT0", ENERGY_BATTERY);
+    CSysfsSupplyFiles files(root.string());
+    ASSERT_EQ(files.Read().value_or(PowerReading{}).battery, BatteryPresence::Present);
+    std::ofstream(root / "BAT0" / "present") << "0\n";
+    EXPECT_EQ(files.Read().value_or(PowerReading{}).battery, BatteryPresence::Absent);
+    std::ofstream(root / "BAT0" / "present") << "1\n";
+    EXPECT_EQ(files.Read().value_or(PowerReading{}).percent, 57.0);
+    EXPECT_EQ(files.ScanCount(), 1);
+}
+
+TEST_F(SysfsTree, ASupplyAddedLaterIsFoundOnceARescanIsAskedForOrDue)
+{
+    struct Case {
+        const char* name;
+        std::chrono::seconds interval;
+        bool askForRescan;
+        bool found;
+    };
+    const Case cases[] = {
+        {"neither asked nor due", std::chrono::seconds(60), false, false},
+        {"asked for (a uevent)", std::chrono::seconds(60), true, true},
+        {"due by the interval", std::chrono::seconds(0), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        Supply("BAT0", ENERGY_BATTERY);
+        CSysfsSupplyFiles files(root.string(), c.interval);
+        ASSERT_EQ(files.Read().value_or(PowerReading{}).line, LineState::Offline);  // from the battery
+        Supply("AC", MAINS_ONLINE);
+        if (c.askForRescan)
+            files.RequestRescan();
+        const std::optional<PowerReading> reading = files.Read();
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->line, c.found ? LineState::Online : LineState::Offline);
+        EXPECT_EQ(files.ScanCount(), c.found ? 2 : 1);
+    }
+}
+
+TEST_F(SysfsTree, ATreeThatCannotBeReadYetIsLookedForAgainAtEveryReading)
+{
+    CSysfsSupplyFiles files((root / "later").string());
+    EXPECT_FALSE(files.Read());
+    Supply("later/BAT0", ENERGY_BATTERY);
+    const std::optional<PowerReading> reading = files.Read();
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->percent, 57.0);
 }
 
 }  // namespace
