@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "linux/controls/resource_images.h"
 
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
 #include <QString>
+
+#include <memory>
 
 // The images are compiled into the controls library; referring to their initialiser
 // keeps the linker from dropping them from a static link. Qt's macro must stand outside
@@ -17,20 +22,81 @@ static void EnsureImageResources()
 
 namespace voltrace {
 
+namespace {
+
+const QString ICON_SVG = QStringLiteral(":/images/icon128.svg");
+constexpr int LARGEST_HAND_SIZED_ICON = 32;
+
+// Reads an image in the format its name says. A reader left to guess the format first
+// loads every image plugin there is (JPEG, GIF, ICO, SVG) to ask each whether it knows
+// the name, and keeps them loaded.
+QImage ReadImage(const QString& path, const char* format)
+{
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// Icon 128: the hand-sized 16 and 32 pixel images for the sizes they serve, and the
+// scalable cell, made only when a larger size is asked for. The window and the tray
+// use the small sizes, so the SVG renderer and its 256 by 256 image stay out of an
+// idle program.
+class CVoltraceIconEngine final : public QIconEngine {
+public:
+    CVoltraceIconEngine()
+    {
+        for (const int size : {16, LARGEST_HAND_SIZED_ICON})
+            m_small.addPixmap(
+                QPixmap::fromImage(ReadImage(QStringLiteral(":/images/icon128-%1.xpm").arg(size), "xpm")));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        IconFor(rect.size()).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return IconFor(size).pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return IconFor(size).actualSize(size, mode, state);
+    }
+    // The sizes that cost nothing to give, which are the ones the window manager is
+    // handed; any other size is still drawn on request.
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_small.availableSizes(mode, state);
+    }
+    QString key() const override { return QStringLiteral("voltrace-icon"); }
+    QIconEngine* clone() const override { return new CVoltraceIconEngine(*this); }
+
+private:
+    const QIcon& IconFor(const QSize& size)
+    {
+        if (size.width() <= LARGEST_HAND_SIZED_ICON && size.height() <= LARGEST_HAND_SIZED_ICON)
+            return m_small;
+        if (m_large.isNull())
+            m_large.addPixmap(QPixmap::fromImage(ReadImage(ICON_SVG, "svg")));
+        return m_large;
+    }
+
+    QIcon m_small;
+    QIcon m_large;
+};
+
+}  // namespace
+
 QImage LoadBitmapResource(int id)
 {
     EnsureImageResources();
-    return QImage(QStringLiteral(":/images/bitmap%1.xpm").arg(id));
+    return ReadImage(QStringLiteral(":/images/bitmap%1.xpm").arg(id), "xpm");
 }
 
 QIcon VoltraceIcon()
 {
     EnsureImageResources();
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/images/icon128-16.xpm"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/images/icon128-32.xpm"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/images/icon128.svg"));
-    return icon;
+    return QIcon(new CVoltraceIconEngine);
 }
 
 }  // namespace voltrace
