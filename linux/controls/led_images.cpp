@@ -31,7 +31,10 @@ CLedImages::CLedImages()
                 }
             }
         }
-        m_images[index] = image;
+        // Kept premultiplied, the format the raster painter blends from without
+        // converting every pixel at each paint; the discs' alpha is 0 or 255, so the
+        // pixels stay exactly the same.
+        m_images[index] = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 }
 
@@ -48,12 +51,18 @@ void CLedImages::Draw(QPainter& painter, QPoint topLeft, int index) const
     if (index < 0 || index >= LED_IMAGE_COUNT || m_images[index].isNull()) {
         return;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Target size in logical pixels: each image pixel covers one logical pixel whatever
-    // the device's scale, repeated rather than blended.
+    // the device's scale, repeated rather than blended. The hint is turned off only when
+    // it is on: saving and restoring the painter's whole state would cost more than the
+    // draw itself, once a second.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (smooth) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
     painter.drawImage(QRect(topLeft, QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE)), m_images[index]);
-    painter.restore();
+    if (smooth) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    }
 }
 
 }  // namespace voltrace

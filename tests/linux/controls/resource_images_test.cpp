@@ -116,26 +116,32 @@ TEST(LedImages, EightDiscsWithTransparentBackground)
 TEST(LedImages, DrawnPixelForPixelAtAnyRatio)
 {
     const CLedImages leds;
-    for (const qreal ratio : {1.0, 2.0, 3.0}) {
-        const int scale = static_cast<int>(ratio);
-        QImage target(QSize(20, 20) * scale, QImage::Format_RGB32);
-        target.setDevicePixelRatio(ratio);
-        target.fill(qRgb(1, 2, 3));
-        {
-            QPainter painter(&target);
-            leds.Draw(painter, QPoint(5, 7), 7);
-            leds.Draw(painter, QPoint(0, 0), 8);  // not an image: nothing
-        }
-        for (int y = 0; y < 20 * scale; ++y) {
-            for (int x = 0; x < 20 * scale; ++x) {
-                const int lx = x / scale - 5;
-                const int ly = y / scale - 7;
-                const bool onDisc = lx >= 0 && lx < 10 && ly >= 0 && ly < 10 && DISC[ly][lx] != ' ';
-                ASSERT_EQ(target.pixel(x, y), onDisc ? DiscColor(7, lx, ly) : qRgb(1, 2, 3))
-                    << "ratio " << ratio << " device pixel " << x << "," << y;
+    for (const qreal ratio : {1.0, 2.0, 3.0})
+        for (const bool smoothPainter : {false, true}) {
+            const int scale = static_cast<int>(ratio);
+            QImage target(QSize(20, 20) * scale, QImage::Format_RGB32);
+            target.setDevicePixelRatio(ratio);
+            target.fill(qRgb(1, 2, 3));
+            {
+                QPainter painter(&target);
+                // A painter that smooths scaled images elsewhere still gets sharp discs, and
+                // keeps its own setting.
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothPainter);
+                leds.Draw(painter, QPoint(5, 7), 7);
+                leds.Draw(painter, QPoint(0, 0), 8);  // not an image: nothing
+                EXPECT_EQ(painter.testRenderHint(QPainter::SmoothPixmapTransform), smoothPainter);
+            }
+            for (int y = 0; y < 20 * scale; ++y) {
+                for (int x = 0; x < 20 * scale; ++x) {
+                    const int lx = x / scale - 5;
+                    const int ly = y / scale - 7;
+                    const bool onDisc = lx >= 0 && lx < 10 && ly >= 0 && ly < 10 && DISC[ly][lx] != ' ';
+                    ASSERT_EQ(target.pixel(x, y), onDisc ? DiscColor(7, lx, ly) : qRgb(1, 2, 3))
+                        << "ratio " << ratio << (smoothPainter ? " smooth" : "") << " device pixel " << x
+                        << "," << y;
+                }
             }
         }
-    }
 }
 
 TEST(Icon, BatteryCellInThreeSizes)
