@@ -13,7 +13,9 @@ tests):
            this row needs root; otherwise it is skipped with a message)
 
 Within a round the rows run one after another, in an order that turns with each round,
-so that a machine whose load drifts spreads the drift over every row.
+so that a machine whose load drifts spreads the drift over every row; with --together
+they run at the same time instead, each in its own session, so that on a shared machine
+whose load comes and goes every row of a round meets the same load.
 
 Per row and round it takes, over the measuring window:
   * CPU time of the whole process from its process CPU clock (clock_getcpuclockid),
@@ -31,11 +33,13 @@ medians to the floor, and the median of each round's own ratio.
   bench/idle/measure_idle.py --build B --rounds 2 --seconds 20 --rows floor,visible
   bench/idle/measure_idle.py --build B --also before=/path/to/old/voltrace
   bench/idle/measure_idle.py --build B --env-variant noglib:QT_NO_GLIB=1
+  bench/idle/measure_idle.py --build B --together   # on a machine shared with other work
 
 A benchmark, not a test: nothing here runs under ctest and nothing asserts a time.
 """
 
 import argparse
+import concurrent.futures
 import os
 import shutil
 import statistics
@@ -309,6 +313,8 @@ def main():
                         help="which of %s to measure" % ",".join(ROW_KINDS))
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
                         help="measure another voltrace binary too, in rows named ROW@LABEL")
+    parser.add_argument("--together", action="store_true",
+                        help="run the rows of a round at the same time rather than in turn")
     parser.add_argument("--env-variant", action="append", default=[], metavar="LABEL:KEY=VALUE[,...]",
                         help="measure the voltrace rows again with these environment variables")
     options = parser.parse_args()
@@ -355,8 +361,15 @@ def main():
     active = [r for r in rows if not r.skipped]
     for number in range(options.rounds):
         turn = number % len(active)
-        for row in active[turn:] + active[:turn]:
-            figures = measure_once(row, options.seconds, options.settle)
+        order = active[turn:] + active[:turn]
+        if options.together:
+            with concurrent.futures.ProcessPoolExecutor(max_workers=len(order)) as pool:
+                futures = [pool.submit(measure_once, row, options.seconds, options.settle)
+                           for row in order]
+                results = [future.result() for future in futures]
+        else:
+            results = (measure_once(row, options.seconds, options.settle) for row in order)
+        for row, figures in zip(order, results):
             row.rounds.append(figures)
             print("round %d %-22s CPU %6.1f ms/min  X %6.1f ms/min  wake-ups %.2f/s  peak %.1f MB"
                   % (number + 1, row.label, figures["cpu"], figures["x"], figures["wakeups"],
