@@ -182,17 +182,18 @@ def hide_window(session, window):
 def measure_once(row, seconds, settle):
     tmp = tempfile.mkdtemp(prefix="voltrace-idle-")
     try:
-        binary, args = row.binary, []
+        wrapper = []
         if row.kind == "sysfs":
             tree = os.path.join(tmp, "power_supply")
             write_fake_tree(tree)
-            binary, args = "unshare", [
-                "-m", "--propagation", "private", "sh", "-c",
-                'mount --bind "$0" /sys/class/power_supply && exec "$@"', tree, row.binary]
-        with Session(binary=binary, battery=Battery(percentage=57), tray_host=True,
+            # A mount namespace of its own, so the fake tree is seen by this program alone;
+            # sh execs the program, which keeps the process id.
+            wrapper = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                       'mount --bind "$0" /sys/class/power_supply && exec "$@"', tree]
+        with Session(binary=row.binary, battery=Battery(percentage=57), tray_host=True,
                      start_program=False, upower=row.kind != "sysfs",
                      extra_env=row.env) as session:
-            program = session.start_program(args)
+            program = session.start_program(wrapper=wrapper)
             if row.kind == "floor":
                 session.wait_until(lambda: session.find_windows(pid=program.pid), timeout=20,
                                    message="the floor's window did not appear")
