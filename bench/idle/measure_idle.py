@@ -169,11 +169,19 @@ def write_fake_tree(root):
 
 
 def hide_window(session, window):
-    """Window > Hide from the menu bar, as a user does it."""
+    """Window > Hide from the menu bar, as a user does it. A program that has only just
+    shown its window (several sessions starting at once) may miss the first key press,
+    so the menu is asked for again."""
     before = set(session.find_windows(classname="^voltrace$"))
-    session.key("alt+w", window=window)
-    session.wait_until(lambda: set(session.find_windows(classname="^voltrace$")) - before,
-                       timeout=10, message="the Window menu did not open")
+    for attempt in range(3):
+        session.key("alt+w", window=window)
+        try:
+            session.wait_until(lambda: set(session.find_windows(classname="^voltrace$")) - before,
+                               timeout=5, message="the Window menu did not open")
+            break
+        except AssertionError:
+            if attempt == 2:
+                raise
     session.key("h")
     session.wait_until(lambda: not session.window_is_viewable(window), timeout=10,
                        message="Hide did not take the window off the screen")
