@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/power_supply_uevents.h"
 
+#include "linux/platform/log_categories.h"
+
 #include <QSocketNotifier>
+
+#include <cerrno>
 
 #include <cstring>
 #include <string_view>
@@ -38,12 +42,17 @@ CPowerSupplyUevents::CPowerSupplyUevents(std::function<void()> onEvent, QObject*
     : QObject(parent), m_onEvent(std::move(onEvent))
 {
     m_fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        qCInfo(PowerSourceLog) << "no kernel device events:" << std::strerror(errno)
+                               << "- power supplies are looked for once a minute";
         return;
+    }
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = KERNEL_UEVENT_GROUP;
     if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        qCInfo(PowerSourceLog) << "no kernel device events:" << std::strerror(errno)
+                               << "- power supplies are looked for once a minute";
         ::close(m_fd);
         m_fd = -1;
         return;

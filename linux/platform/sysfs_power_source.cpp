@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/sysfs_power_source.h"
 
+#include "linux/platform/log_categories.h"
+
 #include <algorithm>
 
 namespace voltrace {
@@ -29,13 +31,16 @@ bool CSysfsPowerSource::TimedRead()
 
 std::optional<PowerReading> CSysfsPowerSource::Read()
 {
-    if (!m_onTick && m_quickThreadReads >= m_quickReadsWanted)
+    if (!m_onTick && m_quickThreadReads >= m_quickReadsWanted) {
         m_onTick = true;
+        qCInfo(PowerSourceLog) << "power_supply reads are quick: read on the status tick";
+    }
     if (m_onTick) {
         // A read the thread was asked for before may still be running: the last
         // reading serves this tick rather than a wait for it.
         std::unique_lock lock(m_readLock, std::try_to_lock);
         if (lock.owns_lock()) {
+            const Clock::time_point start = Clock::now();
             const bool slow = TimedRead();
             m_tickReading = m_lastRead;
             m_tickReadingTime = Clock::now();
@@ -43,6 +48,11 @@ std::optional<PowerReading> CSysfsPowerSource::Read()
                 m_onTick = false;
                 m_quickThreadReads = 0;
                 m_quickReadsWanted = std::min(m_quickReadsWanted * 2, MAX_QUICK_READS);
+                qCInfo(PowerSourceLog).nospace()
+                    << "a power_supply read took "
+                    << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+                    << " ms: read on a worker thread until " << m_quickReadsWanted
+                    << " reads there are quick";
                 lock.unlock();
                 m_thread.Request();  // so that the next tick has a reading from the thread
             }
