@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/system_power_source.h"
 
+#include "linux/platform/log_categories.h"
+
 #include "linux/platform/sysfs_power_supply.h"
 #include "linux/platform/system_services.h"
 
@@ -42,13 +44,35 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
 {
     m_upower.Refresh();
     std::optional<PowerReading> reading = m_upower.Reading();
+    ReadingSource source = ReadingSource::UPower;
     if (!reading) {
         reading = m_sysfs.Read();
+        source = reading ? ReadingSource::Sysfs : ReadingSource::Nothing;
     }
+    NoteSource(source);
     if (!reading)
         return false;
     status = MapPowerStatus(*reading, m_estimator.Update(*reading));
     return true;
+}
+
+void CSystemPowerSource::NoteSource(ReadingSource source)
+{
+    if (source == m_lastSource)
+        return;
+    m_lastSource = source;
+    switch (source) {
+    case ReadingSource::UPower: qCInfo(PowerSourceLog) << "power status from UPower"; break;
+    case ReadingSource::Sysfs:
+        qCInfo(PowerSourceLog).nospace()
+            << (m_upower.Absent() ? "UPower is not on the system bus" : "UPower has given no reading")
+            << "; power status from /sys/class/power_supply";
+        break;
+    case ReadingSource::Nothing:
+        qCInfo(PowerSourceLog) << "neither UPower nor /sys/class/power_supply gives a power status";
+        break;
+    case ReadingSource::NotYet: break;
+    }
 }
 
 void CSystemPowerSource::OnPrepareForSleep(bool starting)

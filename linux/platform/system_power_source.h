@@ -44,6 +44,11 @@ private:
     CSysfsPowerSource m_sysfs;
     CPowerSupplyUevents m_uevents;
     CBatteryTimeEstimator m_estimator;
+
+    // Where the last reading came from, so that the log tells each change once.
+    enum class ReadingSource { NotYet, UPower, Sysfs, Nothing };
+    void NoteSource(ReadingSource source);
+    ReadingSource m_lastSource = ReadingSource::NotYet;
 };
 
 }  // namespace voltrace
