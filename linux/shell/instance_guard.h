@@ -2,13 +2,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <string>
+
+class QSocketNotifier;
 
 namespace voltrace {
 
@@ -19,6 +20,10 @@ QString InstanceKey(const std::string& dataPath);
 // One window per data file. The first start takes a lock in the lock directory and
 // listens there for show requests; a later start on the same data file asks the first
 // to show its window instead of opening a second one.
+//
+// The show socket is a plain local stream socket watched by a socket notifier, so the
+// program needs no network module (and none of the Kerberos and proxy libraries it
+// brings along) for one line each way.
 class CInstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +44,7 @@ public:
     Outcome Acquire(const QByteArray& activationToken);
 
     bool HoldsLock() const { return m_lock && m_lock->isLocked(); }
+    bool Listens() const { return m_listenFd >= 0; }
     QString LockPath() const { return m_lockPath; }
     QString SocketPath() const { return m_socketPath; }
 
@@ -47,13 +53,16 @@ signals:
     void showRequested(const QByteArray& activationToken);
 
 private:
-    bool AskRunningInstance(const QByteArray& activationToken);
+    bool AskRunningInstance(const QByteArray& activationToken) const;
+    void Listen();
     void OnNewConnection();
+    void OnRequest(const QByteArray& line, int fd);
 
     QString m_lockPath;
     QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer m_server;
+    int m_listenFd = -1;
+    QSocketNotifier* m_listenNotifier = nullptr;
 };
 
 }  // namespace voltrace

@@ -69,7 +69,9 @@ struct CQtTrayShell::Impl {
     QTimer trayCheck;
     QDBusServiceWatcher* watcherWatch = nullptr;
 
-    QIcon wantedIcon = StandardApplicationIcon();  // as the window last set it
+    // As the window last set it. The style's stand-in is made only for an icon shown
+    // before the window set one: making it loads every image format plugin.
+    QIcon wantedIcon;
 
     bool wanted = false;  // between an add and a delete, whether or not a tray showed it
     bool activationOnlyHost = false;
@@ -90,6 +92,9 @@ struct CQtTrayShell::Impl {
 
     void TakeRequest(const std::string& tip)
     {
+        if (wantedIcon.isNull()) {
+            wantedIcon = StandardApplicationIcon();
+        }
         // Every tick modifies the icon to carry the tooltip; Qt would repaint the docked icon
         // and send it to the X server each time, so only what changed is handed on.
         if (wantedIcon.cacheKey() != icon.icon().cacheKey()) {
