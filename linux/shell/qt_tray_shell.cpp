@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <string>
+
 namespace voltrace {
 
 namespace {
@@ -72,6 +74,7 @@ struct CQtTrayShell::Impl {
     // As the window last set it. The style's stand-in is made only for an icon shown
     // before the window set one: making it loads every image format plugin.
     QIcon wantedIcon;
+    std::string handedTip;  // the tip of the last request
 
     bool wanted = false;  // between an add and a delete, whether or not a tray showed it
     bool activationOnlyHost = false;
@@ -101,6 +104,12 @@ struct CQtTrayShell::Impl {
             icon.setIcon(wantedIcon);
             ++iconSets;
         }
+        // The tip as last handed on is compared first: the same tip again, as on most ticks,
+        // costs no conversion to a QString.
+        if (tip == handedTip) {
+            return;
+        }
+        handedTip = tip;
         const QString text = QString::fromLocal8Bit(tip.data(), static_cast<qsizetype>(tip.size()));
         if (text != icon.toolTip()) {
             icon.setToolTip(text);
