@@ -216,6 +216,36 @@ void CMonitorDlg::OnCommand(int command)
 
 void CMonitorDlg::ApplyStatus(const StatusValue& value)
 {
+    // Out of sight, the widgets are left as they are: nobody sees them, and the window
+    // brings them up to date from the latest value before it is seen again.
+    const bool seen = !m_panelOutOfSight;
+    if (seen) {
+        ApplyPanel(value);
+    }
+    if (value.setTrayTip) {
+        m_tray.SetTip(value.trayTip);
+    }
+    if (value.repaintPlot) {
+        if (seen) {
+            m_plot.update();
+        } else {
+            m_plotRepaintPending = true;
+        }
+    }
+    if (seen) {
+        // The LED is painted at once, now that it has its colour, instead of through a
+        // posted update that wakes the event loop a second time.
+        m_ledImage = value.ledImage;
+        repaint(LedRect());
+    }
+    // The save comes last, as the tick's own last step.
+    if (value.saveDue) {
+        emit profilesSaved(m_store.SaveNow());
+    }
+}
+
+void CMonitorDlg::ApplyPanel(const StatusValue& value)
+{
     ApplyText(IDC_POWER_SOURCE_TEXT, value.powerSource);
     ApplyText(IDC_BATTERY_FLAG_TEXT, value.batteryFlag);
     ApplyText(IDC_PERCENT_TEXT, value.percent);
@@ -227,22 +257,34 @@ void CMonitorDlg::ApplyStatus(const StatusValue& value)
     // Both repaint the gauge only when they change it.
     m_gauge.SetPos(value.gaugePosition);
     m_gauge.SetColorState(value.gaugeColorState);
-    if (value.setTrayTip) {
-        m_tray.SetTip(value.trayTip);
-    }
-    if (value.repaintPlot) {
-        m_plot.update();
-    }
-    // The LED is painted at once, now that it has its colour, instead of through a posted
-    // update that wakes the event loop a second time.
-    m_ledImage = value.ledImage;
-    repaint(LedRect());
     // Assistive technology hears the light's colour (its pair's first image), not its blink.
     m_statusLight.SetLedBase(value.ledImage / 2 * 2);
-    // The save comes last, as the tick's own last step.
-    if (value.saveDue) {
-        emit profilesSaved(m_store.SaveNow());
+}
+
+void CMonitorDlg::BringPanelUpToDate()
+{
+    if (!m_panelOutOfSight) {
+        return;
     }
+    m_panelOutOfSight = false;
+    // Each of these marks what it changes for the coming paint; a restored window whose
+    // picture Qt kept repaints only that.
+    const StatusValue& value = m_monitor.Value();
+    ApplyPanel(value);
+    if (m_plotRepaintPending) {
+        m_plotRepaintPending = false;
+        m_plot.update();
+    }
+    if (m_ledImage != value.ledImage) {
+        m_ledImage = value.ledImage;
+        update(LedRect());
+    }
+}
+
+void CMonitorDlg::hideEvent(QHideEvent* event)
+{
+    m_panelOutOfSight = true;
+    QDialog::hideEvent(event);
 }
 
 void CMonitorDlg::ApplyText(int controlId, const std::string& text)
@@ -350,6 +392,7 @@ void CMonitorDlg::PaintControl(QPainter& painter, bool /*printing*/) const
 
 void CMonitorDlg::showEvent(QShowEvent* event)
 {
+    BringPanelUpToDate();
     // A dialog centres itself on the screen when shown; where a window manager places
     // windows, the window leaves its place to it.
     if (WindowManagerPlacesWindows()) {

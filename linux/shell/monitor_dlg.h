@@ -73,8 +73,12 @@ public:
     // A menu command by number; unknown numbers do nothing.
     void OnCommand(int command);
     // Applies one status tick's value: shows the texts, gauge, tray tip, LED and plot, each
-    // only where it changed (the LED, which blinks, every time), then saves when due.
+    // only where it changed (the LED, which blinks, every time), then saves when due. While
+    // the window is out of sight (hidden into the tray or minimised) only the tray tip and
+    // the save are applied; the panel catches up when the window is shown again.
     void ApplyStatus(const StatusValue& value);
+    // Whether the window is hidden into the tray or minimised, so that nobody sees the panel.
+    bool PanelOutOfSight() const { return m_panelOutOfSight; }
     // An activation of the tray icon: the primary one restores the window.
     void OnTrayActivated(bool primary);
     // Hides the window into the tray, or minimises it while no tray host could bring it back.
@@ -102,8 +106,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    // Qt sends these also when the window is minimised and restored (as spontaneous events),
+    // and the show before the window's first paint.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildMenu();
@@ -111,6 +118,11 @@ private:
     void InitDialog();
     void StartHoverRefresh();
     void ApplyText(int controlId, const std::string& text);
+    // The texts and the gauge of one status value.
+    void ApplyPanel(const StatusValue& value);
+    // A window that comes back into sight shows the latest status value, not the one it
+    // had when it went.
+    void BringPanelUpToDate();
 
     QIcon m_hIcon;
     CSampleRecorder m_recorder;
@@ -136,6 +148,8 @@ private:
     std::map<int, QLabel*> m_items;           // status texts by control number
     std::map<int, std::string> m_shownTexts;  // what the status texts show, by control number
     int m_ledImage = 0;                       // the LED image shown, 0..7
+    bool m_panelOutOfSight = false;           // hidden or minimised since the last show
+    bool m_plotRepaintPending = false;        // the profiles changed while out of sight
 
     QBasicTimer m_statusTimer;
     QBasicTimer m_hoverTimer;

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,85 @@ TEST_F(MonitorWindowTest, TheTickPaintsTheLedItselfInTheColourItHasJustDecoded)
     EXPECT_EQ(recorder.paints[0].region, QRegion(m_window->LedRect()));
     EXPECT_EQ(recorder.paints[0].ledImage, 6);
 }
+
+// What the window last put on the screen: the offscreen platform keeps each window's
+// flushed picture, which a fresh render (grab) would not show.
+QImage ScreenFrame(QWidget& window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The ways a window goes out of sight while the ticks go on, and back.
+struct OutOfSightCase {
+    const char* name;
+    void (*leave)(CMonitorDlg& window);
+};
+
+void PrintTo(const OutOfSightCase& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class OutOfSightTest : public MonitorWindowTest, public ::testing::WithParamInterface<OutOfSightCase> {};
+
+TEST_P(OutOfSightTest, AWindowBackAfterAnHourShowsTheLatestStatusInItsFirstFrame)
+{
+    const int ids[5] = {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT,
+                        IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT};
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    Tick(Reading(1, 9, 87, -1, -1));  // high and charging on mains: green
+    QCoreApplication::processEvents();
+    const QImage before = ScreenFrame(*m_window);
+    const QRect plotRect = m_window->Plot().geometry();
+    const QString percentBefore = Text(IDC_PERCENT_TEXT);
+
+    GetParam().leave(*m_window);
+    ASSERT_TRUE(m_window->PanelOutOfSight());
+    // An hour on battery: the charge runs down from 86 % to 57 %, the flags from high to
+    // none, and the recorder draws the discharge into the profiles.
+    for (int second = 1; second <= 3600; ++second) {
+        m_clock.Advance(1);
+        const int percent = 86 - second / 124;
+        const std::uint8_t flag = percent > 66 ? 1 : 0;
+        Tick(Reading(0, static_cast<std::uint8_t>(flag), static_cast<std::uint8_t>(percent), percent * 100,
+                     10000));
+    }
+    // The tray tip cannot wait; the panel nobody sees does.
+    EXPECT_EQ(m_window->Tray().Tip(), "57%");
+    EXPECT_EQ(Text(IDC_PERCENT_TEXT), percentBefore);
+
+    const int readsBefore = m_power.reads;
+    m_window->OnTrayActivated(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_power.reads, readsBefore) << "a tick ran before the frame was taken";
+    ASSERT_FALSE(m_window->PanelOutOfSight());
+    const QImage frame = ScreenFrame(*m_window);
+
+    const char* const expected[5] = {"Battery", "", "57%", "1:35", "2:46"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Text(ids[i]).toStdString(), expected[i]) << ids[i];
+    }
+    // 3601 ticks in all, so the blink is on: the yellow pair's light image.
+    EXPECT_EQ(m_window->LedImage(), 5);
+    EXPECT_EQ(frame.pixelColor(m_window->LedRect().topLeft() + QPoint(4, 4)), LED_CENTRE[5]);
+    EXPECT_EQ(m_window->Gauge().GetPos(), 57);
+    EXPECT_EQ(m_window->Gauge().m_colorState, 3);
+    // The picture on the screen is the one the window's present state paints, and the
+    // plot in it is not the one from before the hour.
+    const QImage fresh = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(frame.size(), fresh.size());
+    EXPECT_TRUE(frame == fresh) << "parts of the first frame are left from before";
+    EXPECT_EQ(frame.copy(plotRect), fresh.copy(plotRect));
+    EXPECT_NE(frame.copy(plotRect), before.copy(plotRect)) << "the hour changed nothing in the plot";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OutOfSightTest,
+    ::testing::Values(OutOfSightCase{"HiddenIntoTheTray", [](CMonitorDlg& window) { window.HideToTray(); }},
+                      OutOfSightCase{"Minimised", [](CMonitorDlg& window) { window.showMinimized(); }}),
+    [](const ::testing::TestParamInfo<OutOfSightCase>& info) { return info.param.name; });
 
 TEST_F(MonitorWindowTest, TrayIconIsAddedOnceWithIconAndTipAndDeletedAtTheEnd)
 {
