@@ -3,6 +3,7 @@
 
 #include "linux/controls/resource_images.h"
 
+#include <QBrush>
 #include <QPainter>
 
 namespace voltrace {
@@ -63,6 +64,38 @@ void CLedImages::Draw(QPainter& painter, QPoint topLeft, int index) const
     if (smooth) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     }
+}
+
+bool CLedImages::DrawOpaque(QPainter& painter, QPoint topLeft, int index, const QBrush& background) const
+{
+    if (index < 0 || index >= LED_IMAGE_COUNT || m_images[index].isNull() ||
+        background.style() != Qt::SolidPattern || background.color().alpha() != 255) {
+        return false;
+    }
+    const QColor colour = background.color();
+    if (colour != m_opaqueBackground) {
+        for (int i = 0; i < LED_IMAGE_COUNT; ++i) {
+            QImage laid(LED_IMAGE_SIZE, LED_IMAGE_SIZE, QImage::Format_RGB32);
+            laid.fill(colour);
+            QPainter onto(&laid);
+            onto.drawImage(0, 0, m_images[i]);
+            onto.end();
+            // Opaque, so the pixmap takes the screen's own format.
+            m_opaqueImages[i] = QPixmap::fromImage(laid);
+        }
+        m_opaqueBackground = colour;
+    }
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (smooth) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    // At the pixmap's own size: the painter's scale, if any, makes one image pixel cover one
+    // logical pixel.
+    painter.drawPixmap(topLeft, m_opaqueImages[index]);
+    if (smooth) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    }
+    return true;
 }
 
 }  // namespace voltrace

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 
+class QBrush;
 class QPainter;
 
 namespace voltrace {
@@ -22,9 +25,17 @@ public:
     // Draws image index with its top-left corner at topLeft, in logical pixels, pixel
     // for pixel (no smoothing at any device pixel ratio). Other indices draw nothing.
     void Draw(QPainter& painter, QPoint topLeft, int index) const;
+    // Draws image index laid onto background so that it covers its whole square: a paint of
+    // that square needs no background pass. The laid images are pixmaps in the screen's
+    // pixel format, made at the first draw and again only when the background changes, so a
+    // draw is a plain copy. Draws nothing and returns false for another index or for a
+    // background that is not one opaque colour.
+    bool DrawOpaque(QPainter& painter, QPoint topLeft, int index, const QBrush& background) const;
 
 private:
     QImage m_images[LED_IMAGE_COUNT];
+    mutable QPixmap m_opaqueImages[LED_IMAGE_COUNT];
+    mutable QColor m_opaqueBackground;  // the colour they were laid onto; invalid before
 };
 
 }  // namespace voltrace
