@@ -156,7 +156,10 @@ void CMonitorDlg::InitDialog()
 
     m_monitor.SetKeepAwake(false);
 
-    m_statusTimer.start(1000, this);
+    // A coarse timer (Qt's default, named here): Qt moves each tick by up to 5 % onto a round
+    // fraction of the second, where the tray check and other programs' coarse timers wake
+    // too, so that their wake-ups fall together.
+    m_statusTimer.start(1000, Qt::CoarseTimer, this);
     // The 100-ms refresh runs only while the plot has a pointer change waiting for it,
     // so the program wakes once a second while the pointer is elsewhere.
     connect(&m_plot, &CPlotButton::hoverChanged, this, &CMonitorDlg::StartHoverRefresh);
@@ -178,7 +181,7 @@ QRect CMonitorDlg::LedRect() const
 void CMonitorDlg::StartHoverRefresh()
 {
     if (!m_hoverTimer.isActive()) {
-        m_hoverTimer.start(100, this);
+        m_hoverTimer.start(100, Qt::CoarseTimer, this);
     }
 }
 
