@@ -144,6 +144,54 @@ TEST(LedImages, DrawnPixelForPixelAtAnyRatio)
         }
 }
 
+TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquare)
+{
+    const CLedImages leds;
+    const QRgb stale = qRgb(1, 2, 3);  // what the square held before: must not show through
+    // The second colour stands for a palette change between two paints.
+    for (const QRgb background : {qRgb(240, 240, 240), qRgb(40, 60, 80)})
+        for (const qreal ratio : {1.0, 2.0, 3.0})
+            for (const bool smoothPainter : {false, true}) {
+                const int scale = static_cast<int>(ratio);
+                QImage target(QSize(20, 20) * scale, QImage::Format_ARGB32_Premultiplied);
+                target.setDevicePixelRatio(ratio);
+                target.fill(stale);
+                {
+                    QPainter painter(&target);
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothPainter);
+                    ASSERT_TRUE(leds.DrawOpaque(painter, QPoint(5, 7), 6, QBrush(QColor(background))));
+                    EXPECT_EQ(painter.testRenderHint(QPainter::SmoothPixmapTransform), smoothPainter);
+                }
+                for (int y = 0; y < 20 * scale; ++y) {
+                    for (int x = 0; x < 20 * scale; ++x) {
+                        const int lx = x / scale - 5;
+                        const int ly = y / scale - 7;
+                        const bool inSquare = lx >= 0 && lx < 10 && ly >= 0 && ly < 10;
+                        const QRgb expected = !inSquare             ? stale
+                                              : DISC[ly][lx] == ' ' ? background
+                                                                    : DiscColor(6, lx, ly);
+                        ASSERT_EQ(target.pixel(x, y), expected)
+                            << "background " << QColor(background).name().toStdString() << " ratio " << ratio
+                            << (smoothPainter ? " smooth" : "") << " device pixel " << x << "," << y;
+                    }
+                }
+            }
+
+    // What cannot be laid into one opaque square is left to the caller: nothing is drawn.
+    QImage target(20, 20, QImage::Format_RGB32);
+    target.fill(stale);
+    QPainter painter(&target);
+    EXPECT_FALSE(leds.DrawOpaque(painter, QPoint(0, 0), 8, QBrush(Qt::white)));
+    EXPECT_FALSE(leds.DrawOpaque(painter, QPoint(0, 0), 6, QBrush(Qt::white, Qt::Dense4Pattern)));
+    EXPECT_FALSE(leds.DrawOpaque(painter, QPoint(0, 0), 6, QBrush(QColor(255, 255, 255, 128))));
+    painter.end();
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(target.pixel(x, y), stale) << x << "," << y;
+        }
+    }
+}
+
 TEST(Icon, BatteryCellInThreeSizes)
 {
     const QIcon icon = VoltraceIcon();
