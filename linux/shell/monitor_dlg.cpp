@@ -31,9 +31,6 @@ CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(TEMPLATE_102.caption));
-    // The window paints its own background (paintEvent), so that the LED's square, repainted
-    // every tick, gets no background pass before the LED covers it.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(TemplateFont(TEMPLATE_102.fontFace, TEMPLATE_102.pointSize));
     BuildMenu();
     BuildControls();
@@ -411,27 +408,16 @@ void CMonitorDlg::showEvent(QShowEvent* event)
 
 void CMonitorDlg::paintEvent(QPaintEvent* event)
 {
-    // Qt paints no background for this window: the paint fills what it was asked to,
-    // except a paint inside the LED's square (the one of every tick), which the LED's
-    // opaque image covers by itself.
-    QPainter painter(this);
+    // Qt fills the window's background first. Painting it here instead, with the window
+    // marked opaque (Qt::WA_OpaquePaintEvent), would save that pass on the LED's square, but
+    // on X11 every flush of such a window then takes an extra CopyArea request, which costs
+    // the X server and the program more than the pass saves.
     const QRect led = LedRect();
-    const QBrush& background = palette().brush(QPalette::Window);
-    const bool ledOnly = led.contains(event->rect());
-    if (!ledOnly) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& rect : event->region()) {
-            painter.fillRect(rect, background);
-        }
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
     if (!event->region().intersects(led)) {
         return;
     }
-    if (!m_ledImages.DrawOpaque(painter, led.topLeft(), m_ledImage, background)) {
-        if (ledOnly) {
-            painter.fillRect(led, background);
-        }
+    QPainter painter(this);
+    if (!m_ledImages.DrawOpaque(painter, led.topLeft(), m_ledImage, palette().brush(QPalette::Window))) {
         m_ledImages.Draw(painter, led.topLeft(), m_ledImage);
     }
 }
