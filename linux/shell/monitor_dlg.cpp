@@ -409,9 +409,9 @@ void CMonitorDlg::showEvent(QShowEvent* event)
 void CMonitorDlg::paintEvent(QPaintEvent* event)
 {
     // Qt fills the window's background first. Painting it here instead, with the window
-    // marked opaque (Qt::WA_OpaquePaintEvent), would save that pass on the LED's square, but
-    // on X11 every flush of such a window then takes an extra CopyArea request, which costs
-    // the X server and the program more than the pass saves.
+    // marked opaque (Qt::WA_OpaquePaintEvent), saves that pass on the LED's square (a sixth
+    // of the tick's instructions), but on X11 every flush of such a window then took an
+    // extra CopyArea request, and the program's CPU time did not measurably fall.
     const QRect led = LedRect();
     if (!event->region().intersects(led)) {
         return;
