@@ -36,6 +36,21 @@ std::string Utf8FromWide(const std::wstring& text)
     return narrow;
 }
 
+std::optional<std::wstring> FullPathW(const std::wstring& path)
+{
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return std::nullopt;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD got = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (got == 0 || got >= needed) {
+        return std::nullopt;
+    }
+    full.resize(got);
+    return full;
+}
+
 std::wstring FileCallPath(const std::string& path)
 {
     std::wstring wide = WideFromUtf8(path);
@@ -47,16 +62,11 @@ std::wstring FileCallPath(const std::string& path)
     }
     // The prefixed form is taken literally, so normalise first (this also folds the
     // doubled separator after a drive root into one).
-    const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
+    const std::optional<std::wstring> absolute = FullPathW(wide);
+    if (!absolute) {
         return wide;
     }
-    std::wstring full(needed, L'\0');
-    const DWORD got = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-    if (got == 0 || got >= needed) {
-        return wide;
-    }
-    full.resize(got);
+    const std::wstring& full = *absolute;
     if (full.rfind(L"\\\\", 0) == 0) {
         return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
     }

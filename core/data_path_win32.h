@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Windows only: the core keeps paths as UTF-8 text; file calls take them as wide
@@ -9,6 +10,9 @@ namespace voltrace {
 
 std::wstring WideFromUtf8(const std::string& text);
 std::string Utf8FromWide(const std::wstring& text);
+
+// The absolute form of a path (GetFullPathNameW); nothing when that fails.
+std::optional<std::wstring> FullPathW(const std::wstring& path);
 
 // The path as the wide file calls take it: converted, and near or past MAX_PATH made
 // absolute and given the "\\?\" prefix that lifts the length limit (device paths

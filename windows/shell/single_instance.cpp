@@ -1,38 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "windows/shell/single_instance.h"
 
+#include "core/data_path_win32.h"
+
 #include <cstdint>
 #include <cwchar>
 
 namespace voltrace {
 
 namespace {
-
-std::wstring Widen(const std::string& text)
-{
-    const int needed =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(needed > 0 ? needed : 0), L'\0');
-    if (needed > 0) {
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), needed);
-    }
-    return wide;
-}
-
-std::wstring FullPath(const std::wstring& path)
-{
-    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return path;
-    }
-    std::wstring full(needed, L'\0');
-    const DWORD got = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (got == 0 || got >= needed) {
-        return path;
-    }
-    full.resize(got);
-    return full;
-}
 
 // Object names are limited and take no backslash: the path goes in as a 64-bit FNV-1a hash.
 std::uint64_t Hash(const std::wstring& text)
@@ -54,7 +30,8 @@ std::wstring WindowMappingName(const std::wstring& key)
 
 std::wstring CSingleInstance::KeyFor(const std::string& dataPath)
 {
-    std::wstring full = FullPath(Widen(dataPath));
+    const std::wstring wide = WideFromUtf8(dataPath);
+    std::wstring full = FullPathW(wide).value_or(wide);
     if (!full.empty()) {
         ::CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
     }
