@@ -2,7 +2,7 @@
 #include "linux/cli/display_check.h"
 
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 namespace voltrace {
 
@@ -23,10 +23,10 @@ std::string PlatformArgument(const std::vector<std::string>& arguments)
     return platform;
 }
 
-bool PlatformUsable(const std::string& name, const DisplayEnvironment& environment)
+bool PlatformUsable(std::string_view name, const DisplayEnvironment& environment)
 {
     // "xcb:option" and "wayland-egl" name their options or variants after the base name.
-    const std::string base = name.substr(0, name.find(':'));
+    const std::string_view base = name.substr(0, name.find(':'));
     if (base == "xcb") {
         return !environment.display.empty();
     }
@@ -56,12 +56,15 @@ bool HasGraphicalSession(const DisplayEnvironment& environment, const std::vecto
     if (platforms.empty()) {
         return !environment.display.empty() || !environment.waylandDisplay.empty();
     }
-    std::istringstream list(platforms);
-    std::string name;
-    while (std::getline(list, name, ';')) {
-        if (PlatformUsable(name, environment)) {
+    // A list such as "wayland;xcb" is tried in its order, as Qt does. Split by hand: a
+    // string stream would set up the C++ locale machinery in every program start.
+    std::string_view rest = platforms;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        if (PlatformUsable(rest.substr(0, end), environment)) {
             return true;
         }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include "core/profile_store.h"
 #include "linux/controls/resource_images.h"
 #include "linux/platform/system_services.h"
+#include "linux/shell/deferred_icon_style.h"
 #include "linux/shell/monitor_dlg.h"
 #include "linux/shell/qt_tray_shell.h"
 #include "linux/shell/window_accessible.h"
@@ -17,6 +18,7 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("io.github.voltrace.Voltrace"));
     // Before any window exists, so every accessible object is built the program's way.
     InstallAccessibility();
+    setStyle(new CDeferredIconStyle);
     // Hiding the window into the tray must not end the program; only its end does.
     setQuitOnLastWindowClosed(false);
 }
