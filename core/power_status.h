@@ -15,6 +15,8 @@ struct PowerStatusRecord {
     std::uint8_t Reserved1 = 0;             // not used
     std::int32_t BatteryLifeTime = -1;      // seconds of battery life remaining
     std::int32_t BatteryFullLifeTime = -1;  // seconds a full battery lasts
+
+    friend bool operator==(const PowerStatusRecord&, const PowerStatusRecord&) = default;
 };
 
 inline constexpr std::uint8_t POWER_LINE_OFFLINE = 0;

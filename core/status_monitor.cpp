@@ -57,14 +57,20 @@ void CStatusMonitor::UpdateStatusPanel(bool statusRead)
         v.remaining = STATUS_UNAVAILABLE;
         v.expected = STATUS_UNAVAILABLE;
         v.ledImage = LedImage();
+        m_decodedStatus.reset();
         return;
     }
 
+    v.setTrayTip = true;
+    v.gaugeEnabled = true;
+    if (m_decodedStatus == m_powerStatus) {
+        v.ledImage = LedImage();
+        return;
+    }
+    m_decodedStatus = m_powerStatus;
     DecodedStatus decoded = DecodePowerStatus(m_powerStatus);
     m_ledBase = decoded.ledBase;
     v.trayTip = decoded.percent;
-    v.setTrayTip = true;
-    v.gaugeEnabled = true;
     v.gaugePosition = decoded.gaugePosition;
     v.gaugeColorState = decoded.colorState;
     v.powerSource = std::move(decoded.powerSource);

@@ -4,6 +4,7 @@
 #include "core/power_status.h"
 #include "core/sample_recorder.h"
 
+#include <optional>
 #include <string>
 
 namespace voltrace {
@@ -60,6 +61,9 @@ private:
     IKeepAwake& m_keepAwakeRequest;
     IRecorder& m_recorder;
     StatusValue m_value;
+    // The record the value's texts, gauge and LED base were last decoded from; the usual
+    // tick reads the same record again and keeps them.
+    std::optional<PowerStatusRecord> m_decodedStatus;
 };
 
 }  // namespace voltrace

@@ -137,6 +137,39 @@ TEST_F(Monitor, AFailedReadKeepsTheLastColoursAndStillBlinks)
     EXPECT_TRUE(v.setTrayTip);
 }
 
+// The texts are kept from one tick to the next while the record stays the same; whatever
+// happened in between must not leave them stale.
+TEST_F(Monitor, TheSameRecordAgainGivesTheSameValueAfterAnythingInBetween)
+{
+    const std::array<std::string, 5> discharging{"Battery", "Low ", "30%", "0:30", "1:00"};
+    SetStatus(0, 2, 30, 1800, 3600);
+    StatusValue v;
+    Tick(&v);
+    ASSERT_EQ(Texts(v), discharging);
+    const int ledBase = m_monitor.m_ledBase;
+    ASSERT_EQ(v.ledImage, ledBase + 1);
+
+    Tick(&v);
+    EXPECT_EQ(Texts(v), discharging) << "the same record, read again";
+    EXPECT_TRUE(v.setTrayTip);
+    EXPECT_EQ(v.ledImage, ledBase) << "and the LED still blinks";
+
+    FailReads();
+    Tick(&v);
+    SetStatus(0, 2, 30, 1800, 3600);
+    Tick(&v);
+    EXPECT_EQ(Texts(v), discharging) << "after a failed read";
+    EXPECT_TRUE(v.gaugeEnabled);
+    EXPECT_EQ(v.trayTip, "30%");
+
+    SetStatus(0, 2, 30, 1740, 3600);
+    Tick(&v);
+    EXPECT_EQ(v.remaining, "0:29") << "a change in one field alone";
+    SetStatus(1, 2, 30, 1740, 3600);
+    Tick(&v);
+    EXPECT_EQ(v.powerSource, "A/C Power");
+}
+
 TEST_F(Monitor, AFirstFailedReadKeepsTheStartTipAndTheEmptyGauge)
 {
     FailReads();
