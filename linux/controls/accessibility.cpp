@@ -66,6 +66,23 @@ class CStatusLightAccessible : public QAccessibleWidget {
 public:
     explicit CStatusLightAccessible(CStatusLight* light) : QAccessibleWidget(light, QAccessible::Graphic) {}
 
+    // Seen whenever the window that paints the light is.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const QWidget* window = widget()->parentWidget();
+        state.invisible = window == nullptr || !window->isVisible();
+        return state;
+    }
+    // Where the window paints the light (Qt gives a hidden widget no place on the screen).
+    QRect rect() const override
+    {
+        if (state().invisible) {
+            return QRect();
+        }
+        return QRect(widget()->mapToGlobal(QPoint(0, 0)), widget()->size());
+    }
+
     QString text(QAccessible::Text t) const override
     {
         const auto* light = static_cast<const CStatusLight*>(widget());

@@ -12,6 +12,7 @@ CStatusLight::CStatusLight(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
+    setVisible(false);
 }
 
 void CStatusLight::SetLedBase(int ledBase)

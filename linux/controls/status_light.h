@@ -10,6 +10,10 @@ namespace voltrace {
 // only: it paints nothing and takes no input, so the light looks as it always did,
 // and it tells in words what the light's colour means. It follows the light's colour
 // (the first image of its pair), not its blink.
+//
+// The widget itself stays hidden, and its accessible face reports it shown while its
+// window is: a shown child over the light would be taken into the window's repaint of
+// the light every second, a paint pass that draws nothing.
 class CStatusLight : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include "linux/shell/window_accessible.h"
 
 #include "linux/controls/accessibility.h"
+#include "linux/controls/status_light.h"
 #include "linux/shell/monitor_dlg.h"
 #include "res/template_102.h"
 
@@ -40,14 +41,16 @@ public:
 private:
     // The child widgets in creation order, without other windows, menus, the controls
     // hidden on purpose (a window hidden into the tray hides none of its children) and
-    // the unnamed pictures that only decorate (the tick marks beside the plot).
+    // the unnamed pictures that only decorate (the tick marks beside the plot). The
+    // status light counts as shown: its widget is hidden only from Qt's painting.
     QList<QWidget*> Children() const
     {
         QList<QWidget*> children;
         for (QObject* object : widget()->children()) {
             auto* child = qobject_cast<QWidget*>(object);
             if (child != nullptr && !child->isWindow() && qobject_cast<QMenu*>(child) == nullptr &&
-                child->isVisibleTo(widget()) && !IsDecoration(*child)) {
+                (child->isVisibleTo(widget()) || qobject_cast<CStatusLight*>(child) != nullptr) &&
+                !IsDecoration(*child)) {
                 children.append(child);
             }
         }

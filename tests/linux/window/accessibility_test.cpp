@@ -179,6 +179,46 @@ TEST_F(WindowAccessibilityTest, StatusLightNamesTheLightsColourNotItsBlink)
     EXPECT_EQ(blinkImages & 0x30, 0x30) << "both yellow images were shown";
 }
 
+// Counts the paints a widget is given.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(WindowAccessibilityTest, StatusLightIsSeenWithItsWindowAtTheLightsPlaceYetNeverPainted)
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window.get());
+    QAccessibleInterface* light = QAccessible::queryAccessibleInterface(&m_window->StatusLight());
+    ASSERT_NE(light, nullptr);
+    EXPECT_TRUE(light->state().invisible) << "before its window is shown";
+
+    PaintCounter lightPaints(m_window->StatusLight());
+    PaintCounter windowPaints(*m_window);
+    ShowActive();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(light->state().invisible);
+    EXPECT_GE(window->indexOfChild(light), 0) << "a child of the window for assistive technology";
+    EXPECT_EQ(light->rect(), QRect(m_window->mapToGlobal(m_window->LedRect().topLeft()), QSize(10, 10)));
+
+    for (int i = 0; i < 4; ++i) {
+        Tick(Reading(0, 0, 57));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(windowPaints.paints, 4) << "the window paints the light on every tick";
+    EXPECT_EQ(lightPaints.paints, 0) << "and no paint pass goes to the widget standing for it";
+
+    m_window->hide();
+    EXPECT_TRUE(light->state().invisible) << "hidden with its window";
+}
+
 TEST_F(WindowAccessibilityTest, TheHiddenDefaultButtonIsNoAccessibleChild)
 {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window.get());
