@@ -9,7 +9,7 @@ mode=${1:-run}
 
 build_packages=(
     build-essential cmake ninja-build pkg-config libxcb1-dev
-    qt6-base-dev libqt6svg6 qt6-qpa-plugins qt6-wayland libgl-dev
+    qt6-base-dev qt6-base-private-dev libqt6svg6 qt6-qpa-plugins qt6-wayland libgl-dev
     librsvg2-bin
 )
 test_packages=(

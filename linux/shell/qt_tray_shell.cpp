@@ -4,6 +4,8 @@
 #include "linux/platform/log_categories.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -19,9 +21,10 @@ namespace {
 
 const QString STATUS_NOTIFIER_WATCHER = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-// How often the XEmbed tray's presence is checked: rare enough to cost nothing at idle
-// (Qt lets this coarse timer share its wake-ups with the status tick), often enough that
-// a tray host that comes or goes is noticed within a few seconds.
+// How often the XEmbed tray's presence is checked where the platform does not say when
+// it changes: rare enough to cost little at idle (Qt lets this coarse timer share its
+// wake-ups with the status tick), often enough that a tray host that comes or goes is
+// noticed within a few seconds.
 constexpr int TRAY_CHECK_INTERVAL_MS = 3000;
 // How long Qt is given to dock the icon in a host that has just appeared.
 constexpr int DOCK_CHECK_DELAY_MS = 1000;
@@ -184,10 +187,31 @@ CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_
                     }
                     recheck();
                 });
-    } else {
+    } else if (!WatchTrayWindow()) {
         m_impl->trayCheck.setInterval(TRAY_CHECK_INTERVAL_MS);
         connect(&m_impl->trayCheck, &QTimer::timeout, this, recheck);
     }
+}
+
+bool CQtTrayShell::WatchTrayWindow()
+{
+    // Qt's X11 platform follows the tray's manager selection once the tray was asked for,
+    // and tells of each change through its native interface; other platforms have no
+    // such signal, and the connection then fails quietly.
+    QObject* platform = QGuiApplication::platformNativeInterface();
+    if (platform == nullptr ||
+        platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") < 0) {
+        return false;
+    }
+    const bool watched = static_cast<bool>(
+        connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(OnTrayWindowChanged())));
+    qCInfo(TrayLog) << "XEmbed tray followed" << (watched ? "by its manager selection" : "by polling");
+    return watched;
+}
+
+void CQtTrayShell::OnTrayWindowChanged()
+{
+    m_impl->Observe(m_impl->ProbeTray());
 }
 
 CQtTrayShell::~CQtTrayShell() = default;
@@ -200,7 +224,7 @@ bool CQtTrayShell::NotifyIcon(TrayRequest request, const std::string& tip)
         d.TakeRequest(tip);
         d.wanted = true;
         d.icon.show();
-        if (!d.activationOnlyHost) {
+        if (d.trayCheck.interval() > 0) {
             d.trayCheck.start();
         }
         return d.Observe(d.ProbeTray());

@@ -54,7 +54,14 @@ signals:
     // Emitted from the event loop, never inside Qt's own activation handling.
     void activated(bool primary);
 
+private slots:
+    // The X11 platform's word that the XEmbed tray came, went or was replaced.
+    void OnTrayWindowChanged();
+
 private:
+    // Follows the XEmbed tray through the platform's signal; false where there is none.
+    bool WatchTrayWindow();
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
