@@ -139,6 +139,9 @@ void CUPowerClient::UpdateReading()
 
 void CUPowerClient::Refresh()
 {
+    // Both caches loaded, as on nearly every tick: there is nothing to ask the bus for.
+    if (m_manager.loaded && m_device.loaded)
+        return;
     if (m_bus.isConnected() && !m_absent)
         FetchAll();
 }
