@@ -64,8 +64,15 @@ private:
 
 }  // namespace
 
-CDeferredIconStyle::CDeferredIconStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+CDeferredIconStyle::CDeferredIconStyle()
+    : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_base(baseStyle())
 {
+}
+
+int CDeferredIconStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                  QStyleHintReturn* returnData) const
+{
+    return m_base->styleHint(hint, option, widget, returnData);
 }
 
 QIcon CDeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
