@@ -57,13 +57,15 @@ void CStatusMonitor::UpdateStatusPanel(bool statusRead)
         v.remaining = STATUS_UNAVAILABLE;
         v.expected = STATUS_UNAVAILABLE;
         v.ledImage = LedImage();
+        v.panelChanged = true;
         m_decodedStatus.reset();
         return;
     }
 
     v.setTrayTip = true;
     v.gaugeEnabled = true;
-    if (m_decodedStatus == m_powerStatus) {
+    v.panelChanged = m_decodedStatus != m_powerStatus;
+    if (!v.panelChanged) {
         v.ledImage = LedImage();
         return;
     }

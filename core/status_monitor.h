@@ -20,9 +20,12 @@ struct StatusValue {
     std::string remaining = "...";    // control 1005
     std::string expected = "...";     // control 1006
     bool gaugeEnabled = true;
-    int gaugePosition = 0;     // the progress bar's position; 255 shows a full bar
-    int gaugeColorState = 3;   // gauge colour state 0..4
-    int ledImage = 0;          // LED image 0..7 (m_ledBase, plus 1 while m_ledBlink)
+    int gaugePosition = 0;    // the progress bar's position; 255 shows a full bar
+    int gaugeColorState = 3;  // gauge colour state 0..4
+    int ledImage = 0;         // LED image 0..7 (m_ledBase, plus 1 while m_ledBlink)
+    // The texts, the gauge or the LED's colour may differ from the last tick's; when it is
+    // false only the LED's blink moved on, and applying the rest again changes nothing.
+    bool panelChanged = true;
     std::string trayTip;       // the tip the icon shows from this tick on
     bool setTrayTip = false;   // this tick sets the tip (every successful read)
     bool repaintPlot = false;  // the recorder changed the profiles

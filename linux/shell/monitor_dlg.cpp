@@ -223,7 +223,7 @@ void CMonitorDlg::ApplyStatus(const StatusValue& value)
     // Out of sight, the widgets are left as they are: nobody sees them, and the window
     // brings them up to date from the latest value before it is seen again.
     const bool seen = !m_panelOutOfSight;
-    if (seen) {
+    if (seen && value.panelChanged) {
         ApplyPanel(value);
     }
     if (value.setTrayTip) {

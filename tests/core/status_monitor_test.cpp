@@ -149,25 +149,32 @@ TEST_F(Monitor, TheSameRecordAgainGivesTheSameValueAfterAnythingInBetween)
     const int ledBase = m_monitor.m_ledBase;
     ASSERT_EQ(v.ledImage, ledBase + 1);
 
+    EXPECT_TRUE(v.panelChanged);
+
     Tick(&v);
     EXPECT_EQ(Texts(v), discharging) << "the same record, read again";
+    EXPECT_FALSE(v.panelChanged);
     EXPECT_TRUE(v.setTrayTip);
     EXPECT_EQ(v.ledImage, ledBase) << "and the LED still blinks";
 
     FailReads();
     Tick(&v);
+    EXPECT_TRUE(v.panelChanged) << "the texts say the status is unavailable";
     SetStatus(0, 2, 30, 1800, 3600);
     Tick(&v);
     EXPECT_EQ(Texts(v), discharging) << "after a failed read";
+    EXPECT_TRUE(v.panelChanged);
     EXPECT_TRUE(v.gaugeEnabled);
     EXPECT_EQ(v.trayTip, "30%");
 
     SetStatus(0, 2, 30, 1740, 3600);
     Tick(&v);
     EXPECT_EQ(v.remaining, "0:29") << "a change in one field alone";
+    EXPECT_TRUE(v.panelChanged);
     SetStatus(1, 2, 30, 1740, 3600);
     Tick(&v);
     EXPECT_EQ(v.powerSource, "A/C Power");
+    EXPECT_TRUE(v.panelChanged);
 }
 
 TEST_F(Monitor, AFirstFailedReadKeepsTheStartTipAndTheEmptyGauge)
