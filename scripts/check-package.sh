@@ -55,6 +55,13 @@ if ! diff -u "$scratch/installed.txt" "$scratch/packaged.txt"; then
     exit 1
 fi
 echo "usr/bin/voltrace stripped: $(stat -c %s "$binary") bytes (build: $(stat -c %s "$build/linux/shell/voltrace") bytes)"
+# The program finds its print module by a path relative to its own folder.
+module_dir=$(strings -a -e l "$binary" | grep -m1 -E '^\.\./lib/.*voltrace$' || true)
+if [ -z "$module_dir" ] || [ ! -f "$scratch/root/usr/bin/$module_dir/voltrace-print.so" ]; then
+    echo "usr/bin/voltrace looks for its print module at usr/bin/${module_dir:-?}, where none is installed" >&2
+    exit 1
+fi
+echo "print module: usr/bin/$module_dir/voltrace-print.so"
 stage_done
 
 stage "lintian"

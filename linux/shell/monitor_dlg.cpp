@@ -12,11 +12,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimerEvent>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace voltrace {
 
@@ -383,10 +386,13 @@ void CMonitorDlg::OnNotes()
 void CMonitorDlg::OnPrintWindow()
 {
     if (!m_printDlg) {
-        m_printDlg.emplace();
+        m_printDlg.emplace(CPrintLoader::Candidates(QCoreApplication::applicationDirPath()));
     }
-    CPrintDialogChooser chooser;
-    m_printDlg->PrintWindow(*this, chooser);
+    if (!m_printDlg->PrintWindow(*this)) {
+        const QString reason = m_printDlg->Error();
+        std::fprintf(stderr, "voltrace: printing is not available: %s\n", qPrintable(reason));
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Printing is not available: ") + reason);
+    }
 }
 
 void CMonitorDlg::PaintControl(QPainter& painter, bool /*printing*/) const

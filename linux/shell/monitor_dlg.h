@@ -10,7 +10,7 @@
 #include "linux/controls/plot_button.h"
 #include "linux/controls/printable_control.h"
 #include "linux/controls/status_light.h"
-#include "linux/print/window_printer.h"
+#include "linux/shell/print_loader.h"
 #include "linux/shell/qt_tray_shell.h"
 
 #include <QBasicTimer>
@@ -132,7 +132,7 @@ private:
     CTrayRules m_tray;
     // Made at the first print and kept from then on, so a later print opens with the
     // printer chosen before; not made at start-up, which keeps the print system unloaded.
-    std::optional<CWindowPrinter> m_printDlg;
+    std::optional<CPrintLoader> m_printDlg;
     CLedImages m_ledImages;
     std::function<bool()> m_trayAvailable;
 

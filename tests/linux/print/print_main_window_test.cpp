@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "linux/print/window_frame.h"
 #include "linux/shell/monitor_dlg.h"
+#include "linux/shell/print_loader.h"
 #include "tests/linux/print/pdf_tools.h"
 #include "tests/linux/print/print_fixture.h"
 #include "tests/support/fake_power.h"
 #include "tests/support/recording_qt_tray_shell.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -87,6 +89,48 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
     const QPoint onPaper(int((300 + 1500 + scale * (frame.left() + clear.x())) * DPI / 1200),
                          int((600 + 1800 + scale * (frame.top() + clear.y())) * DPI / 1200));
     EXPECT_TRUE(SameColour(page.pixel(onPaper), WINDOW_COLOUR)) << std::hex << page.pixel(onPaper);
+}
+
+// The program prints through the module it loads at its first print: the same page, and
+// the printer kept from one print to the next.
+TEST(MainWindowPrintTest, TheProgramPrintsThroughItsPrintModule)
+{
+    QTemporaryDir dir;
+    FakeClock clock;
+    const auto store = MakeFlatStore(clock, dir.path());
+    ScriptedPowerSource power(Reading(0, 1, 60));
+    RecordingKeepAwake keepAwake;
+    RecordingQtTrayShell tray;
+    CMonitorDlg window(MonitorServices{power, keepAwake, tray, [] { return true; }, *store, clock});
+    window.show();
+    window.OnTimer(TIMER_STATUS_TICK);
+    QApplication::processEvents();
+
+    CPrintLoader loader(CPrintLoader::Candidates(QStringLiteral(VOLTRACE_PRINT_MODULE_DIRECTORY)));
+    PdfChooser first(dir.filePath(QStringLiteral("first.pdf")));
+    ASSERT_TRUE(loader.PrintWindow(window, &first)) << loader.Error().toStdString();
+    ASSERT_EQ(PdfPageCount(first.m_outputFile), 1);
+    QString text;
+    ASSERT_TRUE(RunTool(QStringLiteral("pdftotext"),
+                        {QStringLiteral("-raw"), first.m_outputFile, QStringLiteral("-")}, &text));
+    EXPECT_TRUE(text.contains(QLatin1String("Battery"))) << text.toStdString();
+
+    PdfChooser second(QString(), false);
+    EXPECT_TRUE(loader.PrintWindow(window, &second));
+    EXPECT_EQ(second.m_seenOutputFile, first.m_outputFile) << "the module keeps its printer";
+}
+
+TEST(MainWindowPrintTest, WithoutItsPrintModuleTheProgramSaysWhereItLooked)
+{
+    QTemporaryDir dir;
+    CPrintLoader loader(CPrintLoader::Candidates(dir.path()));
+    QWidget window;
+    PdfChooser chooser(dir.filePath(QStringLiteral("never.pdf")));
+    EXPECT_FALSE(loader.PrintWindow(window, &chooser));
+    EXPECT_EQ(chooser.m_calls, 0);
+    EXPECT_TRUE(loader.Error().contains(dir.path() + QStringLiteral("/voltrace-print.so")))
+        << loader.Error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(chooser.m_outputFile));
 }
 
 }  // namespace

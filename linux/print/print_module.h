@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPicture>
+#include <QSize>
+
+#include <functional>
+
+class QWidget;
+
+namespace voltrace {
+
+class IPrinterChooser;
+
+// Printing lives in a module of its own that the program loads at its first print, so
+// that Qt Print Support is never mapped into a program that does not print. The module
+// exports one function under this name: it prints the window's picture through the
+// chooser (the print dialog when none is given) and keeps the printer between calls.
+inline constexpr const char PRINT_MODULE_ENTRY[] = "voltrace_print_window";
+inline constexpr const char PRINT_MODULE_FILE[] = "voltrace-print.so";
+
+using PrintWindowFunction = void (*)(QWidget& window, QSize windowSize,
+                                     const std::function<QPicture()>& recordPicture,
+                                     IPrinterChooser* chooser);
+
+}  // namespace voltrace
