@@ -159,7 +159,7 @@ void CMonitorDlg::InitDialog()
     // A coarse timer (Qt's default, named here): Qt moves each tick by up to 5 % onto a round
     // fraction of the second, where the tray check and other programs' coarse timers wake
     // too, so that their wake-ups fall together.
-    m_statusTimer.start(1000, Qt::CoarseTimer, this);
+    m_statusTimer.start(1000, Qt::CoarseTimer, &m_timerTarget);
     // The 100-ms refresh runs only while the plot has a pointer change waiting for it,
     // so the program wakes once a second while the pointer is elsewhere.
     connect(&m_plot, &CPlotButton::hoverChanged, this, &CMonitorDlg::StartHoverRefresh);
@@ -181,18 +181,17 @@ QRect CMonitorDlg::LedRect() const
 void CMonitorDlg::StartHoverRefresh()
 {
     if (!m_hoverTimer.isActive()) {
-        m_hoverTimer.start(100, Qt::CoarseTimer, this);
+        m_hoverTimer.start(100, Qt::CoarseTimer, &m_timerTarget);
     }
 }
 
-void CMonitorDlg::timerEvent(QTimerEvent* event)
+void CMonitorDlg::CTimerTarget::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_statusTimer.timerId()) {
-        OnTimer(TIMER_STATUS_TICK);
-    } else if (event->timerId() == m_hoverTimer.timerId()) {
-        OnTimer(TIMER_HOVER_TICK);
+    if (event->timerId() == m_window.m_statusTimer.timerId()) {
+        m_window.OnTimer(TIMER_STATUS_TICK);
+    } else if (event->timerId() == m_window.m_hoverTimer.timerId()) {
+        m_window.OnTimer(TIMER_HOVER_TICK);
     }
-    QDialog::timerEvent(event);
 }
 
 void CMonitorDlg::OnTimer(int timerId)

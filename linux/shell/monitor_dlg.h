@@ -106,7 +106,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     // Qt sends these also when the window is minimised and restored (as spontaneous events),
     // and the show before the window's first paint.
     void showEvent(QShowEvent* event) override;
@@ -151,6 +150,20 @@ private:
     bool m_panelOutOfSight = false;           // hidden or minimised since the last show
     bool m_plotRepaintPending = false;        // the profiles changed while out of sight
 
+    // Receives the window's two timers. A timer event sent to the window itself would also
+    // go through the window's event handling and the menu bar's filter on the window's
+    // events, once a second.
+    class CTimerTarget final : public QObject {
+    public:
+        explicit CTimerTarget(CMonitorDlg& window) : m_window(window) {}
+
+    protected:
+        void timerEvent(QTimerEvent* event) override;
+
+    private:
+        CMonitorDlg& m_window;
+    };
+    CTimerTarget m_timerTarget{*this};
     QBasicTimer m_statusTimer;
     QBasicTimer m_hoverTimer;
 };
