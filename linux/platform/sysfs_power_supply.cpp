@@ -50,23 +50,16 @@ public:
     // read fails. gone is set when the device behind the file has been removed.
     std::optional<std::string> Text(bool& gone) const
     {
-        if (m_fd < 0)
-            return std::nullopt;
-        char buffer[256];
-        const ssize_t length = ::pread(m_fd, buffer, sizeof buffer, 0);
-        if (length < 0) {
-            gone = gone || errno == ENODEV;
-            return std::nullopt;
-        }
-        std::string_view view(buffer, static_cast<std::size_t>(length));
-        while (!view.empty() && (view.back() == '\n' || view.back() == ' ' || view.back() == '\t'))
-            view.remove_suffix(1);
-        return std::string(view);
+        Buffer buffer;
+        const std::optional<std::string_view> text = Read(buffer, gone);
+        return text ? std::optional<std::string>(*text) : std::nullopt;
     }
 
+    // Parsed straight from the read buffer: most attributes are numbers, read every tick.
     std::optional<long long> Integer(bool& gone) const
     {
-        const std::optional<std::string> text = Text(gone);
+        Buffer buffer;
+        const std::optional<std::string_view> text = Read(buffer, gone);
         if (!text || text->empty())
             return std::nullopt;
         long long value = 0;
@@ -96,6 +89,24 @@ public:
     }
 
 private:
+    using Buffer = char[256];
+
+    // The file's text in the buffer, without its trailing white space.
+    std::optional<std::string_view> Read(Buffer& buffer, bool& gone) const
+    {
+        if (m_fd < 0)
+            return std::nullopt;
+        const ssize_t length = ::pread(m_fd, buffer, sizeof buffer, 0);
+        if (length < 0) {
+            gone = gone || errno == ENODEV;
+            return std::nullopt;
+        }
+        std::string_view view(buffer, static_cast<std::size_t>(length));
+        while (!view.empty() && (view.back() == '\n' || view.back() == ' ' || view.back() == '\t'))
+            view.remove_suffix(1);
+        return view;
+    }
+
     void Close()
     {
         if (m_fd >= 0)
