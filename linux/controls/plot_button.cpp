@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -170,6 +171,38 @@ void CPlotButton::focusOutEvent(QFocusEvent* event)
     QAbstractButton::focusOutEvent(event);
 }
 
+// A line of dots is some fifty small fills, and the plot is painted again every minute, so
+// the screen gets copies of one line drawn once. A copy covers the same device pixels as
+// the dots only where the painter maps logical pixels onto whole device pixels: a whole
+// scale and a whole offset, nothing else; elsewhere the dots are drawn one by one.
+bool CPlotButton::CopyGridLines(QPainter& painter, const std::int32_t* xs, int lines, std::int32_t top,
+                                std::int32_t bottom, const QColor& color, const QColor& gap) const
+{
+    const QTransform& device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    const bool whole = device.type() <= QTransform::TxScale && scale == device.m22() && scale >= 1.0 &&
+                       scale == std::floor(scale) && device.dx() == std::floor(device.dx()) &&
+                       device.dy() == std::floor(device.dy());
+    const int length = bottom - top;
+    if (!whole || length <= 0 || painter.paintEngine()->type() != QPaintEngine::Raster) {
+        return false;
+    }
+    const int ratio = static_cast<int>(scale);
+    if (m_gridLine.isNull() || m_gridLine.height() != length * ratio ||
+        m_gridLine.devicePixelRatio() != ratio) {
+        QPixmap line(ratio, length * ratio);
+        line.setDevicePixelRatio(ratio);
+        QPainter linePainter(&line);
+        DrawDottedVLine(linePainter, 0, 0, length, color, gap);
+        linePainter.end();
+        m_gridLine = line;
+    }
+    for (int i = 0; i < lines; ++i) {
+        painter.drawPixmap(QPoint(xs[i], top), m_gridLine);
+    }
+    return true;
+}
+
 void CPlotButton::PaintControl(QPainter& painter, bool printing) const
 {
     painter.save();
@@ -183,9 +216,12 @@ void CPlotButton::PaintControl(QPainter& painter, bool printing) const
     if (n > 0) {
         std::int32_t gridXs[PLOT_GRID_LINE_COUNT];
         const int lines = GridLineXs(area, n, gridXs);
-        for (int i = 0; i < lines; ++i) {
-            DrawDottedVLine(painter, gridXs[i], area.top + 1, area.bottom - 1, ToQColor(PLOT_GRID_COLOR),
-                            background);
+        const QColor grid = ToQColor(PLOT_GRID_COLOR);
+        if (printing ||
+            !CopyGridLines(painter, gridXs, lines, area.top + 1, area.bottom - 1, grid, background)) {
+            for (int i = 0; i < lines; ++i) {
+                DrawDottedVLine(painter, gridXs[i], area.top + 1, area.bottom - 1, grid, background);
+            }
         }
     }
 

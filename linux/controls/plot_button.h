@@ -6,6 +6,7 @@
 #include "core/profile_store.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 namespace voltrace {
 
@@ -60,8 +61,14 @@ protected:
 private:
     void DrawHover(QPainter& painter, bool labels, const QColor& background) const;
 
+    // Draws the grid's dotted lines as copies of one line drawn once, where a copy lands
+    // on exactly the pixels the dots would; false where it would not (see the definition).
+    bool CopyGridLines(QPainter& painter, const std::int32_t* xs, int lines, std::int32_t top,
+                       std::int32_t bottom, const QColor& color, const QColor& gap) const;
+
     const CProfileStore& m_store;
     bool m_keyboardFocus = false;  // the focus came by Tab or Backtab
+    mutable QPixmap m_gridLine;    // one grid line as the screen shows it, made at the first paint
 };
 
 }  // namespace voltrace
