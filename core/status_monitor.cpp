@@ -38,6 +38,8 @@ const StatusValue& CStatusMonitor::OnSecondTick()
                                  : m_recorder.HoldTick();
 
     UpdateStatusPanel(statusRead);
+    // The image of the LED's colour (kept by a failed read) in its blink of this tick.
+    m_value.ledImage = LedImage();
 
     s_saveTickCount = (s_saveTickCount + 1) % SAVE_EVERY_TICKS;
     m_value.saveDue = s_saveTickCount == 0;
@@ -56,7 +58,6 @@ void CStatusMonitor::UpdateStatusPanel(bool statusRead)
         v.percent = PERCENT_UNKNOWN_TEXT;
         v.remaining = STATUS_UNAVAILABLE;
         v.expected = STATUS_UNAVAILABLE;
-        v.ledImage = LedImage();
         v.panelChanged = true;
         m_decodedStatus.reset();
         return;
@@ -66,7 +67,6 @@ void CStatusMonitor::UpdateStatusPanel(bool statusRead)
     v.gaugeEnabled = true;
     v.panelChanged = m_decodedStatus != m_powerStatus;
     if (!v.panelChanged) {
-        v.ledImage = LedImage();
         return;
     }
     m_decodedStatus = m_powerStatus;
@@ -80,7 +80,6 @@ void CStatusMonitor::UpdateStatusPanel(bool statusRead)
     v.percent = std::move(decoded.percent);
     v.remaining = std::move(decoded.remaining);
     v.expected = std::move(decoded.expected);
-    v.ledImage = LedImage();
 }
 
 }  // namespace voltrace
