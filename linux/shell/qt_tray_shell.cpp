@@ -161,6 +161,9 @@ struct CQtTrayShell::Impl {
         EmitLater(self, &CQtTrayShell::trayAvailabilityChanged, now);
         return now;
     }
+
+    // Asks afresh whether the host is there, and takes note of the answer.
+    bool Recheck() { return Observe(ProbeTray()); }
 };
 
 CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_unique<Impl>())
@@ -175,7 +178,7 @@ CQtTrayShell::CQtTrayShell(QObject* parent) : QObject(parent), m_impl(std::make_
 
     // Watch for the tray host while an icon is wanted, so that a panel started late or
     // restarted gets the icon again.
-    auto recheck = [this] { m_impl->Observe(m_impl->ProbeTray()); };
+    auto recheck = [this] { m_impl->Recheck(); };
     if (m_impl->activationOnlyHost) {
         m_impl->watcherWatch = new QDBusServiceWatcher(STATUS_NOTIFIER_WATCHER, QDBusConnection::sessionBus(),
                                                        QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -197,7 +200,7 @@ bool CQtTrayShell::WatchTrayWindow()
 {
     // Qt's X11 platform follows the tray's manager selection once the tray was asked for,
     // and tells of each change through its native interface; other platforms have no
-    // such signal, and the connection then fails quietly.
+    // such signal, and the caller then checks by polling.
     QObject* platform = QGuiApplication::platformNativeInterface();
     if (platform == nullptr ||
         platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") < 0) {
@@ -211,7 +214,7 @@ bool CQtTrayShell::WatchTrayWindow()
 
 void CQtTrayShell::OnTrayWindowChanged()
 {
-    m_impl->Observe(m_impl->ProbeTray());
+    m_impl->Recheck();
 }
 
 CQtTrayShell::~CQtTrayShell() = default;
@@ -227,7 +230,7 @@ bool CQtTrayShell::NotifyIcon(TrayRequest request, const std::string& tip)
         if (d.trayCheck.interval() > 0) {
             d.trayCheck.start();
         }
-        return d.Observe(d.ProbeTray());
+        return d.Recheck();
     case TrayRequest::Modify:
         if (!d.wanted) {
             return false;  // nothing to modify
@@ -253,7 +256,7 @@ void CQtTrayShell::SetIcon(const QIcon& icon)
 bool CQtTrayShell::TrayAvailable() const
 {
     // Asked afresh: the watch may not have seen a host that has just come or gone.
-    return m_impl->Observe(m_impl->ProbeTray());
+    return m_impl->Recheck();
 }
 
 bool CQtTrayShell::ActivationOnlyHost() const
