@@ -90,7 +90,7 @@ void SmoothCurves(const double (&values)[CURVE_COUNT][SAMPLES_PER_CURVE],
     }
 }
 
-std::int32_t ValueY(const PixelRect& area, int curve, double value)
+std::int32_t PlotPercent(double value)
 {
     double a = value + 0.5;
     if (a >= 110.0) {
@@ -98,7 +98,12 @@ std::int32_t ValueY(const PixelRect& area, int curve, double value)
     } else if (a < -10.0) {
         a = -10.0;
     }
-    const int percent = TruncateToInt(a);  // NaN passes both tests and gives 0 here
+    return TruncateToInt(a);  // NaN passes both tests and gives 0 here
+}
+
+std::int32_t ValueY(const PixelRect& area, int curve, double value)
+{
+    const std::int32_t percent = PlotPercent(value);
     const std::int64_t offset = static_cast<std::int64_t>(percent) * area.Height() / 100;
     return curve == CURVE_CHARGE ? ToPixel(area.bottom - offset) : ToPixel(area.top + offset);
 }

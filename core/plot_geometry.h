@@ -79,6 +79,9 @@ void SmoothCurves(const double (&values)[CURVE_COUNT][SAMPLES_PER_CURVE],
                   const std::int32_t (&states)[CURVE_COUNT][SAMPLES_PER_CURVE], int n,
                   double (&smoothed)[CURVE_COUNT][SAMPLES_PER_CURVE]);
 
+// The whole percent a value is placed at: rounded, limited to -10..110, NaN as 0.
+std::int32_t PlotPercent(double value);
+
 // Pixel row of a value on a curve: the charge curve measured up from the bottom of
 // the area, the discharge curve (100 minus the charge) down from its top. The value
 // is rounded to a whole percent and limited to -10..110; NaN counts as 0.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/fake_clock.h"
+#include "tests/support/recorded_day.h"
 #include "linux/controls/plot_button.h"
 #include "tests/support/private_qt_environment.h"
 
@@ -15,19 +16,6 @@ using namespace voltrace;
 
 namespace {
 
-// Curves as a recorded day leaves them: measured stretches in both states (smoothed,
-// with runs changing colour), projected continuations and an empty tail.
-void FillRecordedCurves(CProfileStore& store)
-{
-    for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-        store.m_value[CURVE_CHARGE][j] = 15.0 + 0.35 * j + (j % 7) * 0.4;
-        store.m_state[CURVE_CHARGE][j] =
-            j < 90 ? SAMPLE_OLDER : (j < 150 ? SAMPLE_CURRENT : (j < 220 ? SAMPLE_PROJECTED : SAMPLE_EMPTY));
-        store.m_value[CURVE_DISCHARGE][j] = 5.0 + 0.3 * j + (j % 5) * 0.5;
-        store.m_state[CURVE_DISCHARGE][j] = (j / 40) % 2 == 0 ? SAMPLE_CURRENT : SAMPLE_OLDER;
-    }
-}
-
 // The plot at the main window's size for an 8-point interface font (212 x 98 dialog
 // units), with the pointer over it so that the crosshair and both labels are drawn.
 void BM_FullPlotPaint(benchmark::State& state)
@@ -35,7 +23,7 @@ void BM_FullPlotPaint(benchmark::State& state)
     QTemporaryDir dir;
     const FakeClock clock;
     CProfileStore store(clock, dir.filePath(QStringLiteral("Voltrace.dat")).toStdString());
-    FillRecordedCurves(store);
+    FillRecordedDay(store);
     CPlotButton plot(store);
     plot.resize(318, 159);
     QMouseEvent move(QEvent::MouseMove, QPointF(150, 60), QPointF(150, 60), Qt::NoButton, Qt::NoButton,

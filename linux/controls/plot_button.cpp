@@ -10,7 +10,10 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 
 namespace voltrace {
@@ -19,9 +22,9 @@ namespace {
 
 // Working buffers of the paint, refilled by every paint: the paint allocates nothing
 // of its own but its pens. Only the window's one thread paints.
-double s_plotValues[CURVE_COUNT][SAMPLES_PER_CURVE];
-PixelPoint s_plotPoints[CURVE_COUNT][SAMPLES_PER_CURVE];
-PlotRun s_plotRuns[SAMPLES_PER_CURVE];
+CurveLayout s_layout;  // the curves of the latest paint or change, reused while they stay
+CurveTrace s_changedTrace;
+PixelSpan s_changedSpans[MAX_CHANGED_SPANS];
 QPoint s_runPoints[SAMPLES_PER_CURVE];
 // The same vertices at the resolution of a scaled screen, and as they are stroked.
 PixelPoint s_devicePoints[CURVE_COUNT][SAMPLES_PER_CURVE];
@@ -124,10 +127,40 @@ void CPlotButton::leaveEvent(QEvent* /*event*/)
     }
 }
 
-void CPlotButton::paintEvent(QPaintEvent* /*event*/)
+void CPlotButton::ProfilesChanged()
+{
+    if (!m_shownTraceValid) {
+        update();  // the whole paint records its trace
+        return;
+    }
+    LayOutCurves(m_store, PlotArea(ClientRect()), s_layout);  // the coming paint uses it again
+    TraceCurves(s_layout, s_changedTrace);
+    const int count = ChangedSpans(m_shownTrace, s_changedTrace, s_changedSpans);
+    if (count > 0) {
+        // Whole columns: a curve may be drawn past the area, and the frame over it.
+        QRegion region;
+        for (int i = 0; i < count; ++i) {
+            const PixelSpan& span = s_changedSpans[i];
+            region += QRect(span.left, 0, span.right - span.left, height()) & rect();
+        }
+        update(region);
+    }
+    m_shownTrace = s_changedTrace;
+}
+
+void CPlotButton::resizeEvent(QResizeEvent* event)
+{
+    m_shownTraceValid = false;  // Qt paints a resized control whole
+    QAbstractButton::resizeEvent(event);
+}
+
+void CPlotButton::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    PaintControl(painter, false);
+    const QRect needed = event->rect();
+    const bool whole = needed.contains(rect());
+    PaintPicture(painter, false, needed, whole ? &m_shownTrace : nullptr);
+    m_shownTraceValid = m_shownTraceValid || whole;
     if (FocusFrameShown()) {
         // Between the frame and the plot area, where only the background lies.
         DrawFocusFrame(painter, ClientRect().Shrunk(1), ToQColor(PLOT_FRAME_DARK));
@@ -205,6 +238,11 @@ bool CPlotButton::CopyGridLines(QPainter& painter, const std::int32_t* xs, int l
 
 void CPlotButton::PaintControl(QPainter& painter, bool printing) const
 {
+    PaintPicture(painter, printing, rect(), nullptr);
+}
+
+void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& needed, CurveTrace* trace) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor background = printing ? palette().color(QPalette::Base) : ToQColor(PLOT_SCREEN_BACKGROUND);
@@ -213,6 +251,8 @@ void CPlotButton::PaintControl(QPainter& painter, bool printing) const
 
     const PixelRect area = PlotArea(client);
     const int n = ShownSampleCount(area);
+    LayOutCurves(m_store, area, s_layout);
+    const CurveLayout& layout = s_layout;
     if (n > 0) {
         std::int32_t gridXs[PLOT_GRID_LINE_COUNT];
         const int lines = GridLineXs(area, n, gridXs);
@@ -228,40 +268,48 @@ void CPlotButton::PaintControl(QPainter& painter, bool printing) const
     DrawHover(painter, false, background);  // the crosshair lies under the curves
 
     if (n > 0) {
-        SmoothCurves(m_store.m_value, m_store.m_state, n, s_plotValues);
-        PlaceCurvePoints(s_plotValues, area, n, s_plotPoints);
         // On a scaled screen the vertices are placed again on the screen's own pixels, so
         // that sloped stretches climb in device pixels instead of in steps of the scale.
         // Which samples are drawn, and in which runs, stays the logical geometry's choice.
         const qreal scale = ScreenScale(painter, printing);
         if (scale != 1.0) {
-            PlaceCurvePoints(s_plotValues, Scaled(area, scale), n, s_devicePoints);
+            PlaceCurvePoints(layout.smoothed, Scaled(area, scale), n, s_devicePoints);
         }
         const int penWidth = printing ? PLOT_PRINT_PEN_WIDTH : PLOT_SCREEN_PEN_WIDTH;
+        // The columns to stroke, in the pixels the vertices are placed on.
+        const bool allColumns = needed.left() <= client.left && needed.right() + 1 >= client.right;
+        const auto columnLeft = TruncateToInt(std::floor(needed.left() * scale));
+        const auto columnRight = TruncateToInt(std::ceil((needed.right() + 1) * scale));
         for (int curve = 0; curve < CURVE_COUNT; ++curve) {
-            const int runs =
-                SplitRuns(curve, m_store.m_state[curve], s_plotPoints[curve], area, n, s_plotRuns);
-            for (int r = 0; r < runs; ++r) {
-                const PlotRun& run = s_plotRuns[r];
+            const PixelPoint* vertices = scale != 1.0 ? s_devicePoints[curve] : layout.points[curve];
+            for (int r = 0; r < layout.runCount[curve]; ++r) {
+                const PlotRun& run = layout.runs[curve][r];
                 RgbColor color;
                 RunColor(curve, run.state, color);
+                int first = run.first;
+                int count = run.count;
+                if (!allColumns) {
+                    RunStretch(vertices, run, columnLeft, columnRight, first, count);
+                }
                 if (scale != 1.0) {
                     // The stroke, one logical pixel wide, covers the device pixels from the
                     // vertex on: its middle lies half a logical pixel further.
-                    for (int i = 0; i < run.count; ++i) {
-                        const PixelPoint& point = s_devicePoints[curve][run.first + i];
+                    for (int i = 0; i < count; ++i) {
+                        const PixelPoint& point = vertices[first + i];
                         s_deviceRunPoints[i] = QPointF(point.x / scale + 0.5, point.y / scale + 0.5);
                     }
-                    DrawPolylineOpenEnd(painter, s_deviceRunPoints, run.count, ToQColor(color), penWidth);
+                    DrawPolylineOpenEnd(painter, s_deviceRunPoints, count, ToQColor(color), penWidth);
                     continue;
                 }
-                for (int i = 0; i < run.count; ++i) {
-                    const PixelPoint& point = s_plotPoints[curve][run.first + i];
-                    s_runPoints[i] = QPoint(point.x, point.y);
+                for (int i = 0; i < count; ++i) {
+                    s_runPoints[i] = QPoint(vertices[first + i].x, vertices[first + i].y);
                 }
-                DrawPolylineOpenEnd(painter, s_runPoints, run.count, ToQColor(color), penWidth);
+                DrawPolylineOpenEnd(painter, s_runPoints, count, ToQColor(color), penWidth);
             }
         }
+    }
+    if (trace != nullptr) {
+        TraceCurves(layout, *trace);
     }
 
     DrawHover(painter, true, background);  // the labels lie over the curves

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/hover_readout.h"
+#include "core/plot_changes.h"
 #include "linux/controls/printable_control.h"
 #include "core/profile_store.h"
 
@@ -29,6 +30,10 @@ public:
     // Whether a pointer change waits for RefreshHover (m_hoverMoved).
     bool HoverPending() const { return m_hoverMoved; }
 
+    // Repaints what a change of the store's curves changed: only the columns in which
+    // the curves' pixels may differ from those of the picture last asked for.
+    void ProfilesChanged();
+
     // The whole picture: background, grid, crosshair, curves, labels and frame, in
     // the widget's coordinates. printing selects the window colour as background and
     // two-unit curve pens.
@@ -53,12 +58,17 @@ protected:
     virtual bool RequestLeaveNotification();
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // PaintControl for the columns of `needed` only: the curves are stroked where they
+    // reach into those columns, every pixel there as the whole picture has it. A paint
+    // that covers the whole plot records what it drew in `trace`, when one is given.
+    void PaintPicture(QPainter& painter, bool printing, const QRect& needed, CurveTrace* trace) const;
     void DrawHover(QPainter& painter, bool labels, const QColor& background) const;
 
     // Draws the grid's dotted lines as copies of one line drawn once, where a copy lands
@@ -69,6 +79,10 @@ private:
     const CProfileStore& m_store;
     bool m_keyboardFocus = false;  // the focus came by Tab or Backtab
     mutable QPixmap m_gridLine;    // one grid line as the screen shows it, made at the first paint
+    // The curves of the picture last painted whole or asked for by ProfilesChanged, so
+    // that a change repaints only the columns it touches. Kept for the control's size.
+    CurveTrace m_shownTrace;
+    bool m_shownTraceValid = false;
 };
 
 }  // namespace voltrace

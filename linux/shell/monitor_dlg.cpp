@@ -233,7 +233,7 @@ void CMonitorDlg::ApplyStatus(const StatusValue& value)
     }
     if (value.repaintPlot) {
         if (seen) {
-            m_plot.update();
+            m_plot.ProfilesChanged();
         } else {
             m_plotRepaintPending = true;
         }
@@ -279,7 +279,7 @@ void CMonitorDlg::BringPanelUpToDate()
     ApplyPanel(value);
     if (m_plotRepaintPending) {
         m_plotRepaintPending = false;
-        m_plot.update();
+        m_plot.ProfilesChanged();
     }
     if (m_ledImage != value.ledImage) {
         m_ledImage = value.ledImage;

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "tests/linux/controls/pixel_checks.h"
+#include "linux/controls/plot_button.h"
+#include "tests/support/recorded_day.h"
+
+#include <QBackingStore>
+#include <QPaintEvent>
+#include <QTest>
+#include <qpa/qplatformbackingstore.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace voltrace {
+
+namespace {
+
+// Keeps the region of every paint the plot receives.
+class PaintRegions final : public QObject {
+public:
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+};
+
+// A plot shown as a window of its own on the offscreen screen, painted once whole: at
+// the main window's size for an 8-point interface font, and wide enough that samples
+// lie several pixels apart.
+class PlotRepaint : public ::testing::TestWithParam<QSize> {
+protected:
+    void SetUp() override
+    {
+        FillRecordedDay(*store);
+        plot.resize(size);
+        plot.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+        QCoreApplication::processEvents();
+        plot.installEventFilter(&paints);
+    }
+
+    // The store changed: tell the plot and let it repaint.
+    void Change(const std::function<void(CProfileStore&)>& change)
+    {
+        paints.regions.clear();
+        change(*store);
+        plot.ProfilesChanged();
+        QCoreApplication::processEvents();
+    }
+
+    // What the plot last put on the screen, against a fresh paint of the whole plot.
+    void ExpectScreenShowsTheWholePicture(const char* what)
+    {
+        const qreal ratio = plot.devicePixelRatioF();
+        const QImage screen = plot.backingStore()->handle()->toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = RenderControl(plot, size, false, ratio);
+        ASSERT_EQ(screen.size(), fresh.size()) << what;
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                if (screen.pixel(x, y) != fresh.pixel(x, y) && differing++ == 0) {
+                    first = QPoint(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << what << ": first at " << first.x() << "," << first.y();
+    }
+
+    // The columns the plot repainted since the last change, in logical pixels.
+    QRect Repainted() const
+    {
+        QRegion all;
+        for (const QRegion& region : paints.regions) {
+            all += region;
+        }
+        return all.boundingRect();
+    }
+
+    // x of sample j.
+    int SampleColumn(int j) const { return SampleX(PlotArea(plot.ClientRect()), j); }
+
+    const QSize size = GetParam();
+    TestStore store;
+    CPlotButton plot{*store};
+    PaintRegions paints;
+};
+
+struct LocalChange {
+    const char* name;
+    std::function<void(CProfileStore&)> change;
+    int leftmost;   // the column of the first sample whose drawing changes
+    int rightmost;  // the column of the last one
+};
+
+TEST_P(PlotRepaint, AChangeRepaintsOnlyTheColumnsItTouchesAndTheScreenMatchesAWholePaint)
+{
+    auto x = [this](int j) { return SampleColumn(j); };
+    const LocalChange changes[] = {
+        {"one discharge sample moved", [](CProfileStore& s) { s.m_value[CURVE_DISCHARGE][100] += 9.0; },
+         x(99), x(101)},
+        {"a projected sample becomes measured",
+         [](CProfileStore& s) { s.m_state[CURVE_CHARGE][150] = SAMPLE_CURRENT; }, x(149), x(151)},
+        {"the end of the charge run moves out",
+         [](CProfileStore& s) {
+             s.m_state[CURVE_CHARGE][220] = SAMPLE_PROJECTED;
+             s.m_value[CURVE_CHARGE][220] = 90.0;
+         },
+         x(219), x(220)},
+        {"a sample of each curve",
+         [](CProfileStore& s) {
+             s.m_value[CURVE_CHARGE][30] -= 6.0;
+             s.m_value[CURVE_DISCHARGE][40] += 6.0;
+         },
+         x(29), x(41)},
+    };
+    for (const LocalChange& c : changes) {
+        Change(c.change);
+        ASSERT_FALSE(paints.regions.empty()) << c.name << ": nothing repainted";
+        const QRect repainted = Repainted();
+        EXPECT_LE(repainted.left(), c.leftmost) << c.name;
+        EXPECT_GE(repainted.right(), c.rightmost) << c.name;
+        EXPECT_LT(repainted.width(), size.width() / 3) << c.name << ": more than the change";
+        ExpectScreenShowsTheWholePicture(c.name);
+    }
+}
+
+TEST_P(PlotRepaint, NoChangeRepaintsNothing)
+{
+    // The recorder may report a change that moves no pixel: a value within the same percent.
+    Change([](CProfileStore& s) { s.m_value[CURVE_CHARGE][10] += 0.01; });
+    EXPECT_TRUE(paints.regions.empty());
+    Change([](CProfileStore& s) { s.m_value[CURVE_CHARGE][230] = 50.0; });  // in the empty tail
+    EXPECT_TRUE(paints.regions.empty());
+}
+
+TEST_P(PlotRepaint, RandomChangesOneAfterAnotherLeaveTheScreenAsAWholePaintWouldShowIt)
+{
+    // Shifts of whole tails (the recorder pulling a stored curve), single samples, state
+    // changes and repeated values (vertices on the same pixel), each followed by the
+    // repaint of what changed, against the whole picture after every step.
+    std::mt19937 random(20261218);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int step = 0; step < 200; ++step) {
+        Change([&](CProfileStore& s) {
+            const int curve = pick(0, CURVE_COUNT - 1);
+            const int at = pick(0, SAMPLES_PER_CURVE - 1);
+            switch (pick(0, 3)) {
+            case 0:
+                for (int j = at; j < SAMPLES_PER_CURVE; ++j) {
+                    s.m_value[curve][j] += pick(-4, 4);
+                }
+                break;
+            case 1: s.m_value[curve][at] = pick(-15, 115); break;
+            case 2: s.m_state[curve][at] = pick(SAMPLE_EMPTY, SAMPLE_CURRENT); break;
+            default:
+                for (int j = at; j < std::min(at + pick(2, 12), SAMPLES_PER_CURVE); ++j) {
+                    s.m_value[curve][j] = s.m_value[curve][at];
+                }
+                break;
+            }
+        });
+        ExpectScreenShowsTheWholePicture(("step " + std::to_string(step)).c_str());
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+TEST_P(PlotRepaint, AResizedPlotIsPaintedWholeAndThenRepaintsOnlyWhatChanges)
+{
+    plot.resize(size.width() - 40, size.height());
+    QCoreApplication::processEvents();
+    plot.resize(size);
+    QCoreApplication::processEvents();
+    Change([](CProfileStore& s) { s.m_value[CURVE_DISCHARGE][120] -= 10.0; });
+    ASSERT_FALSE(paints.regions.empty());
+    EXPECT_LT(Repainted().width(), size.width() / 3);
+    ExpectScreenShowsTheWholePicture("after the resize");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PlotRepaint, ::testing::Values(QSize(318, 159), QSize(980, 300)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
+
+}  // namespace
+
+}  // namespace voltrace
