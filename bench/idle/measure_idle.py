@@ -11,6 +11,11 @@ tests):
   sysfs    voltrace visible on a fake power_supply tree and no UPower on the bus (the
            tree is bind-mounted over /sys/class/power_supply inside `unshare -m`, so
            this row needs root; otherwise it is skipped with a message)
+  recorded voltrace visible, as in the visible row, on a data file that holds a recorded
+           discharge profile the battery follows: what a user with a day's recording
+           sees, where the minute's sample changes the plot only where it is written
+           (the other rows start from the default curves, which the first minutes pull
+           onto the battery's level, so each minute moves the whole projected line)
 
 Within a round the rows run one after another, in an order that turns with each round,
 so that a machine whose load drifts spreads the drift over every row; with --together
@@ -43,6 +48,7 @@ import concurrent.futures
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -58,7 +64,7 @@ for candidate in ("tests/linux/program", "tests/program"):
 from harness import MAIN_WINDOW_TITLE, Battery, Session  # noqa: E402
 
 SAMPLE_INTERVAL = 0.5
-ROW_KINDS = ("floor", "visible", "hidden", "sysfs")
+ROW_KINDS = ("floor", "visible", "hidden", "sysfs", "recorded")
 
 # The fake battery of the sysfs row: the same 57 % discharging battery that the mocked
 # UPower of the other rows reports, with energy, rate and a mains supply that is offline.
@@ -70,6 +76,20 @@ FAKE_SUPPLIES = {
     },
     "AC": {"type": "Mains", "online": "0"},
 }
+
+SAMPLES_PER_CURVE = 240
+SAMPLE_PROJECTED, SAMPLE_OLDER = 1, 3
+
+
+def recorded_data_file():
+    """The data file of the recorded row: the charge curve's defaults (0.5 % a minute,
+    projected) and a discharge curve measured earlier at the battery's 57 % (the curve
+    stores 100 minus the charge), with both write positions at 0."""
+    charge = [0.5 * j for j in range(SAMPLES_PER_CURVE)]
+    discharge = [100.0 - 57] * SAMPLES_PER_CURVE
+    states = [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE + [SAMPLE_OLDER] * SAMPLES_PER_CURVE
+    return (struct.pack("<%dd" % (2 * SAMPLES_PER_CURVE), *charge, *discharge)
+            + struct.pack("<%di" % (2 * SAMPLES_PER_CURVE), *states) + struct.pack("<2i", 0, 0))
 
 
 # ----- reading /proc
@@ -200,6 +220,7 @@ def measure_once(row, seconds, settle):
                        'mount --bind "$0" /sys/class/power_supply && exec "$@"', tree]
         with Session(binary=row.binary, battery=Battery(percentage=57), tray_host=True,
                      start_program=False, upower=row.kind != "sysfs",
+                     data=recorded_data_file() if row.kind == "recorded" else None,
                      extra_env=row.env) as session:
             program = session.start_program(wrapper=wrapper)
             if row.kind == "floor":

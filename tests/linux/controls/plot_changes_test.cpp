@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/curve_layout.h"
 #include "core/plot_changes.h"
+#include "tests/core/core_test_support.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -134,8 +135,9 @@ TEST(PlotChanges, RunStretchStrokesWhatReachesTheColumnsWithALeadIn)
 
 TEST(PlotChanges, ALayoutIsMadeAgainOnlyWhenTheSamplesOrTheAreaChange)
 {
+    const TempDir dir;  // the store's exit-time save lands here
     const FakeClock clock;
-    CProfileStore store(clock, "/nonexistent/voltrace-layout-test.dat");
+    CProfileStore store(clock, dir.File("Voltrace.dat"));
     CurveLayout layout;
     EXPECT_TRUE(LayOutCurves(store, AREA, layout));
     EXPECT_FALSE(LayOutCurves(store, AREA, layout));
