@@ -20,6 +20,7 @@ GAUGE_GREEN = (0, 255, 0)    # battery high
 LED_YELLOW = (224, 224, 0)   # a shade in both yellow LED images: on battery
 LED_GREEN = (0, 224, 0)      # a shade in both green LED images: charging on mains
 CURVE_OLDER_CHARGE = (0, 192, 0)  # older measured samples of the charge curve
+CURVE_CURRENT_DISCHARGE = (255, 255, 176)  # samples of the discharge curve measured now
 TICK_GREEN = (0, 255, 0)     # the tick marks beside the plot (and a green gauge, not shown here)
 
 
@@ -202,6 +203,41 @@ class WindowProgramTest(unittest.TestCase):
         for x, y in ticks:
             block = {image.pixel(x - x % 2 + dx, y - y % 2 + dy) for dx in (0, 1) for dy in (0, 1)}
             self.assertEqual(block, {TICK_GREEN}, "tick mark pixel %d,%d" % (x, y))
+
+    def test_the_plot_a_tick_repainted_in_part_matches_its_whole_repaint(self):
+        """On battery with a recorded discharge profile, the first tick places the
+        recording on it and repaints only the plot's changed columns; the picture left
+        on the screen is the one a whole repaint of the plot gives (the pointer passed
+        over the plot and left it, which repaints the plot whole)."""
+        charge = [default_charge_value(i) for i in range(SAMPLES_PER_CURVE)]
+        discharge = [20.0 + 0.3 * i for i in range(SAMPLES_PER_CURVE)]
+        states = [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE + [SAMPLE_OLDER] * SAMPLES_PER_CURVE
+        stored = struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
+            + struct.pack("<2i", 0, 0)
+        with Session(battery=Battery(percentage=57), data=stored) as s:
+            window = s.wait_for_window()
+            # The recording starts on the first tick: the current samples' colour shows.
+            self.wait_for_colour(s, window, CURVE_CURRENT_DISCHARGE, "the recording did not start")
+            time.sleep(1.5)
+
+            def upper_part():
+                # Menu bar, gauge, plot and the percentage under it; not the blinking light.
+                image = s.capture(window)
+                return image.crop(0, 0, image.width, image.height * 3 // 5)
+
+            after_ticks = upper_part()
+            x, y, width, height = s.window_geometry(window)
+            s.xdotool("mousemove", "--window", window, width // 2, height // 4)
+            time.sleep(0.5)
+            s.xdotool("mousemove", x + width + 40, y + height + 40)
+            time.sleep(0.5)
+            whole = upper_part()
+            self.assertTrue(whole.points_of(CURVE_CURRENT_DISCHARGE))
+            differing = [(px, py) for py in range(whole.height) for px in range(whole.width)
+                         if whole.pixel(px, py) != after_ticks.pixel(px, py)]
+            self.assertEqual(differing[:10], [], "%d pixels differ" % len(differing))
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
 
     def wait_for_colour_image(self, session, window, colour):
         def shown():
