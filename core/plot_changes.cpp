@@ -57,6 +57,7 @@ int ChangedSpans(const CurveTrace& before, const CurveTrace& after, PixelSpan (&
     const int n = after.n;
     int count = 0;
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        const int curveFirst = count;  // this curve's spans, in ascending order
         for (int i = 0; i + 1 < n; ++i) {
             const std::int32_t state = after.segment[curve][i];
             const bool changed =
@@ -71,8 +72,7 @@ int ChangedSpans(const CurveTrace& before, const CurveTrace& after, PixelSpan (&
                 std::max<std::int64_t>(std::int64_t{SampleX(area, i)} - REACH, INT32_MIN));
             const auto right = static_cast<std::int32_t>(
                 std::min<std::int64_t>(std::int64_t{SampleX(area, last)} + REACH + 1, INT32_MAX));
-            // Within a curve the spans come in ascending order; merge with the last one.
-            if (count > 0 && spans[count - 1].right >= left && spans[count - 1].left <= left) {
+            if (count > curveFirst && spans[count - 1].right >= left) {
                 spans[count - 1].right = std::max(spans[count - 1].right, right);
             } else {
                 spans[count++] = {left, right};
