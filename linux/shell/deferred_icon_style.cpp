@@ -80,7 +80,7 @@ QIcon CDeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyle
 {
     if (option == nullptr && (standardIcon == SP_ToolBarHorizontalExtensionButton ||
                               standardIcon == SP_ToolBarVerticalExtensionButton)) {
-        return QIcon(new CDeferredStandardIcon(baseStyle(), standardIcon, widget));
+        return QIcon(new CDeferredStandardIcon(m_base, standardIcon, widget));
     }
     return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
