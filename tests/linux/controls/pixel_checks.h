@@ -2,14 +2,13 @@
 #pragma once
 
 #include "tests/support/fake_clock.h"
+#include "tests/support/paint_counter.h"
 #include "core/plot_geometry.h"
 #include "linux/controls/printable_control.h"
 #include "core/profile_store.h"
 
 #include <QColor>
-#include <QEvent>
 #include <QImage>
-#include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
@@ -40,17 +39,6 @@ std::string RowPattern(const QImage& image, int y, int left, int right, QRgb col
 
 // The dotted pattern a line of length pixels shows: three on, three off.
 std::string DottedPattern(int length);
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 // A profile store for one test, in a private directory that also takes its exit-time save.
 class TestStore {

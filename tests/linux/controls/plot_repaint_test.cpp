@@ -4,7 +4,6 @@
 #include "tests/support/recorded_day.h"
 
 #include <QBackingStore>
-#include <QPaintEvent>
 #include <QTest>
 #include <qpa/qplatformbackingstore.h>
 
@@ -17,19 +16,6 @@
 namespace voltrace {
 
 namespace {
-
-// Keeps the region of every paint the plot receives.
-class PaintRegions final : public QObject {
-public:
-    std::vector<QRegion> regions;
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            regions.push_back(static_cast<QPaintEvent*>(event)->region());
-        }
-        return false;
-    }
-};
 
 // A plot shown as a window of its own on the offscreen screen, painted once whole: at
 // the main window's size for an 8-point interface font, and wide enough that samples
@@ -90,7 +76,7 @@ protected:
     const QSize size = GetParam();
     TestStore store;
     CPlotButton plot{*store};
-    PaintRegions paints;
+    PaintCounter paints;
 };
 
 struct LocalChange {

@@ -6,6 +6,7 @@
 #include "linux/shell/monitor_dlg.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
+#include "tests/support/paint_counter.h"
 #include "tests/support/recording_qt_tray_shell.h"
 
 #include <QAccessible>
@@ -178,20 +179,6 @@ TEST_F(WindowAccessibilityTest, StatusLightNamesTheLightsColourNotItsBlink)
     }
     EXPECT_EQ(blinkImages & 0x30, 0x30) << "both yellow images were shown";
 }
-
-// Counts the paints a widget is given.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 TEST_F(WindowAccessibilityTest, StatusLightIsSeenWithItsWindowAtTheLightsPlaceYetNeverPainted)
 {
