@@ -3,6 +3,7 @@
 
 #include "linux/controls/bitmap_label.h"
 #include "linux/controls/resource_images.h"
+#include "linux/controls/screen_paint.h"
 #include "linux/shell/dialog_units.h"
 #include "linux/shell/info_dialogs.h"
 #include "linux/shell/window_accessible.h"
@@ -137,6 +138,8 @@ void CMonitorDlg::BuildControls()
     const QRect client = units.Rect(0, 0, TEMPLATE_102.cx, TEMPLATE_102.cy);
     m_menuBar->setGeometry(0, 0, client.width(), m_clientTop);
     setFixedSize(client.width(), client.height() + m_clientTop);
+    // The controls keep their places and their visibility from here on.
+    m_ledClearOfControls = !ChildOverlaps(*this, LedRect());
 }
 
 void CMonitorDlg::InitDialog()
@@ -242,7 +245,9 @@ void CMonitorDlg::ApplyStatus(const StatusValue& value)
         // The LED is painted at once, now that it has its colour, instead of through a
         // posted update that wakes the event loop a second time.
         m_ledImage = value.ledImage;
-        repaint(LedRect());
+        if (!PaintLedOntoScreen()) {
+            repaint(LedRect());
+        }
     }
     // The save comes last, as the tick's own last step.
     if (value.saveDue) {
@@ -392,6 +397,18 @@ void CMonitorDlg::OnPrintWindow()
         std::fprintf(stderr, "voltrace: printing is not available: %s\n", qPrintable(reason));
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Printing is not available: ") + reason);
     }
+}
+
+bool CMonitorDlg::PaintLedOntoScreen()
+{
+    if (!m_ledClearOfControls) {
+        return false;
+    }
+    const QRect led = LedRect();
+    const QBrush& background = palette().brush(QPalette::Window);
+    return PaintOntoScreen(*this, led, [&](QPainter& painter) {
+        return m_ledImages.DrawOpaque(painter, led.topLeft(), m_ledImage, background);
+    });
 }
 
 void CMonitorDlg::PaintControl(QPainter& painter, bool /*printing*/) const

@@ -122,6 +122,12 @@ private:
     // A window that comes back into sight shows the latest status value, not the one it
     // had when it went.
     void BringPanelUpToDate();
+    // The tick's LED, put on the screen past Qt's repaint of its square: that repaint
+    // paints the window's background under it, sends the window a paint event and walks
+    // every control to find the ones over it, once a second for ten by ten pixels. False
+    // where the window cannot take it now (see PaintOntoScreen), a control lies over the
+    // square, or the window's background is not one colour: then Qt repaints the square.
+    bool PaintLedOntoScreen();
 
     QIcon m_hIcon;
     CSampleRecorder m_recorder;
@@ -149,6 +155,7 @@ private:
     int m_ledImage = 0;                       // the LED image shown, 0..7
     bool m_panelOutOfSight = false;           // hidden or minimised since the last show
     bool m_plotRepaintPending = false;        // the profiles changed while out of sight
+    bool m_ledClearOfControls = false;        // no control lies over the LED's square
 
     // Receives the window's two timers. A timer event sent to the window itself would also
     // go through the window's event handling and the menu bar's filter on the window's

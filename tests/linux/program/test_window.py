@@ -239,6 +239,33 @@ class WindowProgramTest(unittest.TestCase):
             s.key("Escape", window=window)
             self.assertEqual(s.wait_exit(), 0)
 
+    def test_the_light_blinks_on_the_screen_at_either_scale(self):
+        """On battery the status light takes turns between its two yellow images, each
+        put on the screen by the tick that chose it; at twice the pixel density every
+        pixel of it is a whole 2 x 2 block."""
+        for scale in (1, 2):
+            with Session(battery=Battery(percentage=57), screen="1600x1200x24",
+                         extra_env={"QT_SCALE_FACTOR": str(scale)}) as s:
+                window = s.wait_for_window()
+                x, y, width, height = self.wait_for_colour(s, window, LED_YELLOW,
+                                                           "the LED did not turn yellow")
+                margin = 2 * scale
+                pictures = []
+                deadline = time.monotonic() + 6
+                while time.monotonic() < deadline and len(set(pictures)) < 2:
+                    light = s.capture(window).crop(x - margin, y - margin,
+                                                   width + 2 * margin, height + 2 * margin)
+                    pictures.append(light.rgb)
+                    for py in range(0, light.height - 1, scale):
+                        for px in range(0, light.width - 1, scale):
+                            block = {light.pixel(px + dx, py + dy)
+                                     for dx in range(scale) for dy in range(scale)}
+                            self.assertEqual(len(block), 1, "scale %d: pixel %d,%d" % (scale, px, py))
+                    time.sleep(0.3)
+                self.assertEqual(len(set(pictures)), 2, "scale %d: the light did not blink" % scale)
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+
     def wait_for_colour_image(self, session, window, colour):
         def shown():
             image = session.capture(window)

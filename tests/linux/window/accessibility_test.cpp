@@ -8,6 +8,7 @@
 #include "tests/support/fake_power.h"
 #include "tests/support/paint_counter.h"
 #include "tests/support/recording_qt_tray_shell.h"
+#include "tests/linux/window/window_pixels.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -188,18 +189,19 @@ TEST_F(WindowAccessibilityTest, StatusLightIsSeenWithItsWindowAtTheLightsPlaceYe
     EXPECT_TRUE(light->state().invisible) << "before its window is shown";
 
     PaintCounter lightPaints(m_window->StatusLight());
-    PaintCounter windowPaints(*m_window);
     ShowActive();
     QCoreApplication::processEvents();
     EXPECT_FALSE(light->state().invisible);
     EXPECT_GE(window->indexOfChild(light), 0) << "a child of the window for assistive technology";
     EXPECT_EQ(light->rect(), QRect(m_window->mapToGlobal(m_window->LedRect().topLeft()), QSize(10, 10)));
 
+    const QPoint centre = m_window->LedRect().topLeft() + QPoint(4, 4);
     for (int i = 0; i < 4; ++i) {
         Tick(Reading(0, 0, 57));
         QCoreApplication::processEvents();
+        EXPECT_EQ(ScreenFrame(*m_window).pixelColor(centre), LED_CENTRE[m_window->LedImage()])
+            << "the window shows the light of every tick";
     }
-    EXPECT_GE(windowPaints.paints, 4) << "the window paints the light on every tick";
     EXPECT_EQ(lightPaints.paints, 0) << "and no paint pass goes to the widget standing for it";
 
     m_window->hide();

@@ -8,6 +8,7 @@
 #include "tests/support/fake_power.h"
 #include "tests/support/recording_qt_tray_shell.h"
 #include "tests/support/status_tick_walk.h"
+#include "tests/linux/window/window_pixels.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,11 +37,6 @@
 namespace voltrace {
 
 namespace {
-
-// The centre shade of each of the eight LED images.
-const std::array<QColor, 8> LED_CENTRE{QColor(192, 192, 192), QColor(192, 192, 192), QColor(192, 64, 64),
-                                       QColor(226, 95, 95),   QColor(255, 255, 128), QColor(255, 255, 166),
-                                       QColor(0, 255, 0),     QColor(111, 255, 111)};
 
 class MonitorWindowTest : public ::testing::Test {
 protected:
@@ -187,37 +183,69 @@ private:
     CMonitorDlg& m_window;
 };
 
-TEST_F(MonitorWindowTest, TheTickPaintsTheLedItselfInTheColourItHasJustDecoded)
+// The window's pixels that differ between two pictures of it, as one rectangle.
+QRect Changed(const QImage& before, const QImage& after)
+{
+    QRect changed;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                changed |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return changed;
+}
+
+TEST_F(MonitorWindowTest, TheTickPutsTheLedOnTheScreenInTheColourItHasJustDecoded)
 {
     m_window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     QCoreApplication::processEvents();
     PaintRecorder recorder(*m_window);
+    const QPoint centre = m_window->LedRect().topLeft() + QPoint(4, 4);
 
-    // Grey before the tick, green (6, and 7 while the blink is on) after it: a paint from
-    // inside the tick before the decode would show image 1.
+    // Grey before the tick, green (6, and 7 while the blink is on) after it, and on the
+    // screen before the tick returns: a light painted before the decode would show
+    // image 1, and one left to a later event would not show yet.
     Tick(Reading(1, 8, 50));
-    const auto ledPaint =
-        std::find_if(recorder.paints.begin(), recorder.paints.end(),
-                     [&](const auto& paint) { return paint.region.contains(m_window->LedRect()); });
-    ASSERT_NE(ledPaint, recorder.paints.end()) << "painted by the tick, not by a later event";
-    EXPECT_EQ(ledPaint->ledImage, 7);
+    EXPECT_EQ(ScreenFrame(*m_window).pixelColor(centre), LED_CENTRE[7]);
     QCoreApplication::processEvents();
 
-    // A tick that changes no text repaints the LED's own ten pixels square and nothing else.
+    // A tick that changes no text puts the light's ten by ten pixels on the screen past
+    // Qt's repaint: no paint event reaches the window, nothing else changes, and the
+    // picture is the one a whole repaint gives.
     recorder.paints.clear();
+    const QImage before = ScreenFrame(*m_window);
     Tick(Reading(1, 8, 50));
     QCoreApplication::processEvents();
-    ASSERT_EQ(recorder.paints.size(), 1u);
-    EXPECT_EQ(recorder.paints[0].region, QRegion(m_window->LedRect()));
-    EXPECT_EQ(recorder.paints[0].ledImage, 6);
+    const QImage after = ScreenFrame(*m_window);
+    EXPECT_TRUE(recorder.paints.empty()) << recorder.paints.size() << " paints";
+    EXPECT_EQ(after.pixelColor(centre), LED_CENTRE[6]);
+    EXPECT_TRUE(m_window->LedRect().contains(Changed(before, after)));
+    EXPECT_TRUE(after == m_window->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
-// What the window last put on the screen: the offscreen platform keeps each window's
-// flushed picture, which a fresh render (grab) would not show.
-QImage ScreenFrame(QWidget& window)
+TEST_F(MonitorWindowTest, OnABackgroundOfMoreThanOneColourQtRepaintsTheLedsSquare)
 {
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    // The LED's images laid onto the background need one colour to lie on.
+    QPalette palette = m_window->palette();
+    palette.setBrush(QPalette::Window, QBrush(QColor(200, 200, 255), Qt::Dense4Pattern));
+    m_window->setPalette(palette);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    Tick(Reading(1, 8, 50));
+    QCoreApplication::processEvents();
+
+    PaintRecorder recorder(*m_window);
+    Tick(Reading(1, 8, 50));
+    ASSERT_EQ(recorder.paints.size(), 1u) << "painted by the tick, not by a later event";
+    EXPECT_EQ(recorder.paints[0].region, QRegion(m_window->LedRect()));
+    EXPECT_EQ(recorder.paints[0].ledImage, 6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.paints.size(), 1u);
+    const QImage frame = ScreenFrame(*m_window);
+    EXPECT_EQ(frame.pixelColor(m_window->LedRect().topLeft() + QPoint(4, 4)), LED_CENTRE[6]);
 }
 
 // The ways a window goes out of sight while the ticks go on, and back.
