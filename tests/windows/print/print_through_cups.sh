@@ -77,11 +77,20 @@ export CUPS_SERVER="$base/cups.sock"
 export VOLTRACE_PRINT_OUT="Z:${base//\//\\}\\out"
 wine "$program" --gtest_filter='PrintDialogTest.*'
 
-pdf=$(ls "$base"/out/*.pdf | head -n 1)
 fail() {
     echo "print_through_cups: $*" >&2
     exit 1
 }
+# The program is done once it has handed the job over, and Ghostscript writes the file
+# in place: the page is there once poppler can read it whole.
+pdf=
+for _ in $(seq 600); do
+    pdf=$(ls "$base"/out/*.pdf 2>/dev/null | head -n 1)
+    [ -n "$pdf" ] && pdfinfo "$pdf" >/dev/null 2>&1 && break
+    pdf=
+    sleep 0.1
+done
+[ -n "$pdf" ] || fail "the queue wrote no whole page within a minute"
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 [ "$pages" = 1 ] || fail "the job has $pages pages, not 1"
 text=$(pdftotext -layout "$pdf" -)
