@@ -4,8 +4,10 @@
 //
 //   bench/idle/measure_idle.py --build build
 //
-// It sets the same X11 transfer option as voltrace and paints its square as voltrace paints
-// its status light: directly at the end of the timer event.
+// It sets the same X11 transfer option as voltrace and repaints its square the way a plain
+// Qt widget does, with repaint() at the end of the timer event. (voltrace puts its status
+// light straight into the window's backing store instead, which skips Qt's paint pass: a
+// floor that did the same would cost about 5 % less.)
 #include <QApplication>
 #include <QBasicTimer>
 #include <QPainter>
