@@ -203,7 +203,10 @@ TEST_F(MonitorWindowTest, TheTickPutsTheLedOnTheScreenInTheColourItHasJustDecode
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     QCoreApplication::processEvents();
     PaintRecorder recorder(*m_window);
-    const QPoint centre = m_window->LedRect().topLeft() + QPoint(4, 4);
+    // In the screen's own pixels, at any device pixel ratio.
+    const qreal ratio = m_window->devicePixelRatioF();
+    const QRect led(m_window->LedRect().topLeft() * ratio, m_window->LedRect().size() * ratio);
+    const QPoint centre = led.topLeft() + QPoint(4, 4) * ratio;
 
     // Grey before the tick, green (6, and 7 while the blink is on) after it, and on the
     // screen before the tick returns: a light painted before the decode would show
@@ -222,7 +225,7 @@ TEST_F(MonitorWindowTest, TheTickPutsTheLedOnTheScreenInTheColourItHasJustDecode
     const QImage after = ScreenFrame(*m_window);
     EXPECT_TRUE(recorder.paints.empty()) << recorder.paints.size() << " paints";
     EXPECT_EQ(after.pixelColor(centre), LED_CENTRE[6]);
-    EXPECT_TRUE(m_window->LedRect().contains(Changed(before, after)));
+    EXPECT_TRUE(led.contains(Changed(before, after)));
     EXPECT_TRUE(after == m_window->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
