@@ -2,10 +2,9 @@
 #include "tests/linux/controls/pixel_checks.h"
 #include "linux/controls/plot_button.h"
 #include "tests/support/recorded_day.h"
+#include "tests/support/screen_frame.h"
 
-#include <QBackingStore>
 #include <QTest>
-#include <qpa/qplatformbackingstore.h>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +44,7 @@ protected:
     void ExpectScreenShowsTheWholePicture(const char* what)
     {
         const qreal ratio = plot.devicePixelRatioF();
-        const QImage screen = plot.backingStore()->handle()->toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage screen = ScreenFrame(plot);
         const QImage fresh = RenderControl(plot, size, false, ratio);
         ASSERT_EQ(screen.size(), fresh.size()) << what;
         int differing = 0;

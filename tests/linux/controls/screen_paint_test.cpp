@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "linux/controls/screen_paint.h"
 #include "tests/support/paint_counter.h"
+#include "tests/support/screen_frame.h"
 
-#include <QBackingStore>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
-#include <qpa/qplatformbackingstore.h>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +18,6 @@ namespace voltrace {
 namespace {
 
 constexpr QRect SQUARE{10, 12, 10, 10};
-
-// What the window's picture holds, in device pixels.
-QImage Kept(QWidget& window)
-{
-    return window.backingStore()->handle()->toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 class ScreenPaintTest : public ::testing::Test {
 protected:
@@ -60,7 +53,7 @@ protected:
 TEST_F(ScreenPaintTest, PaintsTheSquareIntoTheWindowsPictureWithoutAPaintEvent)
 {
     Show();
-    const QImage before = Kept(window);
+    const QImage before = ScreenFrame(window);
     PaintCounter paints(window);
     ASSERT_TRUE(PaintRed(SQUARE));
     QCoreApplication::processEvents();
@@ -69,7 +62,7 @@ TEST_F(ScreenPaintTest, PaintsTheSquareIntoTheWindowsPictureWithoutAPaintEvent)
 
     // Every device pixel of the square is red, and no pixel beside it changed, at any
     // device pixel ratio.
-    const QImage after = Kept(window);
+    const QImage after = ScreenFrame(window);
     const qreal ratio = window.devicePixelRatioF();
     ASSERT_EQ(after.size(), before.size());
     const QRect device(SQUARE.topLeft() * ratio, SQUARE.size() * ratio);
@@ -140,9 +133,9 @@ TEST_F(ScreenPaintTest, AChildWidgetIsLeftToQt)
 TEST_F(ScreenPaintTest, APaintThatCannotCoverTheSquareReportsIt)
 {
     Show();
-    const QImage before = Kept(window);
+    const QImage before = ScreenFrame(window);
     EXPECT_FALSE(PaintOntoScreen(window, SQUARE, [](QPainter&) { return false; }));
-    EXPECT_EQ(Kept(window), before);
+    EXPECT_EQ(ScreenFrame(window), before);
 }
 
 struct OverlapCase {

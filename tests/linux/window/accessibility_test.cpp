@@ -9,6 +9,7 @@
 #include "tests/support/paint_counter.h"
 #include "tests/support/recording_qt_tray_shell.h"
 #include "tests/linux/window/window_pixels.h"
+#include "tests/support/screen_frame.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "tests/support/recording_qt_tray_shell.h"
 #include "tests/support/status_tick_walk.h"
 #include "tests/linux/window/window_pixels.h"
+#include "tests/support/screen_frame.h"
 
 #include <QApplication>
 #include <QFile>
