@@ -250,9 +250,9 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
     FillPixels(painter, client.Shrunk(1), background);
 
     const PixelRect area = PlotArea(client);
-    const int n = ShownSampleCount(area);
     LayOutCurves(m_store, area, s_layout);
     const CurveLayout& layout = s_layout;
+    const int n = layout.n;
     if (n > 0) {
         std::int32_t gridXs[PLOT_GRID_LINE_COUNT];
         const int lines = GridLineXs(area, n, gridXs);

@@ -404,11 +404,13 @@ bool CMonitorDlg::PaintLedOntoScreen()
     if (!m_ledClearOfControls) {
         return false;
     }
-    const QRect led = LedRect();
-    const QBrush& background = palette().brush(QPalette::Window);
-    return PaintOntoScreen(*this, led, [&](QPainter& painter) {
-        return m_ledImages.DrawOpaque(painter, led.topLeft(), m_ledImage, background);
-    });
+    return PaintOntoScreen(*this, LedRect(), [this](QPainter& painter) { return DrawLedOpaque(painter); });
+}
+
+bool CMonitorDlg::DrawLedOpaque(QPainter& painter) const
+{
+    return m_ledImages.DrawOpaque(painter, LedRect().topLeft(), m_ledImage,
+                                  palette().brush(QPalette::Window));
 }
 
 void CMonitorDlg::PaintControl(QPainter& painter, bool /*printing*/) const
@@ -439,7 +441,7 @@ void CMonitorDlg::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter painter(this);
-    if (!m_ledImages.DrawOpaque(painter, led.topLeft(), m_ledImage, palette().brush(QPalette::Window))) {
+    if (!DrawLedOpaque(painter)) {
         m_ledImages.Draw(painter, led.topLeft(), m_ledImage);
     }
 }

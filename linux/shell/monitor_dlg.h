@@ -128,6 +128,9 @@ private:
     // where the window cannot take it now (see PaintOntoScreen), a control lies over the
     // square, or the window's background is not one colour: then Qt repaints the square.
     bool PaintLedOntoScreen();
+    // The LED laid onto the window's background, covering its whole square; false, having
+    // drawn nothing, where that background is not one opaque colour.
+    bool DrawLedOpaque(QPainter& painter) const;
 
     QIcon m_hIcon;
     CSampleRecorder m_recorder;
