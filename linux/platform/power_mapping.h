@@ -27,6 +27,10 @@ inline constexpr double RATE_AVERAGE_SECONDS = 180.0;
 // (or the wall clock was set), so the rate seen before it no longer applies.
 inline constexpr std::int64_t MAX_READ_GAP_SECONDS = 10;
 
+// How far a reading dt seconds after the last one moves the rate average towards its
+// own rate: 1 - exp(-dt / RATE_AVERAGE_SECONDS).
+double RateAverageWeight(std::int64_t dt);
+
 // Whether the batteries are feeding the machine, so that remaining times make sense.
 bool IsDischarging(const PowerReading& reading);
 

@@ -84,6 +84,19 @@ TEST_F(EstimatorTest, IrregularIntervalsWeighByElapsedTime)
     EXPECT_NEAR(times.lifeTime, 50.0 / expectedRate * 3600.0, 1.0);
 }
 
+// The weights of regular gaps are worked out when the program is built; they must be
+// the very numbers the C library's exp gives while it runs, so that the times shown do
+// not depend on where a weight came from. The time constant is read through a volatile
+// so that the compiler cannot fold these calls as well.
+TEST(RateAverageWeightTest, EqualsTheRunTimeExpForEveryGap)
+{
+    volatile double timeConstant = RATE_AVERAGE_SECONDS;
+    for (const std::int64_t dt : {0, 1, 2, 3, 5, 9, 10, 11, 12, 60, 180, 3600}) {
+        const double runTime = 1.0 - std::exp(-static_cast<double>(dt) / timeConstant);
+        EXPECT_EQ(RateAverageWeight(dt), runTime) << "a gap of " << dt << " s";
+    }
+}
+
 TEST_F(EstimatorTest, ReadingsWithoutARateKeepTheAverage)
 {
     Tick(Discharging(10.0), 5);
