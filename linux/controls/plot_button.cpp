@@ -163,13 +163,26 @@ void CPlotButton::paintEvent(QPaintEvent* event)
     m_shownTraceValid = m_shownTraceValid || whole;
     if (FocusFrameShown()) {
         // Between the frame and the plot area, where only the background lies.
-        DrawFocusFrame(painter, ClientRect().Shrunk(1), ToQColor(PLOT_FRAME_DARK));
+        DrawFocusFrame(painter, FocusFrameRing(), ToQColor(PLOT_FRAME_DARK));
     }
 }
 
 bool CPlotButton::FocusFrameShown() const
 {
     return m_keyboardFocus && hasFocus();
+}
+
+PixelRect CPlotButton::FocusFrameRing() const
+{
+    return ClientRect().Shrunk(1);
+}
+
+QRegion CPlotButton::FocusFrameRegion() const
+{
+    // A menu takes the focus and gives it back: repainted whole, the plot would go to the
+    // screen twice, and Qt's X11 backing store would keep a copy buffer of its size.
+    const PixelRect ring = FocusFrameRing();
+    return QRegion(ToQRect(ring)) - QRegion(ToQRect(ring.Shrunk(1)));
 }
 
 void CPlotButton::focusInEvent(QFocusEvent* event)
@@ -187,21 +200,27 @@ void CPlotButton::focusInEvent(QFocusEvent* event)
     default: m_keyboardFocus = false; break;
     }
     if (wasKeyboardFocus || m_keyboardFocus) {
-        update();  // the frame may come or go; a focus without it repaints nothing
+        update(FocusFrameRegion());  // the frame may come or go; a focus without it repaints nothing
     }
-    QAbstractButton::focusInEvent(event);
+    // Not QAbstractButton's handler: for a button in no group all it does is QWidget's
+    // repaint of the whole control, where the frame is all that a focus changes.
 }
 
 void CPlotButton::focusOutEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
     if (m_keyboardFocus) {
-        update();  // the frame goes with the focus
+        update(FocusFrameRegion());  // the frame goes with the focus
     }
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
         m_keyboardFocus = false;
     }
-    QAbstractButton::focusOutEvent(event);
+    // What QAbstractButton's handler does besides QWidget's repaint of the whole control:
+    // a press that loses the focus, other than to a menu, ends.
+    if (reason != Qt::PopupFocusReason && isDown()) {
+        setDown(false);
+        emit released();
+    }
 }
 
 // A line of dots is some fifty small fills, and the plot is painted again every minute, so

@@ -70,6 +70,10 @@ private:
     // that covers the whole plot records what it drew in `trace`, when one is given.
     void PaintPicture(QPainter& painter, bool printing, const QRect& needed, CurveTrace* trace) const;
     void DrawHover(QPainter& painter, bool labels, const QColor& background) const;
+    // The rectangle whose outermost pixels the focus frame dots, and those pixels: the
+    // only ones a change of focus repaints.
+    PixelRect FocusFrameRing() const;
+    QRegion FocusFrameRegion() const;
 
     // Draws the grid's dotted lines as copies of one line drawn once, where a copy lands
     // on exactly the pixels the dots would; false where it would not (see the definition).

@@ -117,6 +117,43 @@ TEST_P(PlotRepaint, AChangeRepaintsOnlyTheColumnsItTouchesAndTheScreenMatchesAWh
     }
 }
 
+// The focus frame comes with a focus from the keyboard and goes with it: only its ring
+// is repainted, and the screen shows what a whole paint of the plot shows, frame or not.
+TEST_P(PlotRepaint, AFocusChangeRepaintsOnlyTheFocusFrame)
+{
+    plot.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plot));
+    plot.clearFocus();  // the active window gave its only control the focus
+    QCoreApplication::processEvents();
+    const PixelRect ring = plot.ClientRect().Shrunk(1);
+    const QRegion frame = QRegion(ring.left, ring.top, ring.Width(), ring.Height()) -
+                          QRegion(ring.left + 1, ring.top + 1, ring.Width() - 2, ring.Height() - 2);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool frameShown;
+    } steps[] = {
+        {"the focus by Tab", [this] { plot.setFocus(Qt::TabFocusReason); }, true},
+        {"the focus taken away", [this] { plot.clearFocus(); }, false},
+    };
+    for (const auto& step : steps) {
+        paints.regions.clear();
+        step.change();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(paints.regions.empty()) << step.name << ": nothing repainted";
+        for (const QRegion& region : paints.regions) {
+            EXPECT_TRUE((region - frame).isEmpty())
+                << step.name << ": repainted " << region.boundingRect().width() << " by "
+                << region.boundingRect().height() << " beyond the frame";
+        }
+        EXPECT_EQ(plot.FocusFrameShown(), step.frameShown) << step.name;
+        const QImage screen = ScreenFrame(plot);
+        const QImage whole = plot.grab().toImage().convertToFormat(screen.format());
+        ASSERT_EQ(screen.size(), whole.size()) << step.name;
+        EXPECT_EQ(screen, whole) << step.name << ": the screen differs from a whole paint";
+    }
+}
+
 TEST_P(PlotRepaint, NoChangeRepaintsNothing)
 {
     // The recorder may report a change that moves no pixel: a value within the same percent.
