@@ -8,9 +8,9 @@ namespace voltrace {
 
 namespace {
 
-// How far, in columns, the pixels of a changed stretch may reach beyond its ends: the
-// line's own pixel on either side, and on a scaled screen the vertices placed on the
-// screen's pixels, up to a logical pixel off.
+// How far, in pixels, the pixels of a changed stretch may reach beyond its ends and
+// beyond its vertices' rows: the line's own pixel on either side, and on a scaled screen
+// the vertices placed on the screen's pixels, up to a logical pixel off.
 constexpr std::int32_t REACH = 3;
 
 // A stroked segment's start depends on the segment before it, and its end (the next
@@ -21,6 +21,37 @@ constexpr int FOLLOWERS = 2;
 // Segments of lead-in that move (repeated points do not): enough that the first
 // segment to count is drawn as it would be from the run's start.
 constexpr int LEAD_IN = 2;
+
+// How wide a piece of a changed stretch may grow before the next piece starts. As one
+// rectangle, a sloped line's change would be as tall as the slope: every column's
+// height when the whole projected line moves. Pieces this wide keep the repaint a band
+// along the line, in few enough rectangles that the paint and the puts to the X server
+// stay cheap; and Qt's X11 backing store, which copies each rectangle it puts into a
+// buffer that keeps its largest size, keeps a small one.
+constexpr std::int64_t PIECE_COLUMNS = 48;
+
+std::int32_t ToPixelClamped(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+bool SegmentChanged(const CurveTrace& before, const CurveTrace& after, int curve, int i)
+{
+    const std::int32_t state = after.segment[curve][i];
+    return before.segment[curve][i] != state ||
+           (state != SAMPLE_EMPTY && (before.percent[curve][i] != after.percent[curve][i] ||
+                                      before.percent[curve][i + 1] != after.percent[curve][i + 1]));
+}
+
+// Widens a piece's rows to vertex j of a curve in either trace, and the line's reach.
+void AddVertexRows(PixelRect& piece, const CurveTrace& before, const CurveTrace& after, int curve, int j)
+{
+    for (const CurveTrace* trace : {&before, &after}) {
+        const std::int64_t y = PercentY(after.area, curve, trace->percent[curve][j]);
+        piece.top = std::min(piece.top, ToPixelClamped(y - REACH));
+        piece.bottom = std::max(piece.bottom, ToPixelClamped(y + REACH + 1));
+    }
+}
 
 }  // namespace
 
@@ -44,52 +75,44 @@ void TraceCurves(const CurveLayout& layout, CurveTrace& trace)
     }
 }
 
-int ChangedSpans(const CurveTrace& before, const CurveTrace& after, PixelSpan (&spans)[MAX_CHANGED_SPANS])
+int ChangedRects(const CurveTrace& before, const CurveTrace& after, PixelRect (&rects)[MAX_CHANGED_RECTS])
 {
     const PixelRect& area = after.area;
     if (area.Width() <= 0 || area.Height() <= 0) {
         return 0;
     }
     if (!(before.area == area) || before.n != after.n) {
-        spans[0] = {area.left, area.right};
+        rects[0] = {area.left, INT32_MIN, area.right, INT32_MAX};
         return 1;
     }
     const int n = after.n;
     int count = 0;
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
-        const int curveFirst = count;  // this curve's spans, in ascending order
+        const int curveFirst = count;  // this curve's pieces, left to right
+        int added = -1;                // the last vertex whose rows the latest piece holds
         for (int i = 0; i + 1 < n; ++i) {
-            const std::int32_t state = after.segment[curve][i];
-            const bool changed =
-                before.segment[curve][i] != state ||
-                (state != SAMPLE_EMPTY && (before.percent[curve][i] != after.percent[curve][i] ||
-                                           before.percent[curve][i + 1] != after.percent[curve][i + 1]));
-            if (!changed) {
+            if (!SegmentChanged(before, after, curve, i)) {
                 continue;
             }
+            // Segments i .. last - 1 may change: their pixels lie between their vertices.
             const int last = std::min(i + 1 + FOLLOWERS, n - 1);
-            const auto left = static_cast<std::int32_t>(
-                std::max<std::int64_t>(std::int64_t{SampleX(area, i)} - REACH, INT32_MIN));
-            const auto right = static_cast<std::int32_t>(
-                std::min<std::int64_t>(std::int64_t{SampleX(area, last)} + REACH + 1, INT32_MAX));
-            if (count > curveFirst && spans[count - 1].right >= left) {
-                spans[count - 1].right = std::max(spans[count - 1].right, right);
-            } else {
-                spans[count++] = {left, right};
+            const std::int32_t left = ToPixelClamped(std::int64_t{SampleX(area, i)} - REACH);
+            const std::int32_t right = ToPixelClamped(std::int64_t{SampleX(area, last)} + REACH + 1);
+            PixelRect* piece = count > curveFirst ? &rects[count - 1] : nullptr;
+            if (piece == nullptr || piece->right < left ||
+                std::int64_t{right} - piece->left > PIECE_COLUMNS) {
+                piece = &rects[count++];
+                *piece = {left, INT32_MAX, right, INT32_MIN};
+                added = i - 1;
             }
+            piece->right = std::max(piece->right, right);
+            for (int j = std::max(i, added + 1); j <= last; ++j) {
+                AddVertexRows(*piece, before, after, curve, j);
+            }
+            added = std::max(added, last);
         }
     }
-    // The second curve's spans follow the first's: sort and merge them into one list.
-    std::sort(spans, spans + count, [](const PixelSpan& a, const PixelSpan& b) { return a.left < b.left; });
-    int merged = 0;
-    for (int k = 0; k < count; ++k) {
-        if (merged > 0 && spans[merged - 1].right >= spans[k].left) {
-            spans[merged - 1].right = std::max(spans[merged - 1].right, spans[k].right);
-        } else {
-            spans[merged++] = spans[k];
-        }
-    }
-    return merged;
+    return count;
 }
 
 void RunStretch(const PixelPoint* points, const PlotRun& run, std::int32_t left, std::int32_t right,

@@ -3,7 +3,7 @@
 
 // Which part of the plot a change of the curves repaints. The recorder changes a few
 // samples a minute, so repainting the whole plot each time would redraw mostly what
-// the screen already shows; this finds the columns whose curve pixels may differ.
+// the screen already shows; this finds the pixels the curves may change.
 
 #include "core/curve_layout.h"
 #include "core/plot_geometry.h"
@@ -26,21 +26,17 @@ struct CurveTrace {
 // The trace of curves laid out for painting.
 void TraceCurves(const CurveLayout& layout, CurveTrace& trace);
 
-// Columns left .. right - 1 of a control.
-struct PixelSpan {
-    std::int32_t left = 0;
-    std::int32_t right = 0;
-    friend bool operator==(const PixelSpan&, const PixelSpan&) = default;
-};
+inline constexpr int MAX_CHANGED_RECTS = CURVE_COUNT * SAMPLES_PER_CURVE;
 
-inline constexpr int MAX_CHANGED_SPANS = CURVE_COUNT * SAMPLES_PER_CURVE;
-
-// The columns in which a plot painted from `after` may differ from one painted from
-// `before`, as spans in ascending order that neither overlap nor touch. A span may reach
-// a few columns past the area, where a line's pixels can lie; the curves' pixels may lie
-// in any row (values below 0 or above 100 are drawn past the area's edges). Traces of
-// different areas differ everywhere: the whole area. Returns the count.
-int ChangedSpans(const CurveTrace& before, const CurveTrace& after, PixelSpan (&spans)[MAX_CHANGED_SPANS]);
+// Where a plot painted from `after` may differ from one painted from `before`: for each
+// changed stretch of a curve, the columns its pixels may reach (a few past its ends) and
+// the rows between its highest and its lowest vertex in either trace, widened as the
+// columns are. Vertices below 0 or above 100 percent lie past the area's edges, and so
+// may the rectangles. A sloped stretch comes in pieces a few dozen columns wide, each as
+// tall as its own part of the slope, so that a line that moves across the whole plot
+// repaints a band along it. Rectangles may overlap. Traces of different areas differ
+// everywhere: the area's columns in every row. Returns the count.
+int ChangedRects(const CurveTrace& before, const CurveTrace& after, PixelRect (&rects)[MAX_CHANGED_RECTS]);
 
 // Which points of a run must be stroked so that columns left .. right - 1 come out as
 // they would from stroking the whole run: the segments that reach into those columns,

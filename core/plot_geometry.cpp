@@ -101,11 +101,15 @@ std::int32_t PlotPercent(double value)
     return TruncateToInt(a);  // NaN passes both tests and gives 0 here
 }
 
-std::int32_t ValueY(const PixelRect& area, int curve, double value)
+std::int32_t PercentY(const PixelRect& area, int curve, std::int32_t percent)
 {
-    const std::int32_t percent = PlotPercent(value);
     const std::int64_t offset = static_cast<std::int64_t>(percent) * area.Height() / 100;
     return curve == CURVE_CHARGE ? ToPixel(area.bottom - offset) : ToPixel(area.top + offset);
+}
+
+std::int32_t ValueY(const PixelRect& area, int curve, double value)
+{
+    return PercentY(area, curve, PlotPercent(value));
 }
 
 void PlaceCurvePoints(const double (&smoothed)[CURVE_COUNT][SAMPLES_PER_CURVE], const PixelRect& area, int n,

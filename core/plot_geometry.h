@@ -82,9 +82,12 @@ void SmoothCurves(const double (&values)[CURVE_COUNT][SAMPLES_PER_CURVE],
 // The whole percent a value is placed at: rounded, limited to -10..110, NaN as 0.
 std::int32_t PlotPercent(double value);
 
-// Pixel row of a value on a curve: the charge curve measured up from the bottom of
-// the area, the discharge curve (100 minus the charge) down from its top. The value
-// is rounded to a whole percent and limited to -10..110; NaN counts as 0.
+// Pixel row of a whole percent on a curve: the charge curve measured up from the
+// bottom of the area, the discharge curve (100 minus the charge) down from its top.
+std::int32_t PercentY(const PixelRect& area, int curve, std::int32_t percent);
+
+// Pixel row of a value on a curve: PercentY of the value rounded to a whole percent and
+// limited to -10..110; NaN counts as 0.
 std::int32_t ValueY(const PixelRect& area, int curve, double value);
 
 // The polyline vertices of the first n samples of both curves.

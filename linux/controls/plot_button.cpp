@@ -24,7 +24,7 @@ namespace {
 // of its own but its pens. Only the window's one thread paints.
 CurveLayout s_layout;  // the curves of the latest paint or change, reused while they stay
 CurveTrace s_changedTrace;
-PixelSpan s_changedSpans[MAX_CHANGED_SPANS];
+PixelRect s_changedRects[MAX_CHANGED_RECTS];
 QPoint s_runPoints[SAMPLES_PER_CURVE];
 // The same vertices at the resolution of a scaled screen, and as they are stroked.
 PixelPoint s_devicePoints[CURVE_COUNT][SAMPLES_PER_CURVE];
@@ -135,13 +135,20 @@ void CPlotButton::ProfilesChanged()
     }
     LayOutCurves(m_store, PlotArea(ClientRect()), s_layout);  // the coming paint uses it again
     TraceCurves(s_layout, s_changedTrace);
-    const int count = ChangedSpans(m_shownTrace, s_changedTrace, s_changedSpans);
+    const int count = ChangedRects(m_shownTrace, s_changedTrace, s_changedRects);
     if (count > 0) {
-        // Whole columns: a curve may be drawn past the area, and the frame over it.
+        // A curve may be drawn past the area, and the frame over it: the control's own
+        // edges bound what is repainted.
+        const PixelRect control{0, 0, width(), height()};
         QRegion region;
         for (int i = 0; i < count; ++i) {
-            const PixelSpan& span = s_changedSpans[i];
-            region += QRect(span.left, 0, span.right - span.left, height()) & rect();
+            const PixelRect& changed = s_changedRects[i];
+            const PixelRect clipped{std::max(changed.left, control.left), std::max(changed.top, control.top),
+                                    std::min(changed.right, control.right),
+                                    std::min(changed.bottom, control.bottom)};
+            if (clipped.Width() > 0 && clipped.Height() > 0) {
+                region += ToQRect(clipped);
+            }
         }
         update(region);
     }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -32,52 +35,106 @@ CurveTrace DrawnTrace()
     return trace;
 }
 
-std::string Spans(const CurveTrace& before, const CurveTrace& after)
+std::string Rects(const CurveTrace& before, const CurveTrace& after)
 {
-    PixelSpan spans[MAX_CHANGED_SPANS];
-    const int count = ChangedSpans(before, after, spans);
+    PixelRect rects[MAX_CHANGED_RECTS];
+    const int count = ChangedRects(before, after, rects);
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += (i ? " " : "") + std::to_string(spans[i].left) + ".." + std::to_string(spans[i].right);
+        const PixelRect& r = rects[i];
+        text += (i ? " " : "") + std::to_string(r.left) + ".." + std::to_string(r.right) + "x" +
+                std::to_string(r.top) + ".." + std::to_string(r.bottom);
     }
     return text;
 }
 
-TEST(PlotChanges, SpansCoverWhatChangedAndNothingFarFromIt)
+// The row of a whole percent on a curve of AREA (100 rows: a row per percent).
+int Row(int curve, int percent)
+{
+    return curve == CURVE_CHARGE ? 102 - percent : 2 + percent;
+}
+
+bool Covered(const PixelRect* rects, int count, int x, int y)
+{
+    return std::any_of(rects, rects + count, [&](const PixelRect& r) {
+        return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+    });
+}
+
+TEST(PlotChanges, RectsCoverWhatChangedAndNothingFarFromIt)
 {
     const CurveTrace before = DrawnTrace();
-    EXPECT_EQ(Spans(before, before), "");
+    EXPECT_EQ(Rects(before, before), "");
 
     CurveTrace moved = before;  // sample 100 of the charge curve: segments 99 and 100
     moved.percent[CURVE_CHARGE][100] = 45;
-    PixelSpan spans[MAX_CHANGED_SPANS];
-    ASSERT_EQ(ChangedSpans(before, moved, spans), 1);
-    EXPECT_LE(spans[0].left, 2 + 99 - 1);  // the line's pixels reach a column past its ends
-    EXPECT_GE(spans[0].right, 2 + 101 + 2);
-    EXPECT_GT(spans[0].left, 2 + 90);
-    EXPECT_LT(spans[0].right, 2 + 110);
+    PixelRect rects[MAX_CHANGED_RECTS];
+    ASSERT_EQ(ChangedRects(before, moved, rects), 1);
+    EXPECT_LE(rects[0].left, 2 + 99 - 1);  // the line's pixels reach a pixel past its ends
+    EXPECT_GE(rects[0].right, 2 + 101 + 2);
+    EXPECT_GT(rects[0].left, 2 + 90);
+    EXPECT_LT(rects[0].right, 2 + 110);
+    EXPECT_LE(rects[0].top, Row(CURVE_CHARGE, 45) - 1);  // 45 % lies above 40 %
+    EXPECT_GE(rects[0].bottom, Row(CURVE_CHARGE, 40) + 2);
+    EXPECT_GT(rects[0].top, Row(CURVE_CHARGE, 45) - 8);
+    EXPECT_LT(rects[0].bottom, Row(CURVE_CHARGE, 40) + 8);
 
     CurveTrace undrawn = before;  // past the drawn stretch a value moves no pixel
     undrawn.percent[CURVE_DISCHARGE][220] = 90;
-    EXPECT_EQ(Spans(before, undrawn), "");
+    EXPECT_EQ(Rects(before, undrawn), "");
 
     CurveTrace recoloured = before;  // a segment's state is its colour
     recoloured.segment[CURVE_DISCHARGE][50] = SAMPLE_OLDER;
-    EXPECT_EQ(Spans(before, recoloured).find(' '), std::string::npos);
-    EXPECT_NE(Spans(before, recoloured), "");
+    EXPECT_EQ(Rects(before, recoloured).find(' '), std::string::npos);
+    EXPECT_NE(Rects(before, recoloured), "");
 
-    CurveTrace twoPlaces = before;  // far apart on different curves: two spans, in order
+    CurveTrace twoPlaces = before;  // far apart on different curves: a rectangle each
     twoPlaces.percent[CURVE_DISCHARGE][180] = 10;
-    twoPlaces.percent[CURVE_CHARGE][20] = 10;
-    ASSERT_EQ(ChangedSpans(before, twoPlaces, spans), 2);
-    EXPECT_LT(spans[0].right, spans[1].left);
-    EXPECT_LE(spans[0].left, 2 + 19);
-    EXPECT_GE(spans[1].right, 2 + 181);
+    twoPlaces.percent[CURVE_CHARGE][20] = 90;
+    ASSERT_EQ(ChangedRects(before, twoPlaces, rects), 2);
+    EXPECT_TRUE(Covered(rects, 2, 2 + 20, Row(CURVE_CHARGE, 90)));
+    EXPECT_TRUE(Covered(rects, 2, 2 + 180, Row(CURVE_DISCHARGE, 10)));
+    EXPECT_FALSE(Covered(rects, 2, 2 + 100, Row(CURVE_CHARGE, 40)));
+}
 
-    CurveTrace close = before;  // near each other: one span, never two that touch
-    close.percent[CURVE_CHARGE][60] = 10;
-    close.percent[CURVE_DISCHARGE][64] = 10;
-    EXPECT_EQ(ChangedSpans(before, close, spans), 1);
+TEST(PlotChanges, ALineMovedAcrossThePlotIsRepaintedAsABandAlongIt)
+{
+    // A sloped discharge curve, from 40 % to 89 %, lifted by two percent: every segment
+    // changes, as when a minute's sample moves the whole projected line.
+    CurveTrace before = DrawnTrace();
+    for (int j = 0; j < before.n; ++j) {
+        before.percent[CURVE_DISCHARGE][j] = 40 + j / 4;
+    }
+    CurveTrace after = before;
+    for (int j = 0; j < after.n; ++j) {
+        after.percent[CURVE_DISCHARGE][j] += 2;
+    }
+    PixelRect rects[MAX_CHANGED_RECTS];
+    const int count = ChangedRects(before, after, rects);
+    ASSERT_GT(count, 0);
+    // Every pixel of the line in either trace lies in a rectangle.
+    const CurveTrace* traces[] = {&before, &after};
+    for (const CurveTrace* trace : traces) {
+        for (int j = 0; j + 1 < 199; ++j) {
+            const int y0 = Row(CURVE_DISCHARGE, trace->percent[CURVE_DISCHARGE][j]);
+            const int y1 = Row(CURVE_DISCHARGE, trace->percent[CURVE_DISCHARGE][j + 1]);
+            for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) {
+                for (int x = 2 + j; x <= 2 + j + 1; ++x) {
+                    ASSERT_TRUE(Covered(rects, count, x, y)) << "segment " << j << ": " << x << "," << y;
+                }
+            }
+        }
+    }
+    // A band along the slope, far smaller than the rectangle around the whole change.
+    PixelRect bounds = rects[0];
+    std::int64_t area = 0;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_LE(rects[i].Width(), 60) << "rectangle " << i;
+        area += std::int64_t{rects[i].Width()} * rects[i].Height();
+        bounds = {std::min(bounds.left, rects[i].left), std::min(bounds.top, rects[i].top),
+                  std::max(bounds.right, rects[i].right), std::max(bounds.bottom, rects[i].bottom)};
+    }
+    EXPECT_LT(area * 2, std::int64_t{bounds.Width()} * bounds.Height());
 }
 
 TEST(PlotChanges, ADifferentAreaIsAChangeEverywhere)
@@ -85,10 +142,10 @@ TEST(PlotChanges, ADifferentAreaIsAChangeEverywhere)
     const CurveTrace before = DrawnTrace();
     CurveTrace after = before;
     after.area.bottom += 10;
-    EXPECT_EQ(Spans(before, after), "2..242");
+    EXPECT_EQ(Rects(before, after), "2..242x" + std::to_string(INT32_MIN) + ".." + std::to_string(INT32_MAX));
     after.area = {0, 0, 0, 0};  // nothing shown: nothing to repaint
     after.n = 0;
-    EXPECT_EQ(Spans(before, after), "");
+    EXPECT_EQ(Rects(before, after), "");
 }
 
 struct StretchCase {

@@ -117,6 +117,37 @@ TEST_P(PlotRepaint, AChangeRepaintsOnlyTheColumnsItTouchesAndTheScreenMatchesAWh
     }
 }
 
+// A sloped curve lifted along its whole length, as a minute's sample moves the whole
+// projected line: the repaint is a band along the old and new lines, not whole columns.
+TEST_P(PlotRepaint, ALineMovedAlongThePlotRepaintsABandAlongIt)
+{
+    Change([](CProfileStore& s) {
+        for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+            s.m_value[CURVE_DISCHARGE][j] = 20.0 + j * 0.3;
+            s.m_state[CURVE_DISCHARGE][j] = j < 120 ? SAMPLE_CURRENT : SAMPLE_PROJECTED;
+        }
+    });
+    ExpectScreenShowsTheWholePicture("the sloped curve");
+    Change([](CProfileStore& s) {
+        for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+            s.m_value[CURVE_DISCHARGE][j] += 3.0;
+        }
+    });
+    ASSERT_FALSE(paints.regions.empty()) << "nothing repainted";
+    QRegion all;
+    for (const QRegion& region : paints.regions) {
+        all += region;
+    }
+    qint64 painted = 0;
+    for (const QRect& r : all) {
+        painted += qint64{r.width()} * r.height();
+    }
+    const QRect bounds = all.boundingRect();
+    EXPECT_GT(bounds.width(), size.width() / 2) << "the change reaches across the plot";
+    EXPECT_LT(painted * 2, qint64{bounds.width()} * bounds.height()) << "more than a band along the line";
+    ExpectScreenShowsTheWholePicture("the lifted curve");
+}
+
 // The focus frame comes with a focus from the keyboard and goes with it: only its ring
 // is repainted, and the screen shows what a whole paint of the plot shows, frame or not.
 TEST_P(PlotRepaint, AFocusChangeRepaintsOnlyTheFocusFrame)
