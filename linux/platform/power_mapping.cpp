@@ -27,7 +27,7 @@ constexpr std::array<double, MAX_READ_GAP_SECONDS + 1> REGULAR_GAP_WEIGHTS = [] 
     return weights;
 }();
 
-std::int32_t SecondsOrUnknown(std::optional<double> energyWh, double rateW)
+std::int32_t SecondsOrUnknown(const std::optional<double>& energyWh, double rateW)
 {
     if (!energyWh || !std::isfinite(*energyWh) || *energyWh < 0.0)
         return LIFE_TIME_UNKNOWN;
