@@ -142,7 +142,9 @@ void CUPowerClient::Refresh()
     // Both caches loaded, as on nearly every tick: there is nothing to ask the bus for.
     if (m_manager.loaded && m_device.loaded)
         return;
-    if (m_bus.isConnected() && !m_absent)
+    // UPower not on the bus, as on every tick of a machine without it: the flag first,
+    // so that such a tick leaves the D-Bus library alone.
+    if (!m_absent && m_bus.isConnected())
         FetchAll();
 }
 
