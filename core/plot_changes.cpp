@@ -30,11 +30,6 @@ constexpr int LEAD_IN = 2;
 // buffer that keeps its largest size, keeps a small one.
 constexpr std::int64_t PIECE_COLUMNS = 48;
 
-std::int32_t ToPixelClamped(std::int64_t value)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 bool SegmentChanged(const CurveTrace& before, const CurveTrace& after, int curve, int i)
 {
     const std::int32_t state = after.segment[curve][i];
@@ -48,8 +43,8 @@ void AddVertexRows(PixelRect& piece, const CurveTrace& before, const CurveTrace&
 {
     for (const CurveTrace* trace : {&before, &after}) {
         const std::int64_t y = PercentY(after.area, curve, trace->percent[curve][j]);
-        piece.top = std::min(piece.top, ToPixelClamped(y - REACH));
-        piece.bottom = std::max(piece.bottom, ToPixelClamped(y + REACH + 1));
+        piece.top = std::min(piece.top, ToPixel(y - REACH));
+        piece.bottom = std::max(piece.bottom, ToPixel(y + REACH + 1));
     }
 }
 
@@ -96,8 +91,8 @@ int ChangedRects(const CurveTrace& before, const CurveTrace& after, PixelRect (&
             }
             // Segments i .. last - 1 may change: their pixels lie between their vertices.
             const int last = std::min(i + 1 + FOLLOWERS, n - 1);
-            const std::int32_t left = ToPixelClamped(std::int64_t{SampleX(area, i)} - REACH);
-            const std::int32_t right = ToPixelClamped(std::int64_t{SampleX(area, last)} + REACH + 1);
+            const std::int32_t left = ToPixel(std::int64_t{SampleX(area, i)} - REACH);
+            const std::int32_t right = ToPixel(std::int64_t{SampleX(area, last)} + REACH + 1);
             PixelRect* piece = count > curveFirst ? &rects[count - 1] : nullptr;
             if (piece == nullptr || piece->right < left ||
                 std::int64_t{right} - piece->left > PIECE_COLUMNS) {

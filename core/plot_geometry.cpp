@@ -18,19 +18,17 @@ constexpr RgbColor RUN_COLORS[CURVE_COUNT][5] = {
     {{}, {160, 160, 160}, {255, 0, 0}, {192, 192, 64}, {255, 255, 176}},
 };
 
-// Products of widths and heights are formed in 64 bits and brought back into the
-// 32-bit pixel range, so an absurd control size cannot overflow.
-std::int32_t ToPixel(std::int64_t value)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 bool BeyondFarEdge(int curve, const PixelPoint& point, const PixelRect& area)
 {
     return curve == CURVE_CHARGE ? point.y <= area.top : point.y >= area.bottom;
 }
 
 }  // namespace
+
+std::int32_t ToPixel(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 bool RunColor(int curve, std::int32_t state, RgbColor& color)
 {

@@ -79,6 +79,10 @@ void SmoothCurves(const double (&values)[CURVE_COUNT][SAMPLES_PER_CURVE],
                   const std::int32_t (&states)[CURVE_COUNT][SAMPLES_PER_CURVE], int n,
                   double (&smoothed)[CURVE_COUNT][SAMPLES_PER_CURVE]);
 
+// A pixel coordinate worked out in 64 bits, brought back into the 32-bit pixel range,
+// so that an absurd control size cannot overflow.
+std::int32_t ToPixel(std::int64_t value);
+
 // The whole percent a value is placed at: rounded, limited to -10..110, NaN as 0.
 std::int32_t PlotPercent(double value);
 
