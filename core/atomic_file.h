@@ -22,6 +22,10 @@ bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, s
 // the file cannot be opened; out then is empty.
 bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& out);
 
+// Whether something other than a regular file (or a link to one) is at path: a
+// directory, a FIFO, a device. False when nothing is there or it cannot be looked at.
+bool HoldsOtherThanAFile(const std::string& path);
+
 // Removes the temporary files that saves of path killed before their rename left
 // beside the file they replace: only names of ReplaceFileAtomically's own pattern
 // (path + ".tmp." + process id + "." + attempt, digits only) and only regular files.

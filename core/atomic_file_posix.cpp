@@ -149,6 +149,12 @@ bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& o
     return true;
 }
 
+bool HoldsOtherThanAFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 int RemoveLeftoverTemporaries(const std::string& linkOrPath)
 {
     const std::string path = ReplacedFile(linkOrPath);

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <string_view>
+#include <system_error>
 
 namespace voltrace {
 
@@ -198,6 +200,13 @@ bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& o
     }
     out.resize(filled);
     return true;
+}
+
+bool HoldsOtherThanAFile(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
 int RemoveLeftoverTemporaries(const std::string& linkOrPath)

@@ -2,8 +2,7 @@
 #include "core/data_path.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -24,12 +23,12 @@ std::string FallbackDataDirectory()
 
 std::string DataDirectory()
 {
-    std::error_code error;
-    const std::filesystem::path current = std::filesystem::current_path(error);
-    if (error || current.empty()) {
+    // glibc allocates a buffer of the size the path needs.
+    const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    if (current == nullptr || current.get()[0] == '\0') {
         return FallbackDataDirectory();
     }
-    return current.string();
+    return current.get();
 }
 
 }  // namespace voltrace

@@ -7,8 +7,6 @@
 #include "core/data_path.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace voltrace {
@@ -69,9 +67,7 @@ SaveResult CProfileStore::Save(const std::string& path)
         return SaveResult::NOT_WRITTEN;
     }
     // Something other than a file under the data file's name is never replaced.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (HoldsOtherThanAFile(path)) {
         return SaveResult::NOT_A_FILE;
     }
     const DataFileBytes bytes = EncodeDataFile(*this);

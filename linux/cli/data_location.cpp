@@ -3,20 +3,15 @@
 
 #include "core/data_path.h"
 #include "core/profile_store.h"
+#include "linux/cli/posix_path.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace voltrace {
-
-namespace fs = std::filesystem;
 
 DataEnvironment ReadDataEnvironment()
 {
@@ -27,22 +22,16 @@ DataEnvironment ReadDataEnvironment()
 
 std::string XdgDataDirectory(const std::string& xdgDataHome, const std::string& home)
 {
-    const fs::path base = (!xdgDataHome.empty() && xdgDataHome.front() == '/')
-                              ? fs::path(xdgDataHome)
-                              : fs::path(home) / ".local/share";
-    return (base / "voltrace").lexically_normal().string();
+    const std::string base =
+        (!xdgDataHome.empty() && xdgDataHome.front() == '/') ? xdgDataHome : JoinPath(home, ".local/share");
+    return LexicallyNormalPath(JoinPath(base, "voltrace"));
 }
 
 std::string ChooseDataDirectory(DataLocation location, const std::string& dataDir,
                                 const DataEnvironment& environment)
 {
     switch (location) {
-    case DataLocation::DIRECTORY: {
-        const fs::path dir(dataDir);
-        return (dir.is_absolute() ? dir : fs::path(environment.workingDirectory) / dir)
-            .lexically_normal()
-            .string();
-    }
+    case DataLocation::DIRECTORY: return LexicallyNormalPath(JoinPath(environment.workingDirectory, dataDir));
     case DataLocation::XDG: return XdgDataDirectory(environment.xdgDataHome, environment.home);
     case DataLocation::WORKING_DIRECTORY: break;
     }
@@ -52,46 +41,38 @@ std::string ChooseDataDirectory(DataLocation location, const std::string& dataDi
 std::string ReadableDataPath(DataLocation location, const std::string& dataPath,
                              const DataEnvironment& environment)
 {
-    std::error_code error;
-    if (location != DataLocation::XDG || fs::exists(fs::symlink_status(dataPath, error))) {
+    if (location != DataLocation::XDG || PathEntryExists(dataPath)) {
         return dataPath;
     }
     const std::string homeFile = MakeDataPath(environment.home);
-    return fs::is_regular_file(homeFile, error) ? homeFile : dataPath;
+    return IsRegularFileAt(homeFile) ? homeFile : dataPath;
 }
 
 bool CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile)
 {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(xdgFile, error)) || !fs::is_regular_file(homeFile, error)) {
+    if (PathEntryExists(xdgFile) || !IsRegularFileAt(homeFile)) {
         return false;
     }
     // Copy through a new file created exclusively, so a file that appeared meanwhile is
     // never overwritten; the copy is complete before it takes the data file's name.
     const std::string partial = xdgFile + ".copy";
-    fs::remove(partial, error);
-    if (!fs::copy_file(homeFile, partial, fs::copy_options::none, error)) {
+    std::remove(partial.c_str());
+    if (!CopyRegularFile(homeFile, partial)) {
         return false;
     }
     // link() fails when the name exists, where rename() would replace it. A file system
     // without hard links gets the rename, after one more look.
     bool placed = ::link(partial.c_str(), xdgFile.c_str()) == 0;
-    if (!placed && errno != EEXIST && !fs::exists(fs::symlink_status(xdgFile, error))) {
+    if (!placed && errno != EEXIST && !PathEntryExists(xdgFile)) {
         placed = ::rename(partial.c_str(), xdgFile.c_str()) == 0;
     }
-    fs::remove(partial, error);
+    std::remove(partial.c_str());
     return placed;
 }
 
 std::string CanonicalDataPath(const std::string& dataPath)
 {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(dataPath, error);
-    if (error) {
-        return dataPath;
-    }
-    const fs::path canonical = fs::weakly_canonical(absolute, error);
-    return error ? absolute.lexically_normal().string() : canonical.string();
+    return WeaklyCanonicalPath(dataPath);
 }
 
 }  // namespace voltrace

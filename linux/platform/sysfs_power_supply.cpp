@@ -6,18 +6,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace voltrace {
-
-namespace fs = std::filesystem;
 
 // One attribute file, opened once and read again from its start on every reading: the
 // kernel produces a fresh value for each read at offset 0.
@@ -28,7 +26,7 @@ public:
     CAttributeFile() = default;
     // Only regular files are kept, opened without waiting, so a stray pipe or device
     // node in the tree cannot hold the reader.
-    explicit CAttributeFile(const fs::path& file)
+    explicit CAttributeFile(const std::string& file)
     {
         m_fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat info {};
@@ -118,7 +116,7 @@ private:
 };
 
 // Reads a file once, as the scan reads the attributes that do not change.
-std::optional<std::string> ReadOnce(const fs::path& file)
+std::optional<std::string> ReadOnce(const std::string& file)
 {
     bool gone = false;
     return CAttributeFile(file).Text(gone);
@@ -150,13 +148,16 @@ ChargeState ParseStatus(const std::optional<std::string>& status)
     return ChargeState::Unknown;
 }
 
-// Whether an attribute is there. A lookup that fails (a link loop, say) counts as no:
-// the reader may run on a worker thread, where an exception would end the program.
-bool HasAttribute(const fs::path& file)
+// Whether an attribute is there; a lookup that fails (a link loop, say) counts as no.
+bool HasAttribute(const std::string& file)
 {
-    std::error_code error;
-    return fs::exists(file, error);
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0;
 }
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
 
 }  // namespace
 
@@ -321,43 +322,45 @@ void CSysfsSupplyFiles::Scan()
     m_supplies.clear();
     m_scanTime = Clock::now();
     ++m_scanCount;
-    std::error_code error;
-    fs::directory_iterator entries(m_root, error);
-    m_treeReadable = !error;
-    if (error)
+    // Listed with the C library rather than std::filesystem, whose code would be resident
+    // for this one loop (see linux/cli/posix_path.h).
+    const std::unique_ptr<DIR, DirectoryCloser> entries(::opendir(m_root.c_str()));
+    m_treeReadable = entries != nullptr;
+    if (!entries)
         return;
-    // Stepping with an error code: a folder that cannot be listed further ends the list
-    // rather than throwing.
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
-        if (error)
-            break;
-        const fs::path dir = entries->path();
-        const std::optional<std::string> type = ReadOnce(dir / "type");
+    const std::string base = m_root.ends_with('/') ? m_root : m_root + '/';
+    // A folder that cannot be listed further ends the list.
+    while (const dirent* entry = ::readdir(entries.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string dir = base + entry->d_name + '/';
+        const std::optional<std::string> type = ReadOnce(dir + "type");
         if (!type)
             continue;
         // Mice, keyboards and headsets report their own batteries; they do not power the machine.
-        if (ReadOnce(dir / "scope") == std::optional<std::string>("Device"))
+        if (ReadOnce(dir + "scope") == std::optional<std::string>("Device"))
             continue;
         CSupply supply;
         if (*type == "Battery") {
             supply.battery = true;
-            supply.present = CAttributeFile(dir / "present");
-            supply.status = CAttributeFile(dir / "status");
-            supply.capacity = CAttributeFile(dir / "capacity");
-            supply.energyBased = HasAttribute(dir / "energy_now") || HasAttribute(dir / "energy_full");
+            supply.present = CAttributeFile(dir + "present");
+            supply.status = CAttributeFile(dir + "status");
+            supply.capacity = CAttributeFile(dir + "capacity");
+            supply.energyBased = HasAttribute(dir + "energy_now") || HasAttribute(dir + "energy_full");
             if (supply.energyBased) {
-                supply.energyNow = CAttributeFile(dir / "energy_now");
-                supply.energyFull = CAttributeFile(dir / "energy_full");
-                supply.powerNow = CAttributeFile(dir / "power_now");
+                supply.energyNow = CAttributeFile(dir + "energy_now");
+                supply.energyFull = CAttributeFile(dir + "energy_full");
+                supply.powerNow = CAttributeFile(dir + "power_now");
             } else {
-                supply.chargeNow = CAttributeFile(dir / "charge_now");
-                supply.chargeFull = CAttributeFile(dir / "charge_full");
-                supply.voltageMinDesign = CAttributeFile(dir / "voltage_min_design");
+                supply.chargeNow = CAttributeFile(dir + "charge_now");
+                supply.chargeFull = CAttributeFile(dir + "charge_full");
+                supply.voltageMinDesign = CAttributeFile(dir + "voltage_min_design");
             }
-            supply.currentNow = CAttributeFile(dir / "current_now");
-            supply.voltageNow = CAttributeFile(dir / "voltage_now");
+            supply.currentNow = CAttributeFile(dir + "current_now");
+            supply.voltageNow = CAttributeFile(dir + "voltage_now");
         } else if (*type == "Mains" || *type == "USB") {
-            supply.online = CAttributeFile(dir / "online");
+            supply.online = CAttributeFile(dir + "online");
         } else {
             continue;
         }

@@ -7,6 +7,7 @@
 #include "linux/cli/autostart.h"
 #include "linux/cli/display_check.h"
 #include "linux/cli/lock_directory.h"
+#include "linux/cli/posix_path.h"
 #include "linux/shell/exit_signals.h"
 #include "linux/shell/instance_guard.h"
 #include "linux/shell/monitor_app.h"
@@ -17,8 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -82,11 +82,9 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     const DataEnvironment environment = ReadDataEnvironment();
     const std::string directory = ChooseDataDirectory(commandLine.location, commandLine.dataDir, environment);
     if (commandLine.location != DataLocation::WORKING_DIRECTORY) {
-        std::error_code error;
-        std::filesystem::create_directories(directory, error);
-        if (error) {
+        if (const int error = MakeDirectories(directory); error != 0) {
             std::fprintf(stderr, "voltrace: cannot make the data directory %s: %s\n", directory.c_str(),
-                         error.message().c_str());
+                         std::strerror(error));
         }
     }
     const std::string dataPath = MakeDataPath(directory);

@@ -5,6 +5,7 @@
 #include "linux/cli/display_check.h"
 #include "linux/cli/lock_directory.h"
 #include "linux/shell/instance_guard.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,6 @@ namespace voltrace {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "voltrace-cli-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        m_path = pattern;
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
 
 void Write(const std::string& path, const std::string& text)
 {

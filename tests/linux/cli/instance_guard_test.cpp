@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/instance_guard.h"
+#include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,20 +30,11 @@ namespace fs = std::filesystem;
 // A private lock directory, as PrepareLockDirectory makes one.
 class LockDir {
 public:
-    LockDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "voltrace-guard-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        m_path = pattern;
-    }
-    ~LockDir() { fs::remove_all(m_path); }
-    QString Path() const { return QString::fromStdString(m_path); }
-    std::string DataFile() const { return m_path + "/Voltrace.dat"; }
+    QString Path() const { return QString::fromStdString(m_dir.Path()); }
+    std::string DataFile() const { return m_dir.File("Voltrace.dat"); }
 
 private:
-    std::string m_path;
+    TempDir m_dir{"voltrace-guard"};
 };
 
 sockaddr_un Address(const QString& path)
