@@ -17,6 +17,9 @@ tests):
            (the other rows start from the default curves, which the first minutes pull
            onto the battery's level, so each minute moves the whole projected line)
 
+Each session's X server gets one key press before its program starts, as a desktop whose
+keyboard has been used has had (see measure_once).
+
 Within a round the rows run one after another, in an order that turns with each round,
 so that a machine whose load drifts spreads the drift over every row; with --together
 they run at the same time instead, each in its own session, so that on a shared machine
@@ -222,6 +225,11 @@ def measure_once(row, seconds, settle):
                      start_program=False, upower=row.kind != "sysfs",
                      data=recorded_data_file() if row.kind == "recorded" else None,
                      extra_env=row.env) as session:
+            # One key press into the fresh X server before the program starts, as every
+            # desktop has had. The first synthesized key of a server makes it announce a new
+            # keyboard, and a client then builds its keymap again (some 40 KB in voltrace's
+            # hidden row, which opens its menu by keyboard); a user's keyboard does not.
+            session.xdotool("key", "shift")
             program = session.start_program(wrapper=wrapper)
             if row.kind == "floor":
                 session.wait_until(lambda: session.find_windows(pid=program.pid), timeout=20,
