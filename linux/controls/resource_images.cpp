@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "linux/controls/resource_images.h"
 
+#include "linux/controls/embedded_images.h"
+
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QString>
 
 #include <memory>
+#include <string>
 
-// The images are compiled into the controls library; referring to their initialiser
-// keeps the linker from dropping them from a static link. Qt's macro must stand outside
+// The scalable icon is compiled into the controls library; referring to its initialiser
+// keeps the linker from dropping it from a static link. Qt's macro must stand outside
 // any namespace.
 static void EnsureImageResources()
 {
@@ -46,8 +49,7 @@ public:
     CVoltraceIconEngine()
     {
         for (const int size : {16, LARGEST_HAND_SIZED_ICON})
-            m_small.addPixmap(
-                QPixmap::fromImage(ReadImage(QStringLiteral(":/images/icon128-%1.xpm").arg(size), "xpm")));
+            m_small.addPixmap(QPixmap::fromImage(EmbeddedXpmImage("icon128-" + std::to_string(size))));
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
@@ -76,8 +78,10 @@ private:
     {
         if (size.width() <= LARGEST_HAND_SIZED_ICON && size.height() <= LARGEST_HAND_SIZED_ICON)
             return m_small;
-        if (m_large.isNull())
+        if (m_large.isNull()) {
+            EnsureImageResources();
             m_large.addPixmap(QPixmap::fromImage(ReadImage(ICON_SVG, "svg")));
+        }
         return m_large;
     }
 
@@ -87,15 +91,28 @@ private:
 
 }  // namespace
 
+QImage EmbeddedXpmImage(std::string_view name)
+{
+    const EmbeddedImage* embedded = FindEmbeddedImage(name);
+    if (embedded == nullptr) {
+        return {};
+    }
+    // Over the program's own data; a change to the image copies it first.
+    QImage image(embedded->bits, embedded->width, embedded->height, embedded->bytesPerLine,
+                 static_cast<QImage::Format>(embedded->format));
+    if (embedded->colorCount > 0) {
+        image.setColorTable(QList<QRgb>(embedded->colors, embedded->colors + embedded->colorCount));
+    }
+    return image;
+}
+
 QImage LoadBitmapResource(int id)
 {
-    EnsureImageResources();
-    return ReadImage(QStringLiteral(":/images/bitmap%1.xpm").arg(id), "xpm");
+    return EmbeddedXpmImage("bitmap" + std::to_string(id));
 }
 
 QIcon VoltraceIcon()
 {
-    EnsureImageResources();
     return QIcon(new CVoltraceIconEngine);
 }
 

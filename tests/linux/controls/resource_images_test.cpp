@@ -2,6 +2,8 @@
 #include "linux/controls/led_images.h"
 #include "linux/controls/resource_images.h"
 
+#include <QDir>
+#include <QImageReader>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,30 @@ QRgb DiscColor(int image, int x, int y)
     case 'c': return LED_SHADES[image].c;
     default: return WHITE;
     }
+}
+
+TEST(Bitmaps, EachIsTheImageQtsXpmReaderGivesForItsSource)
+{
+    const QStringList sources = QDir(QStringLiteral(VOLTRACE_IMAGE_DIR)).entryList({QStringLiteral("*.xpm")});
+    ASSERT_FALSE(sources.isEmpty());
+    for (const QString& source : sources) {
+        QImageReader reader(QStringLiteral(VOLTRACE_IMAGE_DIR "/") + source, "xpm");
+        reader.setAutoDetectImageFormat(false);
+        const QImage expected = reader.read();
+        ASSERT_FALSE(expected.isNull()) << source.toStdString();
+        const QImage image = EmbeddedXpmImage(source.chopped(4).toStdString());
+        EXPECT_EQ(image.format(), expected.format()) << source.toStdString();
+        EXPECT_EQ(image.colorTable(), expected.colorTable()) << source.toStdString();
+        ASSERT_EQ(image.size(), expected.size()) << source.toStdString();
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                ASSERT_EQ(image.pixel(x, y), expected.pixel(x, y))
+                    << source.toStdString() << " " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(EmbeddedXpmImage("icon128").isNull()) << "the scalable icon is no XPM";
+    EXPECT_EQ(LoadBitmapResource(141), EmbeddedXpmImage("bitmap141"));
 }
 
 TEST(Bitmaps, LedStripMatchesTheTable)
@@ -199,7 +225,7 @@ TEST(Icon, BatteryCellInThreeSizes)
     for (const int size : {16, 32}) {
         const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(size, size));
-        const QImage file(QStringLiteral(":/images/icon128-%1.xpm").arg(size));
+        const QImage file(QStringLiteral(VOLTRACE_IMAGE_DIR "/icon128-%1.xpm").arg(size));
         EXPECT_EQ(image, file.convertToFormat(QImage::Format_ARGB32)) << "the hand-sized image at " << size;
     }
     for (const int size : {16, 32, 64, 256}) {
