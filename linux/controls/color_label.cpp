@@ -10,9 +10,12 @@ namespace voltrace {
 CColorLabel::CColorLabel(QWidget* parent) : CColorLabel(QString(), parent) {}
 
 CColorLabel::CColorLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent), m_backColor(palette().color(QPalette::Button)),
+    : QLabel(parent), m_backColor(palette().color(QPalette::Button)),
       m_textColor(palette().color(QPalette::WindowText))
 {
+    // It paints its text as plain text; set so, no text is looked at for markup.
+    setTextFormat(Qt::PlainText);
+    setText(text);
     m_backBrush = QBrush(m_backColor);
     // The colours are the label's own from now on; later palette changes do not reach it.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -120,9 +120,11 @@ void CMonitorDlg::BuildControls()
         if (control.kind == ControlKind::StaticBitmap) {
             placeBitmap(*label, control);
         } else {
+            // Plain text before any text is set, so that no text is first looked at for
+            // markup (Qt's rich-text check, whose code the program needs nowhere else).
+            label->setTextFormat(Qt::PlainText);
             label->setText(QString::fromLatin1(control.text));
             label->setAlignment(TemplateTextAlignment(control.align));
-            label->setTextFormat(Qt::PlainText);
             place(*label, control);
         }
         if (control.id > 0) {
