@@ -198,7 +198,7 @@ bool CopyRegularFile(const std::string& from, const std::string& to)
     if (in.Get() < 0 || ::fstat(in.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
     }
-    CDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777));
+    CDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777));
     if (out.Get() < 0) {
         return false;
     }
@@ -212,6 +212,9 @@ bool CopyRegularFile(const std::string& from, const std::string& to)
 
 int MakeDirectories(const std::string& path)
 {
+    if (path.empty()) {
+        return ENOENT;
+    }
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
         return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;

@@ -34,14 +34,14 @@ bool IsRegularFileAt(const std::string& path);
 std::string WeaklyCanonicalPath(const std::string& path);
 
 // Copies the regular file (or the file a link leads to) at from into a new file at to,
-// created exclusively with from's permission bits (less the umask) and flushed to the
-// disk. Returns false when from is no regular file, to exists or a step fails; a failed
-// copy leaves no file at to.
+// created exclusively with from's read, write and execute bits (less the umask) and
+// flushed to the disk. Returns false when from is no regular file, to exists or a step
+// fails; a failed copy leaves no file at to.
 bool CopyRegularFile(const std::string& from, const std::string& to);
 
 // Makes the directory and any missing parents, as `mkdir -p` does (mode 0777 less the
 // umask). Returns 0, or the errno of the step that failed; a path that exists but is not
-// a directory is ENOTDIR.
+// a directory is ENOTDIR, and an empty path ENOENT.
 int MakeDirectories(const std::string& path);
 
 }  // namespace voltrace

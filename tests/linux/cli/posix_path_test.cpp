@@ -146,6 +146,7 @@ TEST(PosixPath, MakesMissingParentsAndSaysWhyItCannot)
     std::ofstream(dir.File("file")) << "x";
     EXPECT_EQ(MakeDirectories(dir.File("file")), ENOTDIR);
     EXPECT_EQ(MakeDirectories(dir.File("file/sub")), ENOTDIR);
+    EXPECT_EQ(MakeDirectories(""), ENOENT);
 
     ASSERT_EQ(::symlink(dir.File("a").c_str(), dir.File("link").c_str()), 0);
     EXPECT_EQ(MakeDirectories(dir.File("link/b/new")), 0) << "through a link to a directory";
