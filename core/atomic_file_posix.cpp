@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/atomic_file.h"
+#include "core/write_all_posix.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,23 +19,6 @@ namespace {
 
 // A temporary file is named after the file it replaces: path + ".tmp.<pid>.<attempt>".
 constexpr const char* TEMPORARY_INFIX = ".tmp.";
-
-// Writes all bytes, resuming after interruptions and short writes.
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -90,6 +74,22 @@ std::string ReplacedFile(const std::string& path)
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size)
 {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "linux/cli/posix_path.h"
 
+#include "core/write_all_posix.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -31,18 +34,22 @@ std::vector<std::string_view> PathNames(std::string_view path)
     return names;
 }
 
+// A string the C library allocated, taken over and freed; "" for none.
+std::string TakeAllocated(char* text)
+{
+    const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    return owned != nullptr ? std::string(owned.get()) : std::string();
+}
+
 std::string WorkingDirectory()
 {
     // glibc allocates a buffer of the size the path needs.
-    const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-    return cwd != nullptr ? std::string(cwd.get()) : std::string();
+    return TakeAllocated(::getcwd(nullptr, 0));
 }
 
 std::string ResolvedPath(const std::string& existing)
 {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(existing.c_str(), nullptr),
-                                                               &std::free);
-    return resolved != nullptr ? std::string(resolved.get()) : std::string();
+    return TakeAllocated(::realpath(existing.c_str(), nullptr));
 }
 
 class CDescriptor {
@@ -68,10 +75,10 @@ private:
     int m_fd;
 };
 
-// Copies what is left to read of in to out, resuming after interruptions and short writes.
+// Copies what is left to read of in to out, resuming after interruptions.
 bool CopyContents(int in, int out)
 {
-    char buffer[8192];
+    std::uint8_t buffer[8192];
     for (;;) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
@@ -80,12 +87,8 @@ bool CopyContents(int in, int out)
         if (got <= 0) {
             return got == 0;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno != EINTR) {
-                return false;
-            }
-            done += put > 0 ? put : 0;
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) {
+            return false;
         }
     }
 }
@@ -220,7 +223,7 @@ int MakeDirectories(const std::string& path)
         return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     }
     // Each leading part in turn, so that a parent made meanwhile by someone else is fine.
-    std::string part = !path.empty() && path.front() == '/' ? "/" : "";
+    std::string part = path.front() == '/' ? "/" : "";
     for (const std::string_view name : PathNames(path)) {
         part = JoinPath(part, std::string(name));
         if (::mkdir(part.c_str(), 0777) == 0) {
