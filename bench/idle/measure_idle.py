@@ -32,10 +32,16 @@ Per row and round it takes, over the measuring window:
     inside the window counts with its time up to its last sample;
   * voluntary (wake-ups: each one is a sleep the thread woke from) and involuntary
     context switches from /proc/PID/task/*/status, counted the same way;
-  * peak resident memory (VmHWM) at the end;
+  * the memory that is the program's own, from /proc/PID/smaps_rollup: its proportional
+    share (Pss: private pages whole, shared pages divided among the processes mapping
+    them) and its private dirty pages, each as its highest value over the half-second
+    samples and the end; and beside them, unjudged, peak resident memory (VmHWM), which
+    is mostly clean library pages every Qt program maps;
   * the X server's own CPU time, from its process CPU clock.
 It prints every row's median and spread (lowest and highest round), the ratios of the
-medians to the floor, and the median of each round's own ratio.
+medians to the floor, the median of each round's own ratio, and, per row, whether its
+own memory meets the goal beside the floor: private dirty within 2 MB of the floor's
+and Pss within 1.5 times the floor's.
 
   bench/idle/measure_idle.py --build BUILD_DIR              # 3 rounds of 60 s
   bench/idle/measure_idle.py --build B --rounds 2 --seconds 20 --rows floor,visible
@@ -133,14 +139,21 @@ def thread_snapshot(pid):
     return threads
 
 
+def own_memory(pid):
+    """{"Pss": kB, "Private_Dirty": kB}: the memory that is the process's own."""
+    return status_fields("/proc/%d/smaps_rollup" % pid, ("Pss", "Private_Dirty"))
+
+
 class ThreadTracker:
     """Per-thread deltas over a window, sampled often enough that threads that start or end
-    inside it are counted: a new thread from zero, an ended one up to its last sample."""
+    inside it are counted: a new thread from zero, an ended one up to its last sample.
+    At the same moments it keeps the highest Pss and private dirty memory seen."""
 
     def __init__(self, pid):
         self.pid = pid
         self.first = thread_snapshot(pid)
         self.last = dict(self.first)
+        self.memory_peak = own_memory(pid)
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
@@ -153,6 +166,8 @@ class ThreadTracker:
         try:
             for tid, entry in thread_snapshot(self.pid).items():
                 self.last[tid] = entry
+            for key, value in own_memory(self.pid).items():
+                self.memory_peak[key] = max(self.memory_peak[key], value)
         except OSError:
             pass
 
@@ -261,6 +276,8 @@ def measure_once(row, seconds, settle):
         "wakeups": sum(t[1] for t in threads.values()) / (t1 - t0),
         "invol": sum(t[2] for t in threads.values()) / (t1 - t0),
         "threads_cpu": sum(t[0] for t in threads.values()) / 1e6 / minutes,
+        "pss": tracker.memory_peak["Pss"] / 1024,
+        "dirty": tracker.memory_peak["Private_Dirty"] / 1024,
         "hwm": memory["VmHWM"] / 1024,
         "rss": memory["VmRSS"] / 1024,
         "by_thread": {name: (t[0] / 1e6 / minutes, t[1] / (t1 - t0), t[3])
@@ -275,7 +292,15 @@ COLUMNS = (
     ("x", "X ms/min", "%.1f"),
     ("wakeups", "wake-ups/s", "%.2f"),
     ("invol", "invol/s", "%.3f"),
-    ("hwm", "peak MB", "%.1f"),
+    ("pss", "Pss MB", "%.2f"),
+    ("dirty", "private dirty MB", "%.2f"),
+    ("hwm", "peak RSS MB", "%.1f"),
+)
+
+# The goal for the program's own memory, beside the floor's: (column, test, wording).
+MEMORY_GOALS = (
+    ("dirty", lambda mine, floor: mine - floor <= 2.0, "private dirty within 2 MB of the floor's"),
+    ("pss", lambda mine, floor: mine <= 1.5 * floor, "Pss within 1.5x the floor's"),
 )
 
 
@@ -314,6 +339,17 @@ def report(rows, floor, rounds, seconds):
                 else:
                     cells.append("-")
             print("%-*s" % (width, row.label) + "".join("%-24s" % c for c in cells))
+
+        print("\nmemory goals, on the medians:")
+        for row in measured:
+            if row is floor:
+                continue
+            verdicts = []
+            for key, holds, wording in MEMORY_GOALS:
+                base = statistics.median(r[key] for r in floor.rounds)
+                mine = statistics.median(r[key] for r in row.rounds)
+                verdicts.append("%s: %s" % (wording, "met" if holds(mine, base) else "NOT met"))
+            print("%-*s" % (width, row.label) + "; ".join(verdicts))
 
     print("\nby thread, median over the rounds: CPU ms/min, wake-ups/s (threads seen)")
     for row in measured:
@@ -409,9 +445,10 @@ def main():
             results = (measure_once(row, options.seconds, options.settle) for row in order)
         for row, figures in zip(order, results):
             row.rounds.append(figures)
-            print("round %d %-22s CPU %6.1f ms/min  X %6.1f ms/min  wake-ups %.2f/s  peak %.1f MB"
+            print("round %d %-22s CPU %6.1f ms/min  X %6.1f ms/min  wake-ups %.2f/s  Pss %.2f MB"
+                  "  private dirty %.2f MB  peak RSS %.1f MB"
                   % (number + 1, row.label, figures["cpu"], figures["x"], figures["wakeups"],
-                     figures["hwm"]), file=sys.stderr, flush=True)
+                     figures["pss"], figures["dirty"], figures["hwm"]), file=sys.stderr, flush=True)
     report(rows, floor, options.rounds, options.seconds)
 
 
