@@ -32,11 +32,12 @@ Per row and round it takes, over the measuring window:
     inside the window counts with its time up to its last sample;
   * voluntary (wake-ups: each one is a sleep the thread woke from) and involuntary
     context switches from /proc/PID/task/*/status, counted the same way;
-  * the memory that is the program's own, from /proc/PID/smaps_rollup: its proportional
-    share (Pss: private pages whole, shared pages divided among the processes mapping
-    them) and its private dirty pages, each as its highest value over the half-second
-    samples and the end; and beside them, unjudged, peak resident memory (VmHWM), which
-    is mostly clean library pages every Qt program maps;
+  * the memory that is the program's own, from /proc/PID/smaps_rollup at the half-second
+    samples: its private dirty pages, the highest value seen, and its proportional share
+    (Pss: private pages whole, shared pages divided among the processes mapping them), the
+    median of the samples, since it rises whenever another process that shares its
+    libraries ends (with --together, the other rows' programs); and beside them, unjudged,
+    peak resident memory (VmHWM), which is mostly clean library pages every Qt program maps;
   * the X server's own CPU time, from its process CPU clock.
 It prints every row's median and spread (lowest and highest round), the ratios of the
 medians to the floor, the median of each round's own ratio, and, per row, whether its
@@ -147,13 +148,13 @@ def own_memory(pid):
 class ThreadTracker:
     """Per-thread deltas over a window, sampled often enough that threads that start or end
     inside it are counted: a new thread from zero, an ended one up to its last sample.
-    At the same moments it keeps the highest Pss and private dirty memory seen."""
+    At the same moments it takes the process's own memory (own_memory)."""
 
     def __init__(self, pid):
         self.pid = pid
         self.first = thread_snapshot(pid)
         self.last = dict(self.first)
-        self.memory_peak = own_memory(pid)
+        self.memory = [own_memory(pid)]
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
@@ -166,8 +167,7 @@ class ThreadTracker:
         try:
             for tid, entry in thread_snapshot(self.pid).items():
                 self.last[tid] = entry
-            for key, value in own_memory(self.pid).items():
-                self.memory_peak[key] = max(self.memory_peak[key], value)
+            self.memory.append(own_memory(self.pid))
         except OSError:
             pass
 
@@ -276,8 +276,8 @@ def measure_once(row, seconds, settle):
         "wakeups": sum(t[1] for t in threads.values()) / (t1 - t0),
         "invol": sum(t[2] for t in threads.values()) / (t1 - t0),
         "threads_cpu": sum(t[0] for t in threads.values()) / 1e6 / minutes,
-        "pss": tracker.memory_peak["Pss"] / 1024,
-        "dirty": tracker.memory_peak["Private_Dirty"] / 1024,
+        "pss": statistics.median(m["Pss"] for m in tracker.memory) / 1024,
+        "dirty": max(m["Private_Dirty"] for m in tracker.memory) / 1024,
         "hwm": memory["VmHWM"] / 1024,
         "rss": memory["VmRSS"] / 1024,
         "by_thread": {name: (t[0] / 1e6 / minutes, t[1] / (t1 - t0), t[3])
@@ -292,8 +292,8 @@ COLUMNS = (
     ("x", "X ms/min", "%.1f"),
     ("wakeups", "wake-ups/s", "%.2f"),
     ("invol", "invol/s", "%.3f"),
-    ("pss", "Pss MB", "%.2f"),
-    ("dirty", "private dirty MB", "%.2f"),
+    ("pss", "Pss MB (median)", "%.2f"),
+    ("dirty", "priv. dirty MB (peak)", "%.2f"),
     ("hwm", "peak RSS MB", "%.1f"),
 )
 
