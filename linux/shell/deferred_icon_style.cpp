@@ -64,15 +64,8 @@ private:
 
 }  // namespace
 
-CDeferredIconStyle::CDeferredIconStyle()
-    : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_base(baseStyle())
+CDeferredIconStyle::CDeferredIconStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
 {
-}
-
-int CDeferredIconStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                                  QStyleHintReturn* returnData) const
-{
-    return m_base->styleHint(hint, option, widget, returnData);
 }
 
 QIcon CDeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
@@ -80,7 +73,7 @@ QIcon CDeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyle
 {
     if (option == nullptr && (standardIcon == SP_ToolBarHorizontalExtensionButton ||
                               standardIcon == SP_ToolBarVerticalExtensionButton)) {
-        return QIcon(new CDeferredStandardIcon(m_base, standardIcon, widget));
+        return QIcon(new CDeferredStandardIcon(baseStyle(), standardIcon, widget));
     }
     return QProxyStyle::standardIcon(standardIcon, option, widget);
 }

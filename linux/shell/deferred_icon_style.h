@@ -20,13 +20,6 @@ public:
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
-    // Straight to the desktop's style: the menu bar asks for a hint on every event of its
-    // window, several times a second while the window is shown.
-    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
-                  QStyleHintReturn* returnData = nullptr) const override;
-
-private:
-    QStyle* m_base;  // owned by QProxyStyle, which keeps it for the proxy's life
 };
 
 }  // namespace voltrace
