@@ -149,9 +149,8 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
     if (!m_averageRateW || *m_averageRateW < MIN_BELIEVABLE_RATE_W)
         return {};
     // A full charge of nothing is a battery that does not know its capacity.
-    std::optional<double> fullWh = reading.energyFullWh;
-    if (fullWh && !(*fullWh > 0.0))
-        fullWh.reset();
+    const bool knowsCapacity = reading.energyFullWh && *reading.energyFullWh > 0.0;
+    const std::optional<double> fullWh = knowsCapacity ? reading.energyFullWh : std::nullopt;
     return {SecondsOrUnknown(reading.energyWh, *m_averageRateW), SecondsOrUnknown(fullWh, *m_averageRateW)};
 }
 
