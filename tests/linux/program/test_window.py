@@ -242,10 +242,16 @@ class WindowProgramTest(unittest.TestCase):
     def test_the_light_blinks_on_the_screen_at_either_scale(self):
         """On battery the status light takes turns between its two yellow images, each
         put on the screen by the tick that chose it; at twice the pixel density every
-        pixel of it is a whole 2 x 2 block."""
-        for scale in (1, 2):
+        pixel of it is a whole 2 x 2 block. The same where Qt composes the window through
+        its rendering hardware interface (QT_WIDGETS_RHI), whose backing store the tick's
+        paint goes into as well."""
+        for scale, rhi in ((1, False), (2, False), (1, True)):
+            environment = {"QT_SCALE_FACTOR": str(scale)}
+            if rhi:
+                environment.update(QT_WIDGETS_RHI="1", LIBGL_ALWAYS_SOFTWARE="1",
+                                   QT_LOGGING_RULES="qt.rhi.general=true")
             with Session(battery=Battery(percentage=57), screen="1600x1200x24",
-                         extra_env={"QT_SCALE_FACTOR": str(scale)}) as s:
+                         extra_env=environment) as s:
                 window = s.wait_for_window()
                 x, y, width, height = self.wait_for_colour(s, window, LED_YELLOW,
                                                            "the LED did not turn yellow")
@@ -263,6 +269,9 @@ class WindowProgramTest(unittest.TestCase):
                             self.assertEqual(len(block), 1, "scale %d: pixel %d,%d" % (scale, px, py))
                     time.sleep(0.3)
                 self.assertEqual(len(set(pictures)), 2, "scale %d: the light did not blink" % scale)
+                if rhi:
+                    self.assertIn("Created OpenGL context", s.log("program"),
+                                  "the window was not composed through OpenGL")
                 s.key("Escape", window=window)
                 self.assertEqual(s.wait_exit(), 0)
 
