@@ -13,8 +13,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (DATA_FILE_NAME, DATA_FILE_SIZE, PYTHON_WITH_DBUSMOCK, Session,
-                     private_mount_wrapper, unavailable)
+from harness import (DATA_FILE_SIZE, PYTHON_WITH_DBUSMOCK, Session, private_mount_wrapper,
+                     unavailable)
+from test_accessibility import main_window, names
 
 POWER_SUPPLY = "/sys/class/power_supply"
 BLOCKING_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "blocking_power_tree.py")
@@ -77,6 +78,15 @@ class BlockingPowerSupplyTest(unittest.TestCase):
         return [line.split(" ", 1)[1] for line in session.log("tree").splitlines()
                 if line.startswith(kind + " ")]
 
+    def wait_for_labels(self, session, text):
+        """Waits until a status text of the window reads text, as a screen reader finds it."""
+        def shown():
+            tree = session.accessible_tree()
+            window = main_window(tree) if tree else None
+            return window is not None and text in names(window, "label")
+        session.wait_until(shown, timeout=20, interval=0.3,
+                           message="the window never showed %r" % text)
+
     def check_window_answers_and_ends(self, session, end_by):
         """With a read of the tree held: a second start is answered, and the end (Escape or
         SIGTERM) saves the data file and ends the process within END_WITHIN_S."""
@@ -116,14 +126,19 @@ class BlockingPowerSupplyTest(unittest.TestCase):
 
     def test_a_tree_that_stops_answering_after_the_first_reads(self):
         for end_by in ("SIGTERM", "Escape"):
-            with self.subTest(end_by=end_by), Session(upower=False, start_program=False) as s, \
+            with self.subTest(end_by=end_by), \
+                    Session(upower=False, start_program=False, accessibility=True) as s, \
                     self.tree(s, held=False) as (hold, wrapper):
                 s.start_program(wrapper=wrapper)
                 s.wait_for_window()
-                # Several ticks' readings of the battery first.
+                # Several ticks' readings of the battery first, shown in the window.
                 s.wait_until(lambda: self.tree_log(s, "read").count("/BAT0/capacity") >= 5,
                              timeout=15, message="the program did not read the tree")
+                self.wait_for_labels(s, "57%")
                 open(hold, "w").close()
+                # The window goes on ticking: with no reading past the deadline it shows
+                # the status as unavailable.
+                self.wait_for_labels(s, "Unavailable")
                 self.check_window_answers_and_ends(s, end_by)
                 self.assertNotEqual(self.tree_log(s, "held")[0], "/")
 
