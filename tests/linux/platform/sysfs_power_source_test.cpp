@@ -49,12 +49,11 @@ public:
         const std::lock_guard lock(m_mutex);
         m_held = true;
     }
+    // Told under the lock: the read it lets go may free this firmware as soon as it has it.
     void Release()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_held = false;
-        }
+        const std::lock_guard lock(m_mutex);
+        m_held = false;
         m_released.notify_all();
     }
 
