@@ -75,6 +75,8 @@ CBackgroundReader::Clock::duration CBackgroundReader::RunningFor() const
 
 void CBackgroundReader::Run(const std::shared_ptr<State>& state)
 {
+    // Named for whoever lists the program's threads.
+    pthread_setname_np(pthread_self(), "power-reader");
     std::unique_lock lock(state->mutex);
     for (;;) {
         state->wake.wait(lock, [&state] { return state->requested || state->stopping; });
