@@ -21,9 +21,10 @@ const IClock& WallClock()
 
 CSystemPowerSource::CSystemPowerSource(const QDBusConnection& systemBus, std::string sysfsRoot,
                                        const IClock& clock, QObject* parent)
-    : QObject(parent), m_upower(systemBus), m_sysfsFiles(std::move(sysfsRoot)),
-      m_sysfs([this] { return m_sysfsFiles.Read(); }), m_uevents([this] { m_sysfsFiles.RequestRescan(); }),
-      m_estimator(clock)
+    : QObject(parent), m_upower(systemBus),
+      m_sysfsFiles(std::make_shared<CSysfsSupplyFiles>(std::move(sysfsRoot))),
+      m_sysfs([files = m_sysfsFiles] { return files->Read(); }),
+      m_uevents([this] { m_sysfsFiles->RequestRescan(); }), m_estimator(clock)
 {
     if (systemBus.isConnected()) {
         QDBusConnection(systemBus).connect(

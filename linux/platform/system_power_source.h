@@ -12,15 +12,16 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <memory>
 #include <string>
 
 namespace voltrace {
 
 // The machine's power status: UPower's cached properties while UPower is on the bus,
-// the kernel's power_supply tree otherwise: its files kept open and read on the tick, or
-// on a worker thread where the firmware answers slowly (CSysfsPowerSource), and listed
-// again when the kernel reports a supply's event. Battery times
-// come from the smoothed discharge rate of CBatteryTimeEstimator.
+// the kernel's power_supply tree otherwise: its files kept open and read on a worker
+// thread, so that no read of the tree can hold the caller (CSysfsPowerSource), and listed
+// again when the kernel reports a supply's event. Battery times come from the smoothed
+// discharge rate of CBatteryTimeEstimator.
 class CSystemPowerSource : public QObject, public IPowerSource {
     Q_OBJECT
 public:
@@ -40,7 +41,8 @@ private slots:
 
 private:
     CUPowerClient m_upower;
-    CSysfsSupplyFiles m_sysfsFiles;
+    // Shared with the worker that reads it, which may outlive this source in a read.
+    std::shared_ptr<CSysfsSupplyFiles> m_sysfsFiles;
     CSysfsPowerSource m_sysfs;
     CPowerSupplyUevents m_uevents;
     CBatteryTimeEstimator m_estimator;

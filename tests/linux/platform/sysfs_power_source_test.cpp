@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -15,9 +16,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Short, so that a reading outlives it within a test.
+constexpr auto TEST_MAX_AGE = 300ms;
+// Far more than any read of the caller's own may take: a tick that waits for the
+// firmware takes longer than this.
+constexpr auto AT_ONCE = 50ms;
+
 // A power_supply tree as the source sees it: a read that gives the present percentage,
-// counts where it ran, and can be made slow (firmware that answers after a while) or be
-// held until the test lets it go.
+// counts where it ran, and can be held until the test lets it go. Shared with the read
+// function, as the source's real files are.
 class FakeFirmware {
 public:
     std::optional<PowerReading> Read()
@@ -26,13 +33,11 @@ public:
             ++m_readsOnTick;
         else
             ++m_readsOnThread;
-        if (m_slow)
-            std::this_thread::sleep_for(2 * CSysfsPowerSource::SLOW_READ);
         {
             std::unique_lock lock(m_mutex);
             // Bounded, so that a faulty source that reads on the tick fails the test
             // instead of hanging it.
-            m_released.wait_for(lock, 5s, [this] { return !m_held; });
+            m_released.wait_for(lock, 10s, [this] { return !m_held; });
         }
         PowerReading reading;
         reading.percent = m_percent.load();
@@ -44,17 +49,15 @@ public:
         const std::lock_guard lock(m_mutex);
         m_held = true;
     }
+    // Told under the lock: the read it lets go may free this firmware as soon as it has it.
     void Release()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_held = false;
-        }
+        const std::lock_guard lock(m_mutex);
+        m_held = false;
         m_released.notify_all();
     }
 
     const std::thread::id m_tickThread = std::this_thread::get_id();
-    std::atomic<bool> m_slow{false};
     std::atomic<double> m_percent{50.0};
     std::atomic<int> m_readsOnTick{0};
     std::atomic<int> m_readsOnThread{0};
@@ -65,113 +68,131 @@ private:
     bool m_held = false;
 };
 
-// One status tick: the reading, after the worker has had the time a second gives it.
-std::optional<PowerReading> Tick(CSysfsPowerSource& source)
+CSysfsPowerSource::ReadFunction ReadOf(const std::shared_ptr<FakeFirmware>& firmware)
 {
+    return [firmware] { return firmware->Read(); };
+}
+
+// One status tick: the reading, and how long the tick waited for it.
+struct TickResult {
+    std::optional<PowerReading> reading;
+    std::chrono::steady_clock::duration took;
+};
+
+TickResult Tick(CSysfsPowerSource& source)
+{
+    const auto start = std::chrono::steady_clock::now();
     std::optional<PowerReading> reading = source.Read();
-    std::this_thread::sleep_for(20ms);
-    return reading;
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::this_thread::sleep_for(20ms);  // the worker's time between two ticks
+    return {reading, took};
 }
 
-// Ticks until reading has come to the tick (or gives up after many).
-void TickUntilReadingOnTick(CSysfsPowerSource& source)
+// Ticks until the tick's reading has the percentage (or gives up after many).
+bool TickUntilPercent(CSysfsPowerSource& source, double percent)
 {
-    for (int i = 0; i < 200 && source.ReadingOnThread(); ++i)
-        Tick(source);
-}
-
-TEST(SysfsPowerSource, QuickReadsComeToTheTickSoThatNoThreadWakes)
-{
-    FakeFirmware firmware;
-    CSysfsPowerSource source([&] { return firmware.Read(); });
-    source.Prepare();
-    EXPECT_TRUE(source.ReadingOnThread());  // until the firmware has shown it is quick
-    TickUntilReadingOnTick(source);
-    ASSERT_FALSE(source.ReadingOnThread());
-
-    const int threadReads = firmware.m_readsOnThread;
-    const int tickReads = firmware.m_readsOnTick;
-    firmware.m_percent = 48.0;
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(Tick(source).value_or(PowerReading{}).percent, 48.0);  // this tick's value
-    EXPECT_EQ(firmware.m_readsOnThread, threadReads);
-    EXPECT_EQ(firmware.m_readsOnTick, tickReads + 5);
-}
-
-TEST(SysfsPowerSource, FirmwareSlowFromTheStartIsNeverReadOnTheTick)
-{
-    FakeFirmware firmware;
-    firmware.m_slow = true;
-    CSysfsPowerSource source([&] { return firmware.Read(); });
-    source.Prepare();
-    for (int i = 0; i < 20; ++i) {
-        firmware.m_percent = 60.0 - i;
-        Tick(source);
+    for (int i = 0; i < 200; ++i) {
+        if (Tick(source).reading.value_or(PowerReading{}).percent == percent)
+            return true;
     }
-    EXPECT_TRUE(source.ReadingOnThread());
-    EXPECT_EQ(firmware.m_readsOnTick, 0);
-    EXPECT_GE(firmware.m_readsOnThread, 10);
-    EXPECT_LE(Tick(source).value_or(PowerReading{}).percent.value_or(100.0), 45.0);  // current, not the first
+    return false;
 }
 
-TEST(SysfsPowerSource, ASlowReadOnTheTickMovesReadingToTheThreadWithoutABlockedTick)
+TEST(SysfsPowerSource, EveryReadRunsOffTheTicksThreadAndTheTicksFollowTheFirmware)
 {
-    FakeFirmware firmware;
-    CSysfsPowerSource source([&] { return firmware.Read(); });
+    const auto firmware = std::make_shared<FakeFirmware>();
+    CSysfsPowerSource source(ReadOf(firmware), TEST_MAX_AGE);
     source.Prepare();
-    TickUntilReadingOnTick(source);
-    ASSERT_FALSE(source.ReadingOnThread());
-
-    // The firmware turns slow: the one read that finds it out is on the tick; it still
-    // gives this tick its value.
-    firmware.m_slow = true;
-    firmware.m_percent = 47.0;
-    EXPECT_EQ(source.Read().value_or(PowerReading{}).percent, 47.0);
-    EXPECT_TRUE(source.ReadingOnThread());
-    const int tickReads = firmware.m_readsOnTick;
-
-    // From then on the firmware is read on the thread. Held there, it keeps no tick
-    // waiting: each one gets the last reading at once (a read on the tick would wait
-    // here for the release and be counted).
-    std::this_thread::sleep_for(50ms);
-    firmware.Hold();
-    firmware.m_percent = 46.0;
-    for (int i = 0; i < 10; ++i) {
-        const std::optional<PowerReading> reading = source.Read();
-        ASSERT_TRUE(reading);
-        EXPECT_EQ(reading->percent, 47.0);
-    }
-    EXPECT_EQ(firmware.m_readsOnTick, tickReads);
-    firmware.Release();
-
-    // The thread's readings follow the firmware.
-    for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(TickUntilPercent(source, 50.0));
+    for (const double percent : {48.0, 47.0, 47.0, 30.0}) {
+        firmware->m_percent = percent;
+        // The tick takes the last reading finished: the one it asked for in the tick before.
         Tick(source);
-    EXPECT_EQ(Tick(source).value_or(PowerReading{}).percent, 46.0);
-    EXPECT_EQ(firmware.m_readsOnTick, tickReads);
+        EXPECT_EQ(Tick(source).reading.value_or(PowerReading{}).percent, percent);
+    }
+    EXPECT_EQ(firmware->m_readsOnTick, 0);
+    EXPECT_GE(firmware->m_readsOnThread, 8);
 }
 
-TEST(SysfsPowerSource, FirmwareQuickAgainComesBackToTheTickAfterLongerEachTime)
+// A read that does not return: the ticks go on at once, keep the last reading until it is
+// MAX_AGE old and then have none, as after a failed read; once the read returns, the
+// readings come back.
+TEST(SysfsPowerSource, AHeldReadHoldsNoTickAndFailsTheTicksPastItsDeadline)
 {
-    FakeFirmware firmware;
-    CSysfsPowerSource source([&] { return firmware.Read(); });
+    const auto firmware = std::make_shared<FakeFirmware>();
+    CSysfsPowerSource source(ReadOf(firmware), TEST_MAX_AGE);
     source.Prepare();
-    int previousThreadReads = 0;
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        TickUntilReadingOnTick(source);
-        ASSERT_FALSE(source.ReadingOnThread());
-        const int threadReads = firmware.m_readsOnThread - previousThreadReads;
-        if (round > 0) {
-            EXPECT_GE(threadReads, CSysfsPowerSource::FIRST_QUICK_READS << round);
+    ASSERT_TRUE(TickUntilPercent(source, 50.0));
+
+    firmware->Hold();
+    firmware->m_percent = 40.0;
+    Tick(source);  // the read this tick asks for is held
+    const auto heldFrom = std::chrono::steady_clock::now();
+    bool sawFailure = false;
+    while (std::chrono::steady_clock::now() - heldFrom < 3 * TEST_MAX_AGE) {
+        const auto tickStart = std::chrono::steady_clock::now();
+        const TickResult tick = Tick(source);
+        EXPECT_LT(tick.took, AT_ONCE);
+        if (tick.reading) {
+            EXPECT_EQ(tick.reading->percent, 50.0);  // the last reading, never a made-up one
+            EXPECT_LT(tickStart - heldFrom, TEST_MAX_AGE + AT_ONCE);
+        } else {
+            sawFailure = true;
+            EXPECT_GT(tickStart - heldFrom, TEST_MAX_AGE - AT_ONCE);
         }
-        // One slow read on the tick, then quick ones again.
-        firmware.m_slow = true;
-        source.Read();
-        firmware.m_slow = false;
-        ASSERT_TRUE(source.ReadingOnThread());
-        previousThreadReads = firmware.m_readsOnThread;
     }
+    EXPECT_TRUE(sawFailure);
+    EXPECT_FALSE(Tick(source).reading);
+
+    firmware->Release();
+    EXPECT_TRUE(TickUntilPercent(source, 40.0));
+    EXPECT_EQ(firmware->m_readsOnTick, 0);
+}
+
+TEST(SysfsPowerSource, AReadHeldFromTheStartLeavesEveryTickWithoutAReadingAtOnce)
+{
+    const auto firmware = std::make_shared<FakeFirmware>();
+    firmware->Hold();
+    CSysfsPowerSource source(ReadOf(firmware), TEST_MAX_AGE);
+    source.Prepare();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 2 * TEST_MAX_AGE) {
+        const TickResult tick = Tick(source);
+        EXPECT_FALSE(tick.reading);
+        EXPECT_LT(tick.took, AT_ONCE);
+    }
+    firmware->Release();
+    EXPECT_TRUE(TickUntilPercent(source, 50.0));
+    EXPECT_EQ(firmware->m_readsOnTick, 0);
+}
+
+// The window's end while the firmware holds a read: the source goes at once; the read
+// keeps what it owns until it returns, and lets it go then.
+TEST(SysfsPowerSource, DestroyedDuringAHeldReadItEndsAtOnceAndTheReadLetsGoOfItsFilesAfter)
+{
+    auto firmware = std::make_shared<FakeFirmware>();
+    const std::weak_ptr<FakeFirmware> watched = firmware;
+    auto source = std::make_unique<CSysfsPowerSource>(ReadOf(firmware), TEST_MAX_AGE);
+    source->Prepare();
+    ASSERT_TRUE(TickUntilPercent(*source, 50.0));
+    firmware->Hold();
+    const int readsBefore = firmware->m_readsOnThread;
+    source->Read();
+    for (int i = 0; i < 200 && firmware->m_readsOnThread == readsBefore; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_GT(firmware->m_readsOnThread, readsBefore);  // a read begun after the hold: held
+
+    const auto start = std::chrono::steady_clock::now();
+    source.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, AT_ONCE);
+    FakeFirmware* const held = firmware.get();
+    firmware.reset();
+    EXPECT_FALSE(watched.expired());  // the held read still has it
+
+    held->Release();
+    for (int i = 0; i < 200 && !watched.expired(); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

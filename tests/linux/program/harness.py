@@ -39,7 +39,9 @@ start of the program that is waited for, such as a second instance or a mode wit
 a window), spawn (one that keeps running, its output on a pipe), stop_upower and
 notifications (what the mocked notification daemon was sent). private_mount_wrapper
 gives a command that runs the program in a mount namespace of its own with one bind
-mount (a read-only directory, a fake power_supply tree). accessible_tree (what
+mount (a read-only directory, a fake power_supply tree); unavailable skips a test whose
+own service cannot be had (and fails it under CI=true); start_service runs a helper
+process of the test's own. accessible_tree (what
 assistive technology reads from the program, through atspi_tree.py),
 listen_to_accessibility and accessible_events (the changes it is told of, through
 atspi_events.py) and announce_window_manager.
@@ -199,6 +201,14 @@ def private_mount_wrapper(source, target, read_only=False):
     options = "-o ro " if read_only else ""
     return ["unshare", "-m", "sh", "-c",
             'mount --bind %s"$0" "$1" && shift && exec "$@"' % options, source, target]
+
+
+def unavailable(test, reason):
+    """Skips a test whose own service cannot be had here; under CI (CI=true), where every
+    service must be there, fails it instead."""
+    if os.environ.get("CI") == "true":
+        test.fail(reason)
+    test.skipTest(reason)
 
 
 def default_charge_value(i):
@@ -491,6 +501,11 @@ class Session:
                             "-set", "_NET_SUPPORTING_WM_CHECK", hex(window)],
                            env=self.env, check=True, timeout=30)
         return window
+
+    def start_service(self, name, args):
+        """Starts a helper process of the test's own, its output in the log under name;
+        it is ended with the session, after every process started later."""
+        return self._spawn(name, args)
 
     def start_program(self, args=(), wrapper=()):
         """Starts the program; wrapper is a command that execs it (keeping its process id)."""
