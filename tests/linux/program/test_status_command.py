@@ -216,6 +216,15 @@ class StatusCommandTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(os.fsencode(s.workdir))), sorted([odd_dir, odd_csv]))
             with open(os.path.join(os.fsencode(s.workdir), odd_csv)) as f:
                 rows = f.read().splitlines()
+            # JSON holds text only: the name shows U+FFFD where its bytes are no UTF-8.
+            as_json = subprocess.run([s.binary.encode(), b"--json", b"--data-dir", odd_dir],
+                                     cwd=s.workdir, env=s.env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=20)
+            self.assertEqual(as_json.returncode, 0, as_json.stderr)
+            status = json.loads(as_json.stdout.decode("utf-8"))
+            self.assertEqual(status["data_file"],
+                             os.path.join(s.workdir, "profiles-caf\ufffd-\ufffd", DATA_FILE_NAME))
+            self.assertIsNotNone(status["profile_remaining_s"], "the odd directory's file was not read")
         # The export is the odd directory's data file: its recorded discharge curve.
         self.assertEqual(rows[1 + SAMPLES_PER_CURVE + 200].split(",")[4], "older")
 
