@@ -3,6 +3,7 @@
 
 #include "core/data_path.h"
 #include "core/profile_store.h"
+#include "core/trusted_path_posix.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +51,9 @@ std::string ReadableDataPath(DataLocation location, const std::string& dataPath,
 CopyResult CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile, int& error)
 {
     error = 0;
-    if (PathEntryExists(xdgFile)) {
+    // Nothing is made through a link that another user could have placed: the window
+    // then neither reads nor writes there and says so.
+    if (PathEntryExists(xdgFile) || !ResolveTrustedPath(xdgFile)) {
         return CopyResult::NOTHING_TO_COPY;
     }
     // Copy through a new file created exclusively, so a file that appeared meanwhile is

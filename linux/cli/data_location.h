@@ -45,7 +45,8 @@ inline constexpr std::size_t HOME_COPY_LIMIT = 64 * 1024;
 // The first --xdg start: when there is no data file at xdgFile and homeFile is a regular
 // file (or a link to one) of at most HOME_COPY_LIMIT bytes, copies it there, with mode
 // 0600 plus the source's read bits for group and others. Never moves or changes
-// homeFile and never overwrites xdgFile. NOTHING_TO_COPY also where xdgFile exists already.
+// homeFile and never overwrites xdgFile. NOTHING_TO_COPY also where xdgFile exists already
+// or is reached through a link that is not followed (ResolveTrustedPath).
 CopyResult CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile, int& error);
 
 // The data file's full path with every link resolved, as far as the path exists (a

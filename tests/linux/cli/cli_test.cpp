@@ -98,6 +98,25 @@ TEST(DataLocation, TheFirstXdgStartCopiesTheHomeFileOnceAndNeverOverwrites)
     EXPECT_EQ(fs::file_size(large), HOME_COPY_LIMIT + 1);
 }
 
+TEST(DataLocation, NoCopyIsMadeThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a link of another owner can only be made by root";
+    }
+    TempDir dir;
+    Write(dir.File("Voltrace.dat"), "home profiles");
+    fs::create_directory(dir.File("elsewhere"));
+    ASSERT_EQ(::mkdir(dir.File("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(dir.File("shared").c_str(), 01777), 0);
+    const std::string planted = dir.File("shared/voltrace");
+    ASSERT_EQ(::symlink(dir.File("elsewhere").c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    int error = 0;
+    EXPECT_EQ(CopyHomeDataFile(dir.File("Voltrace.dat"), planted + "/Voltrace.dat", error),
+              CopyResult::NOTHING_TO_COPY);
+    EXPECT_TRUE(fs::is_empty(dir.File("elsewhere")));
+}
+
 TEST(DataLocation, ReadersWithoutAWindowTakeTheHomeFileUntilItIsCopied)
 {
     TempDir dir;
