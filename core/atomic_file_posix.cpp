@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/atomic_file.h"
+#include "core/trusted_path_posix.h"
 #include "core/write_all_posix.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include <dirent.h>
@@ -56,21 +57,13 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath)
     return -1;
 }
 
-// The file a save replaces: where path is a link to an existing file, the file it
-// points at, so that the link stays and the file kept elsewhere is the one updated.
-std::string ReplacedFile(const std::string& path)
+// Returns false, keeping code as the reason where the caller asked for one.
+bool Failed(int* error, int code)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-        return path;
+    if (error != nullptr) {
+        *error = code;
     }
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return path;  // a dangling link is replaced like a missing file
-    }
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    return false;
 }
 
 }  // namespace
@@ -91,29 +84,44 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size)
     return true;
 }
 
-bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size)
+bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size,
+                           int* error)
 {
-    const std::string path = ReplacedFile(linkOrPath);
+    // Through a link, the file it leads to is replaced and the link stays; a link that
+    // another user could have placed is not followed (the kernel would refuse it so).
+    const std::optional<std::string> resolved = ResolveTrustedPath(linkOrPath);
+    if (!resolved) {
+        return Failed(error, EACCES);
+    }
+    const std::string& path = *resolved;
     // Only a regular file is replaced: a FIFO, directory or device of that name stays.
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        return false;
+        return Failed(error, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
     }
     // A file that this user could not open for writing (read-only, or another user's)
     // is left alone: the rename needs only the folder's permission and would replace it.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-        return false;
+        return Failed(error, errno);
     }
     std::string temporaryPath;
     const int fd = CreateTemporaryBeside(path, temporaryPath);
     if (fd < 0) {
-        return false;
+        return Failed(error, errno);
     }
-    const bool written = WriteAll(fd, bytes, size) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    int reason = 0;
+    if (!WriteAll(fd, bytes, size) || ::fsync(fd) != 0) {
+        reason = errno;
+    }
+    if (::close(fd) != 0 && reason == 0) {
+        reason = errno;
+    }
+    if (reason == 0 && std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        reason = errno;
+    }
+    if (reason != 0) {
         ::unlink(temporaryPath.c_str());
-        return false;
+        return Failed(error, reason);
     }
     SyncDirectory(DirectoryOf(path));
     return true;
@@ -122,8 +130,12 @@ bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* by
 bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& out)
 {
     out.clear();
+    const std::optional<std::string> resolved = ResolveTrustedPath(path);
+    if (!resolved) {
+        return false;
+    }
     // O_NONBLOCK keeps a FIFO (or a device) of that name from hanging the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return false;
     }
@@ -151,13 +163,18 @@ bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& o
 
 bool HoldsOtherThanAFile(const std::string& path)
 {
+    const std::optional<std::string> resolved = ResolveTrustedPath(path);
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    return !resolved || (::stat(resolved->c_str(), &info) == 0 && !S_ISREG(info.st_mode));
 }
 
 int RemoveLeftoverTemporaries(const std::string& linkOrPath)
 {
-    const std::string path = ReplacedFile(linkOrPath);
+    const std::optional<std::string> resolved = ResolveTrustedPath(linkOrPath);
+    if (!resolved) {
+        return 0;
+    }
+    const std::string& path = *resolved;
     const std::string directory = DirectoryOf(path);
     const std::size_t slash = path.find_last_of('/');
     const std::string prefix =

@@ -152,7 +152,8 @@ bool IsTemporaryName(std::wstring_view name, std::wstring_view prefix)
 
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size)
+bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size,
+                           [[maybe_unused]] int* error)
 {
     const std::wstring path = ReplacedFile(FileCallPath(linkOrPath));
     if (path.empty() || !MayReplace(path)) {

@@ -63,6 +63,7 @@ bool CProfileStore::Load(const std::string& path)
 
 SaveResult CProfileStore::Save(const std::string& path)
 {
+    m_lastSaveError = 0;
     if (m_readOnly) {
         return SaveResult::NOT_WRITTEN;
     }
@@ -73,8 +74,9 @@ SaveResult CProfileStore::Save(const std::string& path)
     const DataFileBytes bytes = EncodeDataFile(*this);
     // A failed save leaves the old file whole; the caller decides whether to tell, and
     // the next save tries again.
-    return ReplaceFileAtomically(path, bytes.data(), bytes.size()) ? SaveResult::SAVED
-                                                                   : SaveResult::NOT_WRITTEN;
+    return ReplaceFileAtomically(path, bytes.data(), bytes.size(), &m_lastSaveError)
+               ? SaveResult::SAVED
+               : SaveResult::NOT_WRITTEN;
 }
 
 SaveResult CProfileStore::SaveNow()

@@ -28,7 +28,7 @@ inline constexpr std::size_t DATA_FILE_SIZE = 5768;
 enum class SaveResult {
     SAVED,        // the data file now holds the store
     NOT_WRITTEN,  // the file could not be written; the old one, if any, is whole
-    NOT_A_FILE,   // a FIFO, directory or device has the data file's name: left alone
+    NOT_A_FILE,   // a FIFO, directory, device or a link not followed has the data file's name: left alone
 };
 
 // Both battery profiles and the recorder's bookkeeping. One instance lives for the
@@ -53,6 +53,9 @@ public:
     SaveResult Save(const std::string& path);  // atomic: a failed save leaves the old file whole
     SaveResult SaveNow();                      // Save(m_dataPath)
     SaveResult SaveAtExit();                   // the exit-time save, once only; later calls repeat its result
+    // Why the last save was NOT_WRITTEN (an errno value on POSIX systems, 0 where none
+    // is known); 0 after any other outcome.
+    int LastSaveError() const { return m_lastSaveError; }
 
     const IClock& Clock() const { return m_clock; }
 
@@ -68,6 +71,7 @@ private:
     bool m_savedAtExit = false;
     bool m_readOnly = false;
     SaveResult m_exitSaveResult = SaveResult::SAVED;
+    int m_lastSaveError = 0;
 };
 
 // The single process-wide store, created on first use with the system clock. Its data

@@ -15,18 +15,35 @@ const char* const QT_VALUE_OPTIONS[] = {"platform", "platformpluginpath", "platf
                                         "geometry"};
 const char* const QT_FLAG_OPTIONS[] = {"reverse", "widgetcount", "sync", "nograb", "dograb"};
 
+// Each byte of an argument is carried as the character of that number (Latin-1), so
+// that a name which is no valid text in the locale's encoding goes through the parser
+// and comes back unchanged: the option names and keywords are plain ASCII either way.
+QString FromBytes(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToBytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
 CommandLine Error(const QString& message)
 {
     CommandLine result;
     result.mode = ProgramMode::USAGE_ERROR;
-    result.text = ("voltrace: " + message + " (see voltrace --help)").toStdString();
+    result.text = ToBytes("voltrace: " + message + " (see voltrace --help)");
     return result;
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments)
+CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
 {
+    QStringList arguments;
+    for (const std::string& argument : argumentBytes) {
+        arguments << FromBytes(argument);
+    }
     QCommandLineParser parser;
     // "-platform xcb" as Qt spells it, and every long option with one dash or two.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -69,14 +86,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(help) || parser.isSet("help-all")) {
         result.mode = ProgramMode::HELP;
         // Without an application object the parser does not know the program's name.
-        result.text = parser.helpText().replace("<executable_name>", "voltrace").toStdString();
+        result.text = ToBytes(parser.helpText().replace("<executable_name>", "voltrace"));
         return result;
     }
     if (parser.isSet(version)) {
         result.mode = ProgramMode::VERSION;
-        result.text =
-            (QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() + "\n")
-                .toStdString();
+        result.text = ToBytes(QCoreApplication::applicationName() + " " +
+                              QCoreApplication::applicationVersion() + "\n");
         return result;
     }
 
@@ -88,7 +104,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             return Error("--data-dir needs a directory");
         }
         result.location = DataLocation::DIRECTORY;
-        result.dataDir = parser.value(dataDir).toStdString();
+        result.dataDir = ToBytes(parser.value(dataDir));
     } else if (parser.isSet(xdg)) {
         result.location = DataLocation::XDG;
     }
@@ -113,7 +129,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             return Error("--export-csv needs a file name, or - for the output");
         }
         result.mode = ProgramMode::EXPORT_CSV;
-        result.exportTarget = parser.value(exportCsv).toStdString();
+        result.exportTarget = ToBytes(parser.value(exportCsv));
         return result;
     }
     if (parser.isSet(json) && parser.isSet(format) && parser.value(format) != "json") {

@@ -4,9 +4,8 @@
 #include "linux/cli/data_location.h"
 #include "linux/cli/status_format.h"
 
-#include <QStringList>
-
 #include <string>
+#include <vector>
 
 namespace voltrace {
 
@@ -32,8 +31,10 @@ struct CommandLine {
     std::string text;          // the help or version text, or the usage error
 };
 
-// Reads the arguments (the program's name first). Qt's own window options (-platform,
-// -display, ...) are accepted and left to Qt.
-CommandLine ParseCommandLine(const QStringList& arguments);
+// Reads the arguments (the program's name first) as the bytes the process was given:
+// the paths and names in the result, and the arguments repeated in a usage error, keep
+// their bytes whatever their encoding. Qt's own window options (-platform, -display,
+// ...) are accepted and left to Qt.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace voltrace

@@ -3,7 +3,7 @@
 
 #include "core/data_path.h"
 #include "core/profile_store.h"
-#include "linux/cli/posix_path.h"
+#include "core/trusted_path_posix.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,29 +45,38 @@ std::string ReadableDataPath(DataLocation location, const std::string& dataPath,
         return dataPath;
     }
     const std::string homeFile = MakeDataPath(environment.home);
-    return IsRegularFileAt(homeFile) ? homeFile : dataPath;
+    return IsSmallRegularFileAt(homeFile, HOME_COPY_LIMIT) ? homeFile : dataPath;
 }
 
-bool CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile)
+CopyResult CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile, int& error)
 {
-    if (PathEntryExists(xdgFile) || !IsRegularFileAt(homeFile)) {
-        return false;
+    error = 0;
+    // Nothing is made through a link that another user could have placed: the window
+    // then neither reads nor writes there and says so.
+    if (PathEntryExists(xdgFile) || !ResolveTrustedPath(xdgFile)) {
+        return CopyResult::NOTHING_TO_COPY;
     }
     // Copy through a new file created exclusively, so a file that appeared meanwhile is
     // never overwritten; the copy is complete before it takes the data file's name.
     const std::string partial = xdgFile + ".copy";
     std::remove(partial.c_str());
-    if (!CopyRegularFile(homeFile, partial)) {
-        return false;
+    const CopyResult copied = CopyRegularFile(homeFile, partial, HOME_COPY_LIMIT, error);
+    if (copied != CopyResult::COPIED) {
+        return copied;
     }
     // link() fails when the name exists, where rename() would replace it. A file system
     // without hard links gets the rename, after one more look.
     bool placed = ::link(partial.c_str(), xdgFile.c_str()) == 0;
-    if (!placed && errno != EEXIST && !PathEntryExists(xdgFile)) {
+    error = placed ? 0 : errno;
+    if (!placed && error != EEXIST && !PathEntryExists(xdgFile)) {
         placed = ::rename(partial.c_str(), xdgFile.c_str()) == 0;
+        error = placed ? 0 : errno;
     }
     std::remove(partial.c_str());
-    return placed;
+    if (!placed && error == EEXIST) {
+        return CopyResult::NOTHING_TO_COPY;  // a data file appeared meanwhile and stays
+    }
+    return placed ? CopyResult::COPIED : CopyResult::FAILED;
 }
 
 std::string CanonicalDataPath(const std::string& dataPath)

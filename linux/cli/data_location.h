@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "linux/cli/posix_path.h"
+
+#include <cstddef>
 #include <string>
 
 namespace voltrace {
@@ -35,10 +38,16 @@ std::string ChooseDataDirectory(DataLocation location, const std::string& dataDi
 std::string ReadableDataPath(DataLocation location, const std::string& dataPath,
                              const DataEnvironment& environment);
 
+// The largest home-directory data file that the first --xdg start copies: a data file
+// is 5768 bytes, and anything much larger is not one.
+inline constexpr std::size_t HOME_COPY_LIMIT = 64 * 1024;
+
 // The first --xdg start: when there is no data file at xdgFile and homeFile is a regular
-// file (or a link to one), copies it there. Never moves and never overwrites. Returns
-// true when a copy was made.
-bool CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile);
+// file (or a link to one) of at most HOME_COPY_LIMIT bytes, copies it there, with mode
+// 0600 plus the source's read bits for group and others. Never moves or changes
+// homeFile and never overwrites xdgFile. NOTHING_TO_COPY also where xdgFile exists already
+// or is reached through a link that is not followed (ResolveTrustedPath).
+CopyResult CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile, int& error);
 
 // The data file's full path with every link resolved, as far as the path exists (a
 // missing file in an existing directory keeps its name): two names of one file give

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "linux/cli/posix_path.h"
 
+#include "core/trusted_path_posix.h"
 #include "core/write_all_posix.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -75,22 +79,30 @@ private:
     int m_fd;
 };
 
-// Copies what is left to read of in to out, resuming after interruptions.
-bool CopyContents(int in, int out)
+// Copies what is left to read of in to out, at most limit bytes, resuming after
+// interruptions. Returns how many bytes were copied; error holds the reason of a
+// failed read or write, 0 otherwise.
+std::size_t CopyContents(int in, int out, std::size_t limit, int& error)
 {
     std::uint8_t buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
+    std::size_t copied = 0;
+    error = 0;
+    while (copied < limit) {
+        const ssize_t got = ::read(in, buffer, std::min(sizeof buffer, limit - copied));
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
-            return got == 0;
+            error = got < 0 ? errno : 0;
+            break;
         }
         if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) {
-            return false;
+            error = errno;
+            break;
         }
+        copied += static_cast<std::size_t>(got);
     }
+    return copied;
 }
 
 }  // namespace
@@ -160,6 +172,14 @@ bool IsRegularFileAt(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool IsSmallRegularFileAt(const std::string& path, std::size_t maxSize)
+{
+    const std::optional<std::string> resolved = ResolveTrustedPath(path);
+    struct stat status {};
+    return resolved && ::stat(resolved->c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           static_cast<std::uintmax_t>(status.st_size) <= maxSize;
+}
+
 std::string WeaklyCanonicalPath(const std::string& path)
 {
     std::string absolute = path;
@@ -193,24 +213,82 @@ std::string WeaklyCanonicalPath(const std::string& path)
     return LexicallyNormalPath(result);
 }
 
-bool CopyRegularFile(const std::string& from, const std::string& to)
+std::string WrittenFilePath(const std::string& path)
 {
+    // As many links as the kernel follows in one walk.
+    constexpr int MOST_LINKS = 40;
+    std::string written = path;
+    for (int links = 0; links < MOST_LINKS; ++links) {
+        struct stat status {};
+        if (::lstat(written.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            break;
+        }
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t got = ::readlink(written.c_str(), target.data(), target.size());
+        if (got <= 0 || static_cast<std::size_t>(got) >= target.size()) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(got));
+        const std::size_t slash = written.find_last_of('/');
+        written = slash == std::string::npos ? target : JoinPath(written.substr(0, slash + 1), target);
+    }
+    return WeaklyCanonicalPath(written);
+}
+
+CopyResult CopyRegularFile(const std::string& from, const std::string& to, std::size_t maxSize, int& error)
+{
+    error = 0;
+    const std::optional<std::string> source = ResolveTrustedPath(from);
+    if (!source) {
+        return CopyResult::NOT_COPYABLE;
+    }
     // O_NONBLOCK keeps a FIFO put in the file's place from hanging the open.
-    const CDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const CDescriptor in(::open(source->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (in.Get() < 0) {
+        error = errno;
+        return error == ENOENT ? CopyResult::NOTHING_TO_COPY : CopyResult::FAILED;
+    }
     struct stat status {};
-    if (in.Get() < 0 || ::fstat(in.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
+    if (::fstat(in.Get(), &status) != 0) {
+        error = errno;
+        return CopyResult::FAILED;
     }
-    CDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777));
+    if (!S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) > maxSize) {
+        return CopyResult::NOT_COPYABLE;
+    }
+    CDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0) {
-        return false;
+        error = errno;
+        return CopyResult::FAILED;
     }
-    const bool copied = CopyContents(in.Get(), out.Get()) && ::fsync(out.Get()) == 0;
-    if (!out.Close() || !copied) {
+    // The owner may always write the copy; others may read it where they could read the
+    // source. Set outright, so that no umask takes the owner's bits away.
+    CopyResult result = CopyResult::COPIED;
+    if (::fchmod(out.Get(), 0600 | (status.st_mode & 0044)) != 0) {
+        error = errno;
+        result = CopyResult::FAILED;
+    }
+    // One byte more than allowed tells a file that grew meanwhile.
+    if (result == CopyResult::COPIED) {
+        const std::size_t copied = CopyContents(in.Get(), out.Get(), maxSize + 1, error);
+        if (error != 0) {
+            result = CopyResult::FAILED;
+        } else if (copied > maxSize) {
+            result = CopyResult::NOT_COPYABLE;
+        }
+    }
+    if (result == CopyResult::COPIED && ::fsync(out.Get()) != 0) {
+        error = errno;
+        result = CopyResult::FAILED;
+    }
+    if (!out.Close() && result == CopyResult::COPIED) {
+        error = errno;
+        result = CopyResult::FAILED;
+    }
+    if (result != CopyResult::COPIED) {
         ::unlink(to.c_str());
-        return false;
     }
-    return true;
+    return result;
 }
 
 int MakeDirectories(const std::string& path)

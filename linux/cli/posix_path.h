@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace voltrace {
@@ -27,17 +28,35 @@ bool PathEntryExists(const std::string& path);
 // Whether path is a regular file or a link that leads to one.
 bool IsRegularFileAt(const std::string& path);
 
+// Whether path is a regular file of at most maxSize bytes, or a link that may be
+// followed (ResolveTrustedPath) to one.
+bool IsSmallRegularFileAt(const std::string& path, std::size_t maxSize);
+
 // The absolute form of path (a relative one taken from the working directory) with every
 // link resolved as far as the path exists, the rest appended and the whole lexically
 // normal: std::filesystem::weakly_canonical(std::filesystem::absolute(path)). Returns
 // path itself when the working directory cannot be read.
 std::string WeaklyCanonicalPath(const std::string& path);
 
-// Copies the regular file (or the file a link leads to) at from into a new file at to,
-// created exclusively with from's read, write and execute bits (less the umask) and
-// flushed to the disk. Returns false when from is no regular file, to exists or a step
-// fails; a failed copy leaves no file at to.
-bool CopyRegularFile(const std::string& from, const std::string& to);
+// What CopyRegularFile did.
+enum class CopyResult {
+    COPIED,
+    NOTHING_TO_COPY,  // nothing at from
+    NOT_COPYABLE,     // from is no regular file of at most maxSize bytes (or a link not followed)
+    FAILED,           // to exists, or a step failed; error holds the reason
+};
+
+// The file that a write to path opens or creates: WeaklyCanonicalPath of path, where
+// a link as the last name is followed to its target also when that target is missing,
+// as an open with O_CREAT follows it.
+std::string WrittenFilePath(const std::string& path);
+
+// Copies the regular file at from (or the file a link leads to, where the link may be
+// followed: ResolveTrustedPath) into a new file at to, created exclusively with mode
+// 0600 plus from's read bits for group and others, and flushed to the disk. A file of
+// more than maxSize bytes is not copied. A copy that is not made leaves no file at to
+// and from as it was.
+CopyResult CopyRegularFile(const std::string& from, const std::string& to, std::size_t maxSize, int& error);
 
 // Makes the directory and any missing parents, as `mkdir -p` does (mode 0777 less the
 // umask). Returns 0, or the errno of the step that failed; a path that exists but is not

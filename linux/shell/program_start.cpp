@@ -4,10 +4,12 @@
 #include "core/atomic_file.h"
 #include "core/data_path.h"
 #include "core/profile_store.h"
+#include "core/trusted_path_posix.h"
 #include "linux/cli/autostart.h"
 #include "linux/cli/display_check.h"
 #include "linux/cli/lock_directory.h"
 #include "linux/cli/posix_path.h"
+#include "linux/cli/standard_output.h"
 #include "linux/shell/exit_signals.h"
 #include "linux/shell/instance_guard.h"
 #include "linux/shell/monitor_app.h"
@@ -16,6 +18,7 @@
 
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +32,45 @@ namespace {
 // How long the exit waits for the notification about a failed save to leave.
 constexpr int NOTIFICATION_FLUSH_MS = 1000;
 
+// The first --xdg start takes over the home directory's data file, where there is one
+// that can be copied, and says so where there is one that cannot.
+void CopyFirstXdgDataFile(const std::string& homeFile, const std::string& xdgFile)
+{
+    int error = 0;
+    switch (CopyHomeDataFile(homeFile, xdgFile, error)) {
+    case CopyResult::COPIED:
+    case CopyResult::NOTHING_TO_COPY: return;
+    case CopyResult::NOT_COPYABLE:
+        std::fprintf(stderr,
+                     "voltrace: %s is not a regular file of at most %zu KiB; it is left where it is and %s "
+                     "starts empty\n",
+                     homeFile.c_str(), HOME_COPY_LIMIT / 1024, xdgFile.c_str());
+        return;
+    case CopyResult::FAILED:
+        std::fprintf(
+            stderr,
+            "voltrace: %s could not be copied to %s (%s); it is left where it is and %s starts empty\n",
+            homeFile.c_str(), xdgFile.c_str(), std::strerror(error), xdgFile.c_str());
+        return;
+    }
+}
+
+// Whether the mode's result goes to the output, so that it fails where there is none.
+bool WritesToOutput(const CommandLine& commandLine)
+{
+    switch (commandLine.mode) {
+    case ProgramMode::HELP:
+    case ProgramMode::VERSION:
+    case ProgramMode::AUTOSTART:
+    case ProgramMode::STATUS:
+    case ProgramMode::WATCH: return true;
+    case ProgramMode::EXPORT_CSV: return commandLine.exportTarget == "-";
+    case ProgramMode::USAGE_ERROR:
+    case ProgramMode::WINDOW: break;
+    }
+    return false;
+}
+
 std::string Environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -41,14 +83,14 @@ int RunProgram(int& argc, char** argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("voltrace"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLTRACE_VERSION));
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const bool outputMissing = FillMissingStandardStreams();
+    const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (outputMissing && WritesToOutput(commandLine)) {
+        return ReportWriteFailure("the output", EBADF);
     }
-    const CommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.mode) {
     case ProgramMode::HELP:
-    case ProgramMode::VERSION: std::fputs(commandLine.text.c_str(), stdout); return 0;
+    case ProgramMode::VERSION: return WriteOutput(commandLine.text);
     case ProgramMode::USAGE_ERROR: std::fprintf(stderr, "%s\n", commandLine.text.c_str()); return 2;
     case ProgramMode::AUTOSTART: return RunAutostart(commandLine);
     case ProgramMode::STATUS:
@@ -68,8 +110,11 @@ int RunAutostart(const CommandLine& commandLine)
     bool ok = false;
     const std::string line = SetAutostart(commandLine.autostartOn, entry,
                                           installed.empty() ? AutostartEntryText(exec) : installed, ok);
-    std::fprintf(ok ? stdout : stderr, "%s\n", line.c_str());
-    return ok ? 0 : 1;
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return 1;
+    }
+    return WriteOutput(line + "\n");
 }
 
 int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
@@ -81,7 +126,9 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     }
     const DataEnvironment environment = ReadDataEnvironment();
     const std::string directory = ChooseDataDirectory(commandLine.location, commandLine.dataDir, environment);
-    if (commandLine.location != DataLocation::WORKING_DIRECTORY) {
+    // No directory is made through a link that another user could have placed; the save
+    // then says why it does not write there.
+    if (commandLine.location != DataLocation::WORKING_DIRECTORY && ResolveTrustedPath(directory)) {
         if (const int error = MakeDirectories(directory); error != 0) {
             std::fprintf(stderr, "voltrace: cannot make the data directory %s: %s\n", directory.c_str(),
                          std::strerror(error));
@@ -128,19 +175,19 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     }
     if (commandLine.location == DataLocation::XDG) {
         // Safe without the lock too: the copy never replaces a file that is there.
-        CopyHomeDataFile(MakeDataPath(environment.home), dataPath);
+        CopyFirstXdgDataFile(MakeDataPath(environment.home), dataPath);
     }
     SetProfileStorePath(dataPath);
     CProfileStore& store = GetProfileStore();
 
-    CSaveWarning warning(dataPath);
+    CSaveWarning warning(store);
     QObject::connect(&app, &CMonitorApp::profilesSaved, &warning, &CSaveWarning::Report);
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
 
     app.InitInstance();
     // The exit-time save, while the lock is still held; the store's destructor then has
     // nothing left to do.
-    warning.Report(store.SaveAtExit());
+    warning.ReportAtExit(store.SaveAtExit());
     warning.Flush(NOTIFICATION_FLUSH_MS);
     return 0;
 }

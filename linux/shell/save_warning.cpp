@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/save_warning.h"
 
+#include "core/trusted_path_posix.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,26 +11,45 @@
 #include <QVariantMap>
 
 #include <cstdio>
+#include <cstring>
 
 namespace voltrace {
 
-CSaveWarning::CSaveWarning(std::string dataPath, QObject* parent)
-    : QObject(parent), m_dataPath(std::move(dataPath))
-{
-}
+CSaveWarning::CSaveWarning(const CProfileStore& store, QObject* parent) : QObject(parent), m_store(store) {}
 
 void CSaveWarning::Report(SaveResult result)
+{
+    Warn(result, false);
+}
+
+void CSaveWarning::ReportAtExit(SaveResult result)
+{
+    Warn(result, true);
+}
+
+void CSaveWarning::Warn(SaveResult result, bool atExit)
 {
     if (result == SaveResult::SAVED) {
         return;
     }
-    const std::string why = result == SaveResult::NOT_A_FILE
-                                ? " is not a regular file; it is left alone and the profiles are not saved"
-                                : " cannot be written; the profiles are kept in memory only";
-    std::fprintf(stderr, "voltrace: %s%s\n", m_dataPath.c_str(), why.c_str());
+    const std::string& path = m_store.m_dataPath;
+    std::string what;
+    if (result == SaveResult::NOT_WRITTEN) {
+        const int error = m_store.LastSaveError();
+        what = error != 0 ? " cannot be written (" + std::string(std::strerror(error)) + ")"
+                          : " cannot be written";
+    } else if (!ResolveTrustedPath(path)) {
+        what = " is reached through a link that another user could have placed; the link is not followed";
+    } else {
+        what = " is not a regular file; it is left alone";
+    }
+    const std::string outcome =
+        atExit ? "the recording could not be saved" : "the profiles are kept in memory only";
+    const std::string message = path + what + "; " + outcome;
+    std::fprintf(stderr, "voltrace: %s\n", message.c_str());
     std::fflush(stderr);
     if (m_failures++ == 0) {
-        Notify(QString::fromStdString(m_dataPath + why + "."));
+        Notify(QString::fromLocal8Bit(message + "."));
     }
 }
 

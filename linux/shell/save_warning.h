@@ -9,15 +9,20 @@
 
 namespace voltrace {
 
-// Tells the user that the data file is not being written: one line on stderr for every
-// save that fails, and at the first failure one desktop notification (asynchronous,
-// skipped where no notification service runs). Recording goes on in memory.
+// Tells the user that the data file is not being written, and why: one line on stderr
+// for every save that fails, and at the first failure one desktop notification
+// (asynchronous, skipped where no notification service runs). Recording goes on in
+// memory until the exit-time save, whose failure loses it.
 class CSaveWarning : public QObject {
     Q_OBJECT
 public:
-    explicit CSaveWarning(std::string dataPath, QObject* parent = nullptr);
+    // The store whose saves are reported: its data file and the reason of its last save.
+    explicit CSaveWarning(const CProfileStore& store, QObject* parent = nullptr);
 
+    // A save while the window runs.
     void Report(SaveResult result);
+    // The exit-time save.
+    void ReportAtExit(SaveResult result);
     // At exit: waits at most timeoutMs for a notification still on its way, so that it
     // is not lost with the process.
     void Flush(int timeoutMs);
@@ -25,9 +30,10 @@ public:
     int Failures() const { return m_failures; }
 
 private:
+    void Warn(SaveResult result, bool atExit);
     void Notify(const QString& body);
 
-    std::string m_dataPath;
+    const CProfileStore& m_store;
     int m_failures = 0;
     int m_pendingNotifications = 0;
 };

@@ -4,7 +4,10 @@
 #include "core/clock.h"
 #include "core/data_path.h"
 #include "core/profile_store.h"
+#include "core/write_all_posix.h"
 #include "linux/cli/data_location.h"
+#include "linux/cli/posix_path.h"
+#include "linux/cli/standard_output.h"
 #include "linux/cli/status_format.h"
 #include "linux/platform/system_power_source.h"
 #include "linux/shell/exit_signals.h"
@@ -14,13 +17,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <tuple>
+#include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,10 +97,14 @@ StatusReport ReadReport(CSystemPowerSource& source, CDataFileReader& data)
     return report;
 }
 
-// Writes one line; false when the output has gone (a closed pipe).
-bool PrintLine(const std::string& line)
+// Writes one line; 0, or the errno of the write that failed.
+int PrintLine(const std::string& line)
 {
-    return std::fprintf(stdout, "%s\n", line.c_str()) >= 0 && std::fflush(stdout) == 0;
+    errno = 0;
+    if (std::fprintf(stdout, "%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
 }
 
 // Whoever read the output has closed it: nothing more to print for.
@@ -106,28 +114,62 @@ bool OutputClosed()
     return ::poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
-int ExportCsv(const std::string& dataPath, const std::string& target)
+int RefuseDataFile(const std::string& target)
+{
+    std::fprintf(stderr, "voltrace: %s is the data file itself; the export never writes it\n",
+                 target.c_str());
+    return 1;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writes the CSV to the file target, never to one of the data files, whether or not
+// that file exists yet: refused by the name the write would take, and, for a file that
+// exists under another name (a hard link), by the file the open found.
+int WriteCsvFile(const std::string& csv, const std::string& target, const std::vector<std::string>& dataFiles)
+{
+    const std::string written = WrittenFilePath(target);
+    for (const std::string& dataFile : dataFiles) {
+        if (written == WrittenFilePath(dataFile)) {
+            return RefuseDataFile(target);
+        }
+    }
+    // Opened without truncating, so that nothing is lost before the file is looked at.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return ReportWriteFailure(target, errno);
+    }
+    struct stat opened {};
+    int error = ::fstat(fd, &opened) == 0 ? 0 : errno;
+    for (const std::string& dataFile : dataFiles) {
+        struct stat data {};
+        if (error == 0 && ::stat(dataFile.c_str(), &data) == 0 && SameFile(data, opened)) {
+            ::close(fd);
+            return RefuseDataFile(target);
+        }
+    }
+    if (error == 0 && S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
+        error = errno;
+    }
+    if (error == 0 && !WriteAll(fd, reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size())) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    return error == 0 ? 0 : ReportWriteFailure(target, error);
+}
+
+int ExportCsv(const std::string& readPath, const std::string& target,
+              const std::vector<std::string>& dataFiles)
 {
     const SystemClock clock;
-    const CProfileStore store(clock, dataPath, CProfileStore::ReadOnly{});
+    const CProfileStore store(clock, readPath, CProfileStore::ReadOnly{});
     const std::string csv = FormatProfilesCsv(store);
-    if (target == "-") {
-        return std::fwrite(csv.data(), 1, csv.size(), stdout) == csv.size() && std::fflush(stdout) == 0 ? 0
-                                                                                                        : 1;
-    }
-    std::error_code error;
-    if (std::filesystem::equivalent(target, dataPath, error)) {
-        std::fprintf(stderr, "voltrace: %s is the data file itself; the export never writes it\n",
-                     target.c_str());
-        return 1;
-    }
-    std::FILE* out = std::fopen(target.c_str(), "w");
-    const bool written = out != nullptr && std::fwrite(csv.data(), 1, csv.size(), out) == csv.size();
-    if (out == nullptr || std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "voltrace: cannot write %s\n", target.c_str());
-        return 1;
-    }
-    return 0;
+    return target == "-" ? WriteOutput(csv) : WriteCsvFile(csv, target, dataFiles);
 }
 
 }  // namespace
@@ -135,16 +177,14 @@ int ExportCsv(const std::string& dataPath, const std::string& target)
 int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
 {
     const DataEnvironment environment = ReadDataEnvironment();
-    const std::string dataPath = ReadableDataPath(
-        commandLine.location,
-        MakeDataPath(ChooseDataDirectory(commandLine.location, commandLine.dataDir, environment)),
-        environment);
-    if (commandLine.mode == ProgramMode::EXPORT_CSV) {
-        return ExportCsv(dataPath, commandLine.exportTarget);
-    }
-
+    const std::string windowPath =
+        MakeDataPath(ChooseDataDirectory(commandLine.location, commandLine.dataDir, environment));
+    const std::string dataPath = ReadableDataPath(commandLine.location, windowPath, environment);
     // A closed output is noticed by the write, not by a signal that ends the process.
     std::signal(SIGPIPE, SIG_IGN);
+    if (commandLine.mode == ProgramMode::EXPORT_CSV) {
+        return ExportCsv(dataPath, commandLine.exportTarget, {windowPath, dataPath});
+    }
     QCoreApplication app(argc, argv);
     CSystemPowerSource source;
     CDataFileReader data(dataPath);
@@ -153,13 +193,16 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     WaitUntil([&source, &probe] { return source.ReadPowerStatus(probe); }, SYSFS_WAIT_MS);
 
     std::string last = FormatStatus(ReadReport(source, data), commandLine.format);
-    if (!PrintLine(last)) {
-        return 1;
+    const bool watch = commandLine.mode == ProgramMode::WATCH;
+    // --watch ends, as any reader of a status bar's pipe expects, when the bar has gone.
+    if (const int error = PrintLine(last); error != 0) {
+        return watch && error == EPIPE ? 0 : ReportWriteFailure("the output", error);
     }
-    if (commandLine.mode != ProgramMode::WATCH) {
+    if (!watch) {
         return 0;
     }
 
+    int exitCode = 0;
     InstallExitSignalHandlers(&app, [] { QCoreApplication::quit(); });
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
@@ -170,14 +213,15 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
         const std::string line = FormatStatus(ReadReport(source, data), commandLine.format);
         if (line != last) {
             last = line;
-            if (!PrintLine(line)) {
+            if (const int error = PrintLine(line); error != 0) {
+                exitCode = error == EPIPE ? 0 : ReportWriteFailure("the output", error);
                 QCoreApplication::quit();
             }
         }
     });
     tick.start(WATCH_INTERVAL_MS);
     app.exec();
-    return 0;
+    return exitCode;
 }
 
 }  // namespace voltrace

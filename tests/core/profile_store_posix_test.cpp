@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -45,6 +46,7 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(cutShort, SaveResult::NOT_WRITTEN);
+    EXPECT_EQ(store.LastSaveError(), EFBIG) << "the reason is the write's";
     EXPECT_EQ(ReadBytes(path), original);
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
@@ -53,14 +55,17 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(entries, 1) << "the partial temporary file is removed";
 
     EXPECT_EQ(store.Save(dir.File("no-such-dir/Voltrace.dat")), SaveResult::NOT_WRITTEN);
+    EXPECT_EQ(store.LastSaveError(), ENOENT);
     EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
+    EXPECT_EQ(store.LastSaveError(), 0);
     EXPECT_DOUBLE_EQ(CProfileStore(clock, path).m_value[CURVE_CHARGE][0], -5.0) << "the next save works";
     store.SaveAtExit();
 }
 
 // Saves `path` with a changed value as an unprivileged user: in a child process that
-// gives up root first when the test runs as root. Returns whether the child got to save.
-bool SaveAsUnprivilegedUser(const std::string& path)
+// gives up root first when the test runs as root. Returns whether the child got to save
+// and the save's result and reason were as expected.
+bool SaveAsUnprivilegedUser(const std::string& path, SaveResult expected, int expectedError)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -71,8 +76,8 @@ bool SaveAsUnprivilegedUser(const std::string& path)
         FakeClock clock(START);
         CProfileStore store(clock, path);
         store.m_value[CURVE_CHARGE][0] = -7.0;
-        store.SaveAtExit();
-        ::_exit(0);
+        const bool asExpected = store.SaveAtExit() == expected && store.LastSaveError() == expectedError;
+        ::_exit(asExpected ? 0 : 1);
     }
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
@@ -96,7 +101,9 @@ TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
         const std::vector<std::uint8_t> original = PatternFile();
         WriteBytes(path, original);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        ASSERT_TRUE(SaveAsUnprivilegedUser(path)) << std::oct << c.mode;
+        ASSERT_TRUE(SaveAsUnprivilegedUser(path, c.replaced ? SaveResult::SAVED : SaveResult::NOT_WRITTEN,
+                                           c.replaced ? 0 : EACCES))
+            << std::oct << c.mode;
         if (c.replaced) {
             EXPECT_NE(ReadBytes(path), original) << std::oct << c.mode;
         } else {

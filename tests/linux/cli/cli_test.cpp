@@ -66,24 +66,55 @@ TEST(DataLocation, TheFirstXdgStartCopiesTheHomeFileOnceAndNeverOverwrites)
     TempDir dir;
     const std::string home = dir.File("Voltrace.dat");
     const std::string xdg = dir.File("xdg.dat");
-    EXPECT_FALSE(CopyHomeDataFile(home, xdg)) << "no home file: nothing to copy";
+    int error = 0;
+    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::NOTHING_TO_COPY) << "no home file";
     EXPECT_FALSE(fs::exists(xdg));
 
     Write(home, "home profiles");
-    EXPECT_TRUE(CopyHomeDataFile(home, xdg));
+    ASSERT_EQ(::chmod(home.c_str(), 0444), 0);
+    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::COPIED);
     EXPECT_EQ(Read(xdg), "home profiles");
     EXPECT_EQ(Read(home), "home profiles") << "copied, not moved";
+    struct stat status {};
+    ASSERT_EQ(::stat(xdg.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u) << "a read-only home file gives a copy the user may write";
+    EXPECT_FALSE(fs::exists(xdg + ".copy")) << "no partial copy left";
 
+    ASSERT_EQ(::chmod(home.c_str(), 0644), 0);
     Write(home, "newer home profiles");
-    EXPECT_FALSE(CopyHomeDataFile(home, xdg));
+    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::NOTHING_TO_COPY);
     EXPECT_EQ(Read(xdg), "home profiles") << "an existing file is never overwritten";
 
-    // A special file in the home directory is no data file to copy.
+    // A special or oversized file in the home directory is no data file to copy.
     const std::string fifo = dir.File("fifo.dat");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(CopyHomeDataFile(fifo, dir.File("other.dat")));
-    EXPECT_FALSE(fs::exists(dir.File("other.dat")));
-    EXPECT_FALSE(fs::exists(dir.File("xdg.dat.copy"))) << "no partial copy left";
+    const std::string large = dir.File("large.dat");
+    Write(large, std::string(HOME_COPY_LIMIT + 1, 'x'));
+    for (const std::string& odd : {fifo, large}) {
+        EXPECT_EQ(CopyHomeDataFile(odd, dir.File("other.dat"), error), CopyResult::NOT_COPYABLE) << odd;
+        EXPECT_FALSE(fs::exists(dir.File("other.dat")));
+        EXPECT_FALSE(fs::exists(dir.File("other.dat.copy"))) << "no partial copy left";
+    }
+    EXPECT_EQ(fs::file_size(large), HOME_COPY_LIMIT + 1);
+}
+
+TEST(DataLocation, NoCopyIsMadeThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a link of another owner can only be made by root";
+    }
+    TempDir dir;
+    Write(dir.File("Voltrace.dat"), "home profiles");
+    fs::create_directory(dir.File("elsewhere"));
+    ASSERT_EQ(::mkdir(dir.File("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(dir.File("shared").c_str(), 01777), 0);
+    const std::string planted = dir.File("shared/voltrace");
+    ASSERT_EQ(::symlink(dir.File("elsewhere").c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    int error = 0;
+    EXPECT_EQ(CopyHomeDataFile(dir.File("Voltrace.dat"), planted + "/Voltrace.dat", error),
+              CopyResult::NOTHING_TO_COPY);
+    EXPECT_TRUE(fs::is_empty(dir.File("elsewhere")));
 }
 
 TEST(DataLocation, ReadersWithoutAWindowTakeTheHomeFileUntilItIsCopied)
@@ -199,7 +230,7 @@ TEST(DisplayCheck, AWindowNeedsADisplayOfThePlatformAskedFor)
 TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
 {
     struct Case {
-        QStringList arguments;
+        std::vector<std::string> arguments;
         ProgramMode mode;
         DataLocation location;
         StatusFormat format;
@@ -232,8 +263,10 @@ TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
         {{"--json", "--format", "waybar"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
     };
     for (const Case& c : cases) {
-        const CommandLine parsed = ParseCommandLine(QStringList{"voltrace"} + c.arguments);
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        std::vector<std::string> arguments{"voltrace"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine parsed = ParseCommandLine(arguments);
+        SCOPED_TRACE(c.arguments.empty() ? std::string() : c.arguments.front());
         EXPECT_EQ(parsed.mode, c.mode) << parsed.text;
         if (c.mode != M::USAGE_ERROR) {
             EXPECT_EQ(parsed.location, c.location);
@@ -244,6 +277,14 @@ TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
         }
     }
     EXPECT_EQ(ParseCommandLine({"voltrace", "--data-dir", "rel/d"}).dataDir, "rel/d");
+    // Names keep their bytes, also where they are no valid UTF-8.
+    const std::string oddName = "caf\xe9-\xff\xfe.d";
+    EXPECT_EQ(ParseCommandLine({"voltrace", "--data-dir", oddName}).dataDir, oddName);
+    EXPECT_EQ(ParseCommandLine({"voltrace", "--export-csv=" + oddName}).exportTarget, oddName);
+    EXPECT_EQ(ParseCommandLine({"voltrace", "--data-dir", "d\xc3\xa9j\xc3\xa0"}).dataDir,
+              "d\xc3\xa9j\xc3\xa0");
+    EXPECT_NE(ParseCommandLine({"voltrace", "extra-" + oddName}).text.find("extra-" + oddName),
+              std::string::npos);
     EXPECT_EQ(ParseCommandLine({"voltrace", "--export-csv", "out.csv"}).exportTarget, "out.csv");
     EXPECT_TRUE(ParseCommandLine({"voltrace", "--autostart", "on"}).autostartOn);
     EXPECT_FALSE(ParseCommandLine({"voltrace", "--autostart", "off"}).autostartOn);

@@ -159,36 +159,107 @@ TEST(PosixPath, MakesMissingParentsAndSaysWhyItCannot)
     }
 }
 
-TEST(PosixPath, CopiesAFileIntoANewOneOnly)
+TEST(PosixPath, ACopyIsTheOwnersToWriteAndReadableWhereTheSourceWas)
+{
+    constexpr std::size_t LIMIT = 64 * 1024;
+    struct Case {
+        mode_t source;
+        mode_t umask;
+        mode_t copy;
+    };
+    const Case cases[] = {
+        {0444, 022, 0644}, {0400, 022, 0600},  {0640, 022, 0640}, {0755, 022, 0644},
+        {0604, 022, 0604}, {0444, 0277, 0644},  // the owner's bits are not the umask's to take
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " under umask " + std::to_string(c.umask));
+        TempDir dir;
+        const std::string contents = std::string(20000, 'p') + "end";
+        std::ofstream(dir.File("from"), std::ios::binary) << contents;
+        ASSERT_EQ(::chmod(dir.File("from").c_str(), c.source), 0);
+        const mode_t saved = ::umask(c.umask);
+        int error = -1;
+        const CopyResult result = CopyRegularFile(dir.File("from"), dir.File("to"), LIMIT, error);
+        ::umask(saved);
+        ASSERT_EQ(result, CopyResult::COPIED);
+        EXPECT_EQ(error, 0);
+        std::ifstream copied(dir.File("to"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), std::istreambuf_iterator<char>()),
+                  contents);
+        struct stat status {};
+        ASSERT_EQ(::stat(dir.File("to").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.copy);
+        ASSERT_EQ(::stat(dir.File("from").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.source) << "the source is not changed";
+    }
+}
+
+TEST(PosixPath, OnlyASmallRegularFileIsCopiedAndNeverOverAnother)
+{
+    constexpr std::size_t LIMIT = 64 * 1024;
+    TempDir dir;
+    std::ofstream(dir.File("at-limit"), std::ios::binary) << std::string(LIMIT, 'a');
+    std::ofstream(dir.File("over-limit"), std::ios::binary) << std::string(LIMIT + 1, 'o');
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.File("directory").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("at-limit", dir.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.File("device").c_str()), 0);
+    std::ofstream(dir.File("taken")) << "taken";
+    struct Case {
+        const char* from;
+        const char* to;
+        CopyResult result;
+    };
+    // A FIFO returns at once, without waiting for a writer.
+    const Case cases[] = {
+        {"at-limit", "copy-1", CopyResult::COPIED},         {"link", "copy-2", CopyResult::COPIED},
+        {"over-limit", "copy-3", CopyResult::NOT_COPYABLE}, {"fifo", "copy-4", CopyResult::NOT_COPYABLE},
+        {"directory", "copy-5", CopyResult::NOT_COPYABLE},  {"device", "copy-6", CopyResult::NOT_COPYABLE},
+        {"missing", "copy-7", CopyResult::NOTHING_TO_COPY}, {"at-limit", "taken", CopyResult::FAILED},
+    };
+    for (const Case& c : cases) {
+        int error = 0;
+        EXPECT_EQ(CopyRegularFile(dir.File(c.from), dir.File(c.to), LIMIT, error), c.result) << c.from;
+        if (c.result == CopyResult::COPIED) {
+            EXPECT_EQ(fs::file_size(dir.File(c.to)), LIMIT) << c.from;
+        } else if (c.result == CopyResult::FAILED) {
+            EXPECT_EQ(error, EEXIST);
+        } else {
+            EXPECT_FALSE(PathEntryExists(dir.File(c.to))) << c.from << ": no partial copy";
+        }
+    }
+    std::ifstream kept(dir.File("taken"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "taken");
+    EXPECT_EQ(fs::file_size(dir.File("over-limit")), LIMIT + 1);
+}
+
+TEST(PosixPath, TheWrittenFileIsWhereALinkLeadsEvenToAMissingFile)
 {
     TempDir dir;
-    std::ofstream(dir.File("from"), std::ios::binary) << std::string(20000, 'p') << "end";
-    ASSERT_EQ(::chmod(dir.File("from").c_str(), 0640), 0);
-    ASSERT_TRUE(CopyRegularFile(dir.File("from"), dir.File("to")));
-    std::ifstream copied(dir.File("to"), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(copied), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, std::string(20000, 'p') + "end");
-    struct stat status {};
-    ASSERT_EQ(::stat(dir.File("to").c_str(), &status), 0);
-    EXPECT_EQ(
-        status.st_mode & 0777, 0640 & ~[] {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            return mask;
-        }());
-
-    std::ofstream(dir.File("other")) << "other";
-    EXPECT_FALSE(CopyRegularFile(dir.File("other"), dir.File("to"))) << "never over an existing file";
-    std::ifstream kept(dir.File("to"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()).size(),
-              20003u);
-
-    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(CopyRegularFile(dir.File("fifo"), dir.File("from-fifo")))
-        << "returns, does not wait for a writer";
-    EXPECT_FALSE(PathEntryExists(dir.File("from-fifo")));
-    EXPECT_FALSE(CopyRegularFile(dir.File("missing"), dir.File("from-missing")));
-    EXPECT_FALSE(PathEntryExists(dir.File("from-missing")));
+    fs::create_directory(dir.File("real"));
+    std::ofstream(dir.File("real/file")) << "x";
+    ASSERT_EQ(::symlink("real/file", dir.File("to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("real/Missing.dat", dir.File("to-missing").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("to-missing").c_str(), dir.File("chain").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("real").c_str(), dir.File("linkdir").c_str()), 0);
+    ASSERT_EQ(::symlink("../real/Other.dat", dir.File("real/up").c_str()), 0);
+    const std::string real = fs::canonical(dir.File("real")).string();
+    struct Case {
+        const char* name;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"real/file", real + "/file"},
+        {"to-file", real + "/file"},
+        {"to-missing", real + "/Missing.dat"},
+        {"chain", real + "/Missing.dat"},
+        {"linkdir/New.dat", real + "/New.dat"},
+        {"linkdir/up", real + "/Other.dat"},
+        {"plain.csv", fs::canonical(dir.Path()).string() + "/plain.csv"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WrittenFilePath(dir.File(c.name)), c.written) << c.name;
+    }
 }
 
 }  // namespace

@@ -99,6 +99,22 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
               "{\"source\":null,\"percent\":null,\"state\":\"unknown\",\"charging\":null,\"on_battery\":null,"
               "\"flags\":null,\"remaining_s\":null,\"full_life_s\":null,\"profile_remaining_s\":null,"
               "\"profile_extrapolated\":null,\"data_file\":\"/tmp/a \\\"quoted\\\"\\\\name\\n\\u0001.dat\"}");
+
+    // A name that is no valid UTF-8 still gives valid JSON; valid sequences stay as they are.
+    const std::pair<std::string, std::string> names[] = {
+        {"/d\xc3\xa9j\xc3\xa0/\xe2\x82\xac\xf0\x9f\x94\x8b",
+         "/d\xc3\xa9j\xc3\xa0/\xe2\x82\xac\xf0\x9f\x94\x8b"},
+        {"/caf\xe9/\xff", "/caf\\ufffd/\\ufffd"},
+        {"/\xc0\xaf", "/\\ufffd\\ufffd"},                        // an overlong slash
+        {"/\xed\xa0\x80", "/\\ufffd\\ufffd\\ufffd"},             // a surrogate
+        {"/\xe2\x82", "/\\ufffd\\ufffd"},                        // cut short at the end
+        {"/\xf4\x90\x80\x80", "/\\ufffd\\ufffd\\ufffd\\ufffd"},  // beyond U+10FFFF
+    };
+    for (const auto& [name, shown] : names) {
+        unknown.dataFile = name;
+        const std::string json = FormatStatusJson(unknown);
+        EXPECT_TRUE(json.ends_with(",\"data_file\":\"" + shown + "\"}")) << json;
+    }
 }
 
 // A discharge curve measured from full at 0.5 points a minute, as older recordings.

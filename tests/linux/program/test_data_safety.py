@@ -9,11 +9,13 @@ import shutil
 import stat
 import subprocess
 import struct
+import tempfile
 import time
 import unittest
 
 from harness import (Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE,
                      Session, private_mount_wrapper)
+from users import UnprivilegedUser, require_users
 
 SAMPLE_OLDER = 3
 SAMPLE_CURRENT = 4
@@ -143,6 +145,120 @@ class SpecialDataFileTest(unittest.TestCase):
                 self.assertEqual(len(warnings), 1, s.log("program"))
 
 
+class SharedDirectory:
+    """A tree that two users share: a folder of the victim's own (0700) with their notes,
+    a folder like /tmp (sticky, writable by all, root's) and the victim's runtime folder.
+    Removed at the end."""
+
+    NOTES = b"my own notes, not a data file\n"
+
+    def __init__(self, victim):
+        self.victim = victim
+
+    def __enter__(self):
+        self.root = tempfile.mkdtemp(prefix="voltrace-shared-")
+        os.chmod(self.root, 0o755)
+        self.home = os.path.join(self.root, "home")
+        self.tmp = os.path.join(self.root, "tmp")
+        self.runtime = os.path.join(self.root, "runtime")
+        for path, mode in ((self.home, 0o700), (self.tmp, 0o1777), (self.runtime, 0o700)):
+            os.mkdir(path)
+            os.chmod(path, mode)
+        self.victim.chown(self.home, self.runtime)
+        self.notes = self.victim_file("notes.txt", self.NOTES)
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def victim_file(self, name, data):
+        path = os.path.join(self.home, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        self.victim.chown(path)
+        return path
+
+    def start_as_victim(self, session, args, cwd):
+        """The window, started by the victim from cwd, on the session's X server."""
+        env = dict(session.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                   # The session's buses are root's; the victim has none.
+                   DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent",
+                   DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent")
+        session.program = session._spawn("program", self.victim.command(session.binary, *args),
+                                         env=env, cwd=cwd)
+        return session.program
+
+
+class PlantedLinkTest(unittest.TestCase):
+    """Another user plants links where the victim's data file would be; fs.protected_symlinks
+    may be off, as it is on many machines: the program's own rule must hold."""
+
+    def run_window(self, s, shared, args, cwd):
+        shared.start_as_victim(s, args, cwd)
+        window = s.wait_for_window()
+        time.sleep(1.5)  # a tick that records
+        s.key("Escape", window=window)
+        self.assertEqual(s.wait_exit(), 0, s.log("program"))
+        return [line for line in s.log("program").splitlines() if line.startswith("voltrace:")]
+
+    def test_another_users_link_is_left_alone_and_the_users_own_is_followed(self):
+        require_users(self)
+        with UnprivilegedUser("victim") as victim, UnprivilegedUser("intruder") as intruder, \
+                SharedDirectory(victim) as shared:
+            def plant(target, name):
+                link = os.path.join(shared.tmp, name)
+                subprocess.run(intruder.command("ln", "-s", target, link), check=True)
+                return link
+
+            notes_inode = os.stat(shared.notes).st_ino
+            planted_file = plant(shared.notes, DATA_FILE_NAME)
+            # A folder of the victim's reached through the intruder's link, for --data-dir.
+            plant(shared.home, "planted-dir")
+            cases = [
+                ("the working directory", [], shared.tmp),
+                ("--data-dir", ["--data-dir", shared.tmp], shared.home),
+                ("--data-dir through a link", ["--data-dir", os.path.join(shared.tmp, "planted-dir")],
+                 shared.home),
+            ]
+            for what, args, cwd in cases:
+                with self.subTest(what), Session(battery=Battery(percentage=57),
+                                                 start_program=False) as s:
+                    warnings = self.run_window(s, shared, args, cwd)
+                    with open(shared.notes, "rb") as f:
+                        self.assertEqual(f.read(), SharedDirectory.NOTES)
+                    self.assertEqual(os.stat(shared.notes).st_ino, notes_inode)
+                    self.assertEqual(os.readlink(planted_file), shared.notes)
+                    self.assertEqual(sorted(os.listdir(shared.home)), ["notes.txt"],
+                                     "nothing was written into the victim's folder")
+                    self.assertEqual(sorted(os.listdir(shared.tmp)), [DATA_FILE_NAME, "planted-dir"])
+                    self.assertEqual(len(warnings), 1, s.log("program"))
+                    self.assertIn("link that another user could have placed", warnings[0])
+                    self.assertIn("the recording could not be saved", warnings[0])
+
+            # The victim's own link in the same shared folder is theirs to keep a file elsewhere.
+            own_dir = os.path.join(shared.root, "tmp2")
+            os.mkdir(own_dir)
+            os.chmod(own_dir, 0o1777)
+            kept = shared.victim_file("kept.dat", stored_profiles(10.0))
+            kept_inode = os.stat(kept).st_ino
+            own_link = os.path.join(own_dir, DATA_FILE_NAME)
+            subprocess.run(victim.command("ln", "-s", kept, own_link), check=True)
+            with Session(battery=Battery(percentage=57), start_program=False) as s:
+                warnings = self.run_window(s, shared, [], own_dir)
+                self.assertEqual(warnings, [])
+            self.assertEqual(os.readlink(own_link), kept)
+            # The victim has no power service here, so the save writes back what it loaded:
+            # a new file under the old name shows that it went through the link.
+            self.assertNotEqual(os.stat(kept).st_ino, kept_inode, "the save did not replace kept.dat")
+            with open(kept, "rb") as f:
+                self.assertEqual(f.read(), stored_profiles(10.0))
+            self.assertEqual(sorted(os.listdir(own_dir)), [DATA_FILE_NAME])
+
+
 class LeftoverTemporaryFileTest(unittest.TestCase):
 
     def test_the_next_start_removes_what_a_killed_save_left(self):
@@ -175,42 +291,86 @@ class LeftoverTemporaryFileTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(s.workdir)), sorted(others + [DATA_FILE_NAME]))
 
 
+def full_disk_wrapper(directory, data):
+    """A command that execs the program with a small, full tmpfs mounted over directory
+    (holding the data file data) in a mount namespace of its own; None where none can be
+    made."""
+    if private_mount_wrapper(directory, directory) is None:
+        return None
+    return ["unshare", "-m", "sh", "-c",
+            'mount -t tmpfs -o size=64k voltrace-full "$0" && cp "$1" "$0/%s" && '
+            '{ dd if=/dev/zero of="$0/filler" bs=4096 2>/dev/null; shift; exec "$@"; }'
+            % DATA_FILE_NAME, directory, data]
+
+
 class UnwritableDataFileTest(unittest.TestCase):
 
-    def test_a_failed_save_warns_once_on_stderr_and_in_one_notification(self):
+    def check_warning(self, log, data_path, reason):
+        warnings = [line for line in log.splitlines() if line.startswith("voltrace:")]
+        self.assertEqual(len(warnings), 1, log)
+        self.assertIn(data_path + " cannot be written (%s)" % reason, warnings[0])
+        self.assertIn("the recording could not be saved", warnings[0])
+        self.assertNotIn("memory", warnings[0])
+        return warnings[0]
+
+    def test_a_failed_save_names_its_reason_on_stderr_and_in_one_notification(self):
         stored = stored_profiles(30.0)
-        with Session(start_program=False, data=stored, notifications=True) as s:
+        cases = (
             # A read-only mount of the working directory: not even root may write there.
-            wrapper = private_mount_wrapper(s.workdir, s.workdir, read_only=True)
-            if wrapper is None:
-                self.skipTest("no mount namespace can be made here")
-            s.start_program(wrapper=wrapper)
+            ("Read-only file system",
+             lambda s: private_mount_wrapper(s.workdir, s.workdir, read_only=True)),
+            ("No space left on device", lambda s: full_disk_wrapper(s.workdir, s.stored_copy)),
+        )
+        for reason, wrapper_for in cases:
+            with self.subTest(reason), Session(start_program=False, data=stored,
+                                               notifications=True) as s:
+                s.stored_copy = os.path.join(s.home, "stored.dat")
+                shutil.copy(s.data_path, s.stored_copy)
+                wrapper = wrapper_for(s)
+                if wrapper is None:
+                    self.skipTest("no mount namespace can be made here")
+                s.start_program(wrapper=wrapper)
+                window = s.wait_for_window()
+                time.sleep(1.5)
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+                warning = self.check_warning(s.log("program"), s.data_path, reason)
+                sent = s.notifications()
+                self.assertEqual(len(sent), 1, sent)
+                self.assertEqual(sent[0][1], warning[len("voltrace: "):] + ".")
+                self.assertEqual(s.read_data_file(), stored)
+
+    def test_a_read_only_data_file_is_a_permission_the_user_lacks(self):
+        require_users(self)
+        with UnprivilegedUser("owner") as owner, SharedDirectory(owner) as shared, \
+                Session(start_program=False) as s:
+            data_path = shared.victim_file(DATA_FILE_NAME, stored_profiles(30.0))
+            os.chmod(data_path, 0o444)
+            shared.start_as_victim(s, [], shared.home)
             window = s.wait_for_window()
-            time.sleep(1.5)
             s.key("Escape", window=window)
             self.assertEqual(s.wait_exit(), 0)
-            log = s.log("program")
-            warnings = [line for line in log.splitlines() if "cannot be written" in line]
-            self.assertEqual(len(warnings), 1, log)
-            self.assertIn(s.data_path, warnings[0])
-            sent = s.notifications()
-            self.assertEqual(len(sent), 1, sent)
-            self.assertIn(s.data_path, sent[0][1])
-            self.assertEqual(s.read_data_file(), stored)
+            self.check_warning(s.log("program"), data_path, "Permission denied")
+            with open(data_path, "rb") as f:
+                self.assertEqual(f.read(), stored_profiles(30.0))
 
 
 class DataLocationTest(unittest.TestCase):
 
     def test_data_dir_keeps_the_file_there(self):
-        with Session(battery=Battery(percentage=57), args=["--data-dir", "profiles/a"]) as s:
-            window = s.wait_for_window()
-            time.sleep(1.5)  # the first tick records
-            s.key("Escape", window=window)
-            self.assertEqual(s.wait_exit(), 0)
-            chosen = os.path.join(s.workdir, "profiles", "a", DATA_FILE_NAME)
-            with open(chosen, "rb") as f:
-                self.assertTrue(recorded_discharge(DataFile.parse(f.read())))
-            self.assertFalse(os.path.exists(s.data_path))
+        # A name that is no valid UTF-8 keeps its bytes.
+        for directory in (b"profiles/a", b"caf\xe9/\xff\xfe"):
+            with self.subTest(directory=directory), \
+                    Session(battery=Battery(percentage=57), args=[b"--data-dir", directory]) as s:
+                window = s.wait_for_window()
+                time.sleep(1.5)  # the first tick records
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+                chosen = os.path.join(os.fsencode(s.workdir), directory, DATA_FILE_NAME.encode())
+                with open(chosen, "rb") as f:
+                    self.assertTrue(recorded_discharge(DataFile.parse(f.read())))
+                self.assertFalse(os.path.exists(s.data_path))
+                self.assertEqual(os.listdir(os.fsencode(s.workdir)), [directory.split(b"/")[0]])
 
     def xdg_file(self, s):
         return os.path.join(s.home, ".local", "share", "voltrace", DATA_FILE_NAME)
@@ -233,6 +393,59 @@ class DataLocationTest(unittest.TestCase):
             self.assertFalse(os.path.exists(s.data_path))
         self.assertEqual(moved[:1920], home_profiles[:1920])
         self.assertTrue(recorded_discharge(DataFile.parse(moved)))
+
+    def test_a_read_only_home_file_gives_a_copy_the_user_can_save(self):
+        require_users(self)
+        with UnprivilegedUser("owner") as owner, SharedDirectory(owner) as shared:
+            home_file = shared.victim_file(DATA_FILE_NAME, stored_profiles(20.0))
+            os.chmod(home_file, 0o444)
+            home_inode = os.stat(home_file).st_ino
+            xdg_file = os.path.join(shared.home, ".local", "share", "voltrace", DATA_FILE_NAME)
+            # The first start copies; the second one saves over its own copy again.
+            for start in ("first", "second"):
+                with self.subTest(start), Session(start_program=False) as s:
+                    shared.start_as_victim(s, ["--xdg"], shared.home)
+                    window = s.wait_for_window()
+                    time.sleep(1.5)
+                    s.key("Escape", window=window)
+                    self.assertEqual(s.wait_exit(), 0)
+                    self.assertNotIn("voltrace:", s.log("program"))
+                    self.assertEqual(stat.S_IMODE(os.stat(xdg_file).st_mode), 0o644)
+                    with open(xdg_file, "rb") as f:
+                        self.assertEqual(f.read(), stored_profiles(20.0))
+            self.assertEqual(stat.S_IMODE(os.stat(home_file).st_mode), 0o444, "the home file was changed")
+            self.assertEqual(os.stat(home_file).st_ino, home_inode)
+            with open(home_file, "rb") as f:
+                self.assertEqual(f.read(), stored_profiles(20.0))
+
+    def test_a_large_or_odd_home_file_is_left_where_it_is_and_the_new_file_starts_empty(self):
+        def large(path):
+            with open(path, "wb") as f:
+                f.write(stored_profiles(20.0) + b"\0" * (64 * 1024 + 1 - DATA_FILE_SIZE))
+        for kind, make in (("larger than 64 KiB", large), ("fifo", os.mkfifo), ("directory", os.mkdir)):
+            with self.subTest(kind), Session(battery=Battery(percentage=57), start_program=False) as s:
+                home_file = os.path.join(s.home, DATA_FILE_NAME)
+                make(home_file)
+                before = os.lstat(home_file)
+                started = time.monotonic()
+                s.start_program(["--xdg"])
+                window = s.wait_for_window(timeout=10)
+                self.assertLess(time.monotonic() - started, 3.0, "the window took too long")
+                time.sleep(1.5)
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+                lines = [line for line in s.log("program").splitlines() if line.startswith("voltrace:")]
+                self.assertEqual(len(lines), 1, s.log("program"))
+                self.assertIn(home_file + " is not a regular file of at most 64 KiB", lines[0])
+                self.assertIn("left where it is", lines[0])
+                after = os.lstat(home_file)
+                self.assertEqual((after.st_ino, after.st_mode, after.st_size, after.st_mtime_ns),
+                                 (before.st_ino, before.st_mode, before.st_size, before.st_mtime_ns))
+                with open(self.xdg_file(s), "rb") as f:
+                    started_empty = DataFile.parse(f.read())
+                self.assertEqual(started_empty.size, DATA_FILE_SIZE)
+                self.assertEqual(started_empty.values[0][10], 5.0, "the home profiles were copied")
+                self.assertTrue(recorded_discharge(started_empty))
 
     def test_an_xdg_file_is_never_overwritten_by_the_home_file(self):
         with Session(battery=Battery(percentage=57), start_program=False,

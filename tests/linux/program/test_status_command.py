@@ -9,6 +9,7 @@ import re
 import select
 import signal
 import struct
+import subprocess
 import time
 import unittest
 
@@ -197,6 +198,91 @@ class StatusCommandTest(unittest.TestCase):
             self.assertEqual(float(value), values[n], row)
             self.assertEqual(float(percent), values[n] if curve == 0 else 100.0 - values[n], row)
             self.assertEqual(state, STATE_NAMES[states[n]], row)
+
+    def test_names_keep_their_bytes(self):
+        # Neither valid UTF-8 nor anything the locale could show: the names are the user's.
+        odd_dir = b"profiles-caf\xe9-\xff"
+        odd_csv = b"export-\xfe\xe9.csv"
+        stored = recorded_discharge_file()
+        with Session(start_program=False) as s:
+            directory = os.path.join(os.fsencode(s.workdir), odd_dir)
+            os.mkdir(directory)
+            with open(os.path.join(directory, b"Voltrace.dat"), "wb") as f:
+                f.write(stored)
+            args = [b"--data-dir", odd_dir, b"--export-csv", odd_csv]
+            process = subprocess.run([s.binary.encode(), *args], cwd=s.workdir, env=s.env,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+            self.assertEqual(process.returncode, 0, process.stderr)
+            self.assertEqual(sorted(os.listdir(os.fsencode(s.workdir))), sorted([odd_dir, odd_csv]))
+            with open(os.path.join(os.fsencode(s.workdir), odd_csv)) as f:
+                rows = f.read().splitlines()
+            # JSON holds text only: the name shows U+FFFD where its bytes are no UTF-8.
+            as_json = subprocess.run([s.binary.encode(), b"--json", b"--data-dir", odd_dir],
+                                     cwd=s.workdir, env=s.env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=20)
+            self.assertEqual(as_json.returncode, 0, as_json.stderr)
+            status = json.loads(as_json.stdout.decode("utf-8"))
+            self.assertEqual(status["data_file"],
+                             os.path.join(s.workdir, "profiles-caf\ufffd-\ufffd", DATA_FILE_NAME))
+            self.assertIsNotNone(status["profile_remaining_s"], "the odd directory's file was not read")
+        # The export is the odd directory's data file: its recorded discharge curve.
+        self.assertEqual(rows[1 + SAMPLES_PER_CURVE + 200].split(",")[4], "older")
+
+    def test_export_csv_refuses_the_data_files_name_whether_or_not_it_exists(self):
+        with Session(start_program=False) as s:
+            os.mkdir(os.path.join(s.workdir, "d"))
+            os.symlink(DATA_FILE_NAME, os.path.join(s.workdir, "alias.csv"))
+            cases = [
+                ([], DATA_FILE_NAME),
+                ([], "./" + DATA_FILE_NAME),
+                ([], os.path.join(s.workdir, DATA_FILE_NAME)),
+                ([], "d/../" + DATA_FILE_NAME),
+                ([], "alias.csv"),  # a link to the data file, which is not there yet
+                (["--data-dir", "d"], "d/" + DATA_FILE_NAME),
+            ]
+            for args, target in cases:
+                with self.subTest(args=args, target=target):
+                    result = s.run(args + ["--export-csv", target], unset=NO_DISPLAY)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertIn("is the data file itself", result.stderr)
+                    self.assertEqual(sorted(os.listdir(s.workdir)), ["alias.csv", "d"])
+                    self.assertEqual(os.listdir(os.path.join(s.workdir, "d")), [])
+            # An existing data file under a second name is refused too, and left as it was.
+            stored = recorded_discharge_file()
+            with open(s.data_path, "wb") as f:
+                f.write(stored)
+            os.link(s.data_path, os.path.join(s.workdir, "hard.csv"))
+            for target in ("hard.csv", "alias.csv", DATA_FILE_NAME):
+                with self.subTest(target=target):
+                    result = s.run(["--export-csv", target], unset=NO_DISPLAY)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn("is the data file itself", result.stderr)
+                    self.assertEqual(s.read_data_file(), stored)
+
+    def test_a_write_error_names_its_reason_and_exits_1(self):
+        # The output sent to the full device, or closed before the start.
+        to_full = ["sh", "-c", 'exec "$@" >/dev/full', "sh"]
+        closed = ["sh", "-c", 'exec "$@" >&-', "sh"]
+        cases = [
+            (["--status"], to_full, "the output: No space left on device"),
+            (["--json"], to_full, "the output: No space left on device"),
+            (["--export-csv", "-"], to_full, "the output: No space left on device"),
+            (["--export-csv", "/dev/full"], (), "/dev/full: No space left on device"),
+            (["--help"], to_full, "the output: No space left on device"),
+            (["--watch"], to_full, "the output: No space left on device"),
+            (["--status"], closed, "the output: Bad file descriptor"),
+            (["--export-csv", "-"], closed, "the output: Bad file descriptor"),
+            (["--watch"], closed, "the output: Bad file descriptor"),
+            (["--version"], closed, "the output: Bad file descriptor"),
+        ]
+        with Session(start_program=False, data=recorded_discharge_file()) as s:
+            for args, wrapper, message in cases:
+                with self.subTest(args=args, wrapper=wrapper):
+                    result = s.run(args, unset=NO_DISPLAY, wrapper=wrapper, timeout=10)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertEqual(result.stderr, "voltrace: cannot write %s\n" % message)
+                    self.assertEqual(sorted(os.listdir(s.workdir)), [DATA_FILE_NAME])
 
     def run_with_tree(self, session, tree, args):
         """Runs the program with the directory tree mounted over the machine's power_supply."""
