@@ -3,6 +3,7 @@
 
 #include "core/data_file.h"
 #include "core/sample_recorder.h"
+#include "tests/support/record_fault.h"
 
 #include <gtest/gtest.h>
 
@@ -84,29 +85,6 @@ std::vector<std::uint8_t> AdversarialFile(std::mt19937_64& random)
     return bytes;
 }
 
-// Whether the record is one the program can go on with: every state a known code,
-// every value finite (only where `finite` is asked), the write position of an active
-// curve inside it. Plain loops, so that the check stays cheap next to the work tested.
-bool IsSoundRecord(const CProfileStore& store, bool finite)
-{
-    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
-        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            const std::int32_t state = store.m_state[curve][i];
-            if (state < SAMPLE_EMPTY || state > SAMPLE_CURRENT) {
-                return false;
-            }
-            if (finite && !std::isfinite(store.m_value[curve][i])) {
-                return false;
-            }
-        }
-        if (store.m_active[curve] != 0 &&
-            (store.m_writePos[curve] < 0 || store.m_writePos[curve] > SAMPLES_PER_CURVE)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Loads thousands of random and hostile data files and records on each: under the
 // sanitizer build any undefined behaviour (a NaN or infinity reaching an integer
 // conversion, an index outside a curve, a signed overflow) ends the test.
@@ -123,7 +101,7 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
         clock.Set(START + static_cast<std::int64_t>(random() % 100000));
         store.ResetToDefaults();
         store.Load(path);
-        ASSERT_TRUE(IsSoundRecord(store, true)) << "file " << file;
+        ASSERT_STREQ(RecordFault(store), nullptr) << "file " << file;
 
         // Saving what was loaded and loading it again changes nothing further
         // (checked on every fourth file, to keep the sanitizer run short).
@@ -156,7 +134,7 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
             }
         }
         // Projections are not limited, but every value loaded finite stays finite.
-        ASSERT_TRUE(IsSoundRecord(store, true)) << "file " << file;
+        ASSERT_STREQ(RecordFault(store), nullptr) << "file " << file;
     }
     store.SaveAtExit();
 }
@@ -208,7 +186,7 @@ TEST(AdversarialFiles, FiniteValuesStayFiniteThroughTheTicks)
         WriteBytes(path, bytes);
         FakeClock clock(START);
         CProfileStore store(clock, path);
-        ASSERT_TRUE(IsSoundRecord(store, true)) << pattern.name;
+        ASSERT_STREQ(RecordFault(store), nullptr) << pattern.name;
         CSampleRecorder recorder(store, clock);
         // Activation, a minute later, then a gap of several minutes, each way of power.
         const std::int64_t steps[] = {0, 60, 600, 1, 60, 420};
@@ -216,8 +194,8 @@ TEST(AdversarialFiles, FiniteValuesStayFiniteThroughTheTicks)
             clock.Advance(steps[tick]);
             const bool charging = tick < 3;
             recorder.RecordTick(charging ? 1 : 0, charging ? 0 : 1, static_cast<std::uint8_t>(40 + tick));
-            if (!IsSoundRecord(store, true)) {
-                ADD_FAILURE() << pattern.name << ", tick " << tick;
+            if (const char* fault = RecordFault(store)) {
+                ADD_FAILURE() << pattern.name << ", tick " << tick << ": " << fault;
                 break;
             }
         }

@@ -9,8 +9,8 @@
 #include "core/profile_store.h"
 #include "core/sample_recorder.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/record_fault.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,28 +32,16 @@ constexpr std::int64_t CLOCK_STEPS[] = {
 };
 static_assert(std::size(CLOCK_STEPS) == 32);
 
-[[noreturn]] void Fail(const char* what, int curve, int index)
+[[noreturn]] void Fail(const char* what)
 {
-    std::fprintf(stderr, "data_file_fuzz: %s (curve %d, index %d)\n", what, curve, index);
+    std::fprintf(stderr, "data_file_fuzz: %s\n", what);
     std::abort();
 }
 
 void CheckSound(const CProfileStore& store)
 {
-    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
-        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            const std::int32_t state = store.m_state[curve][i];
-            if (state < SAMPLE_EMPTY || state > SAMPLE_CURRENT) {
-                Fail("a state code outside 0..4", curve, i);
-            }
-            if (!std::isfinite(store.m_value[curve][i])) {
-                Fail("a value that is not finite", curve, i);
-            }
-        }
-        const std::int32_t writePos = store.m_writePos[curve];
-        if (store.m_active[curve] != 0 && (writePos < 0 || writePos > SAMPLES_PER_CURVE)) {
-            Fail("an active curve's write position outside it", curve, writePos);
-        }
+    if (const char* fault = RecordFault(store)) {
+        Fail(fault);
     }
 }
 
@@ -64,7 +52,7 @@ void CheckSaveLoadsBack(const CProfileStore& store, CProfileStore& scratch)
     DecodeDataFile(saved.data(), saved.size(), scratch);
     SanitizeLoadedSamples(scratch);
     if (EncodeDataFile(scratch) != saved) {
-        Fail("a save that does not load back as itself", -1, -1);
+        Fail("a save that does not load back as itself");
     }
 }
 
