@@ -6,6 +6,7 @@
 #include "core/safe_convert.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace voltrace {
 
@@ -26,6 +27,17 @@ bool AllMeasured(const std::int32_t* states, int first, int last)
         }
     }
     return true;
+}
+
+// (later - earlier) * SLOPE_FACTOR. Where the difference of two finite values is too
+// large for a double, both are scaled first, so that the slope stays finite.
+double SlopeBetween(double later, double earlier)
+{
+    const double difference = later - earlier;
+    if (std::isfinite(difference)) {
+        return difference * SLOPE_FACTOR;
+    }
+    return later * SLOPE_FACTOR - earlier * SLOPE_FACTOR;
 }
 
 // An empty sample that a line reaches becomes projected; a projected one takes the line.
@@ -50,7 +62,7 @@ void ExtrapolateForward(CProfileStore& store, int curve)
     double slope = 0.0;
     for (int i = FORWARD_START; i < SAMPLES_PER_CURVE; ++i) {
         if (found && states[i - 1] == SAMPLE_PROJECTED && IsMeasured(states[i])) {
-            ShiftCurveFrom(store, curve, i, v[anchor] + (i - anchor) * slope - v[i]);
+            ShiftCurveFrom(store, curve, i, PointOnLine(v[anchor], i - anchor, slope) - v[i]);
         }
         if (AllMeasured(states, i - (WINDOW_LENGTH - 1), i)) {
             found = true;
@@ -59,10 +71,10 @@ void ExtrapolateForward(CProfileStore& store, int curve)
             // (samples 1..8) has no sample nine back; it uses sample 0, the nearest one
             // before it, so that a run measured from sample 1 still gets its line.
             const int back = i >= 9 ? i - 9 : 0;
-            slope = (v[i] - v[back]) * SLOPE_FACTOR;
+            slope = SlopeBetween(v[i], v[back]);
         }
         if (found) {
-            Project(v, states, i, v[anchor] + (i - anchor) * slope);
+            Project(v, states, i, PointOnLine(v[anchor], i - anchor, slope));
         }
     }
 }
@@ -76,15 +88,15 @@ void ExtrapolateBackward(CProfileStore& store, int curve)
     double slope = 0.0;
     for (int i = BACKWARD_START; i >= 0; --i) {
         if (found && states[i + 1] == SAMPLE_PROJECTED && IsMeasured(states[i])) {
-            ShiftCurveFrom(store, curve, i + 1, v[i] - (v[anchor] + (anchor - i) * slope));
+            ShiftCurveFrom(store, curve, i + 1, v[i] - PointOnLine(v[anchor], anchor - i, slope));
         }
         if (AllMeasured(states, i, i + WINDOW_LENGTH - 1)) {
             found = true;
             anchor = i;
-            slope = (v[i] - v[i + WINDOW_LENGTH - 1]) * SLOPE_FACTOR;
+            slope = SlopeBetween(v[i], v[i + WINDOW_LENGTH - 1]);
         }
         if (found) {
-            Project(v, states, i, v[anchor] + (anchor - i) * slope);
+            Project(v, states, i, PointOnLine(v[anchor], anchor - i, slope));
         }
     }
     ProjectDown(store, curve, found, slope);

@@ -5,6 +5,8 @@
 #include "core/curve.h"
 #include "core/extrapolation.h"
 
+#include <cmath>
+
 namespace voltrace {
 
 namespace {
@@ -18,6 +20,18 @@ bool IsSearchable(std::int32_t state)
 bool IsPulledOnWrite(std::int32_t state)
 {
     return state == SAMPLE_OLDER || state == SAMPLE_PROJECTED;
+}
+
+// The point `step` of `steps` on the way from `from` to `to` (0 < step <= steps). It lies
+// between the two, so a finite `from` gives a finite point: a product that overflows on
+// the way is taken again as a point on the line with the step's slope.
+double Interpolate(double from, double to, int step, std::int64_t steps)
+{
+    const double plain = from + (to - from) * step / static_cast<double>(steps);
+    if (std::isfinite(plain) || !std::isfinite(from)) {
+        return plain;
+    }
+    return PointOnLine(from, step, (to - from) / static_cast<double>(steps));
 }
 
 }  // namespace
@@ -105,7 +119,7 @@ bool CSampleRecorder::RecordCurve(int curve, int active, std::uint8_t value)
                     ShiftCurveFrom(s, curve, p, value - values[p]);
                 }
                 // Skipped minutes lie on the line from the last sample to the current value.
-                values[p] = gap == 0 ? value : last + (value - last) * k / static_cast<double>(gap + 1);
+                values[p] = gap == 0 ? value : Interpolate(last, value, k, gap + 1);
                 states[p] = SAMPLE_CURRENT;
                 writePos = p + 1;
                 changed = true;

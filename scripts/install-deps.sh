@@ -21,6 +21,7 @@ test_packages=(
     dpkg-dev lintian desktop-file-utils appstream
     at-spi2-core python3-pyatspi
     g++-mingw-w64-x86-64-posix wine wine64 ghostscript
+    clang-14 libclang-rt-14-dev
 )
 
 packages=("${build_packages[@]}")

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/power_mapping.h"
 
-#include <array>
 #include <cmath>
-#include <cstddef>
 
 namespace voltrace {
 
@@ -11,21 +9,6 @@ namespace {
 
 // Above this a percentage is a fault of the source rather than an overshoot.
 constexpr double MAX_OVERSHOOT_PERCENT = 110.0;
-
-constexpr double ExpWeight(std::int64_t dt)
-{
-    return 1.0 - std::exp(-static_cast<double>(dt) / RATE_AVERAGE_SECONDS);
-}
-
-// The weights of the gaps that readings in a row leave, worked out by the compiler. The
-// program calls nothing else of libm's exp, and calling it once a second would keep its
-// code and tables resident: about 190 KB of an idle program's memory.
-constexpr std::array<double, MAX_READ_GAP_SECONDS + 1> REGULAR_GAP_WEIGHTS = [] {
-    std::array<double, MAX_READ_GAP_SECONDS + 1> weights{};
-    for (std::size_t dt = 0; dt < weights.size(); ++dt)
-        weights[dt] = ExpWeight(static_cast<std::int64_t>(dt));
-    return weights;
-}();
 
 std::int32_t SecondsOrUnknown(const std::optional<double>& energyWh, double rateW)
 {
@@ -53,9 +36,7 @@ std::uint8_t LevelFlags(std::uint8_t percent)
 
 double RateAverageWeight(std::int64_t dt)
 {
-    if (dt >= 0 && dt < static_cast<std::int64_t>(REGULAR_GAP_WEIGHTS.size()))
-        return REGULAR_GAP_WEIGHTS[static_cast<std::size_t>(dt)];
-    return ExpWeight(dt);
+    return 1.0 - std::exp(-static_cast<double>(dt) / RATE_AVERAGE_SECONDS);
 }
 
 bool IsDischarging(const PowerReading& reading)

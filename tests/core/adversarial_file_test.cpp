@@ -3,6 +3,7 @@
 
 #include "core/data_file.h"
 #include "core/sample_recorder.h"
+#include "tests/support/record_fault.h"
 
 #include <gtest/gtest.h>
 
@@ -84,29 +85,6 @@ std::vector<std::uint8_t> AdversarialFile(std::mt19937_64& random)
     return bytes;
 }
 
-// Whether the record is one the program can go on with: every state a known code,
-// every value finite (only where `finite` is asked), the write position of an active
-// curve inside it. Plain loops, so that the check stays cheap next to the work tested.
-bool IsSoundRecord(const CProfileStore& store, bool finite)
-{
-    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
-        for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            const std::int32_t state = store.m_state[curve][i];
-            if (state < SAMPLE_EMPTY || state > SAMPLE_CURRENT) {
-                return false;
-            }
-            if (finite && !std::isfinite(store.m_value[curve][i])) {
-                return false;
-            }
-        }
-        if (store.m_active[curve] != 0 &&
-            (store.m_writePos[curve] < 0 || store.m_writePos[curve] > SAMPLES_PER_CURVE)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Loads thousands of random and hostile data files and records on each: under the
 // sanitizer build any undefined behaviour (a NaN or infinity reaching an integer
 // conversion, an index outside a curve, a signed overflow) ends the test.
@@ -123,7 +101,7 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
         clock.Set(START + static_cast<std::int64_t>(random() % 100000));
         store.ResetToDefaults();
         store.Load(path);
-        ASSERT_TRUE(IsSoundRecord(store, true)) << "file " << file;
+        ASSERT_STREQ(RecordFault(store), nullptr) << "file " << file;
 
         // Saving what was loaded and loading it again changes nothing further
         // (checked on every fourth file, to keep the sanitizer run short).
@@ -155,10 +133,74 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
             default: clock.Advance(static_cast<std::int64_t>(random() % 180));
             }
         }
-        // Projections are not limited, so values may have grown past any bound here.
-        ASSERT_TRUE(IsSoundRecord(store, false)) << "file " << file;
+        // Projections are not limited, but every value loaded finite stays finite.
+        ASSERT_STREQ(RecordFault(store), nullptr) << "file " << file;
     }
     store.SaveAtExit();
+}
+
+// Files of finite values at the far ends of the double range, measured and projected
+// in patterns that make the passes' slopes, lines, joins and the recorder's gap
+// filling overflow: every value stays finite over a few ticks on both curves.
+TEST(AdversarialFiles, FiniteValuesStayFiniteThroughTheTicks)
+{
+    constexpr double MAX = std::numeric_limits<double>::max();
+    struct Pattern {
+        const char* name;
+        double (*value)(int i);
+        std::int32_t (*state)(int i);
+    };
+    // Sample 0 is spare in most: the activation then finds no stored value to place
+    // "now" at and writes sample 0 without pulling the curve into -100..200.
+    const Pattern patterns[] = {
+        {"a run falling from -1e307, then empty samples", [](int i) { return i < 10 ? -1e307 * i : 0.0; },
+         [](int i) { return i == 0 ? SAMPLE_SPARE : (i < 10 ? SAMPLE_OLDER : SAMPLE_EMPTY); }},
+        {"the largest value nine samples before a run of the lowest",
+         [](int i) { return i == 1 ? MAX : (i <= 10 ? -MAX : 0.0); },
+         [](int i) { return i == 1 ? SAMPLE_SPARE : (i <= 10 && i > 1 ? SAMPLE_OLDER : SAMPLE_EMPTY); }},
+        {"rising across the range", [](int i) { return MAX * (i / 119.5 - 1.0); },
+         [](int) { return SAMPLE_CURRENT; }},
+        {"runs of nine near -1e307 between projected stretches",
+         [](int i) { return i % 20 < 10 ? -1e307 * (i % 7) : 1e307; },
+         [](int i) { return i == 0 ? SAMPLE_SPARE : (i % 20 < 10 ? SAMPLE_OLDER : SAMPLE_PROJECTED); }},
+        {"lowest runs between empty stretches of the largest",
+         [](int i) { return i % 30 < 9 ? -MAX / (i % 30 + 1) : MAX; },
+         [](int i) { return i == 0 ? SAMPLE_SPARE : (i % 30 < 9 ? SAMPLE_CURRENT : SAMPLE_EMPTY); }},
+        {"tiny and huge",
+         [](int i) {
+             return i % 3 == 0 ? std::numeric_limits<double>::denorm_min() : (i % 3 == 1 ? -MAX : 1e-300);
+         },
+         [](int i) { return i == 0 ? SAMPLE_SPARE : SAMPLE_OLDER; }},
+    };
+    for (const Pattern& pattern : patterns) {
+        TempDir dir;
+        const std::string path = dir.File("Voltrace.dat");
+        std::vector<std::uint8_t> bytes(DATA_FILE_SIZE);
+        for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+            for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+                PutF64(bytes, ValueOffset(curve, i), pattern.value(i));
+                PutU32(bytes, StateOffset(curve, i), static_cast<std::uint32_t>(pattern.state(i)));
+            }
+            PutU32(bytes, WritePosOffset(curve), 120);
+        }
+        WriteBytes(path, bytes);
+        FakeClock clock(START);
+        CProfileStore store(clock, path);
+        ASSERT_STREQ(RecordFault(store), nullptr) << pattern.name;
+        CSampleRecorder recorder(store, clock);
+        // Activation, a minute later, then a gap of several minutes, each way of power.
+        const std::int64_t steps[] = {0, 60, 600, 1, 60, 420};
+        for (int tick = 0; tick < static_cast<int>(std::size(steps)); ++tick) {
+            clock.Advance(steps[tick]);
+            const bool charging = tick < 3;
+            recorder.RecordTick(charging ? 1 : 0, charging ? 0 : 1, static_cast<std::uint8_t>(40 + tick));
+            if (const char* fault = RecordFault(store)) {
+                ADD_FAILURE() << pattern.name << ", tick " << tick << ": " << fault;
+                break;
+            }
+        }
+        store.SaveAtExit();
+    }
 }
 
 }  // namespace

@@ -25,6 +25,35 @@ TEST(Curve, MeasuredStatesAreTheOlderAndTheCurrentOnly)
     EXPECT_FALSE(IsMeasured(-1));
 }
 
+TEST(PointOnLine, IsThePlainSumOrTheNearestFiniteValue)
+{
+    constexpr double MAX = std::numeric_limits<double>::max();
+    struct Case {
+        double base;
+        double steps;
+        double slope;
+        double point;
+    };
+    const Case cases[] = {
+        {27.0, 212.0, 3.375, 742.5},
+        {20.0, 20.0, -0.875, 2.5},
+        {0.1, 3.0, 0.2, 0.1 + 3.0 * 0.2},  // the plain sum, rounding and all
+        {MAX, 1.0, MAX, MAX},              // beyond the largest double: the largest
+        {-MAX, 1.0, -MAX, -MAX},
+        {0.0, 240.0, 1e307, MAX},
+        {-1e307, 231.0, -1e307, -MAX},
+        // The product overflows but the point does not: it is still found.
+        {MAX, 6.0, -0x1p1021, 0x1p1022 - 0x1p971},
+        {MAX, 8.0, -MAX / 4, -MAX},
+        {-1e308, 2.0, 1e308, 1e308},
+        {1e300, 0.0, MAX, 1e300},
+    };
+    for (const Case& c : cases) {
+        const double point = PointOnLine(c.base, c.steps, c.slope);
+        EXPECT_EQ(point, c.point) << c.base << " + " << c.steps << " * " << c.slope;
+    }
+}
+
 TEST(ShiftCurveFrom, AddsAndLimitsFromTheIndexOn)
 {
     struct Case {

@@ -269,6 +269,48 @@ TEST_F(Extrapolation, NonFiniteValuesAreAlignedWithoutUndefinedBehaviour)
     }
 }
 
+constexpr double MAX = std::numeric_limits<double>::max();
+
+TEST_F(Extrapolation, AForwardSlopeBeyondTheDoublesGivesTheLargestLine)
+{
+    // (MAX - -MAX) * 0.125 is taken as MAX / 4; the line above MAX stays at MAX.
+    Prepare(20, 27, 0.0);
+    for (int i = 20; i <= 27; ++i) {
+        V()[i] = MAX;
+    }
+    V()[18] = -MAX;
+    Run();
+    for (const int i : {28, 100, 239}) {
+        EXPECT_EQ(S()[i], SAMPLE_PROJECTED) << i;
+        EXPECT_EQ(V()[i], MAX) << i;
+    }
+    // Backward the window is flat: the line at MAX, and no alignment.
+    EXPECT_EQ(V()[0], MAX);
+    EXPECT_EQ(S()[20], SAMPLE_CURRENT);
+}
+
+TEST_F(Extrapolation, ABackwardSlopeBeyondTheDoublesStillAligns)
+{
+    // Backward slope (-MAX - MAX) * 0.125 = -MAX / 4; the line below -MAX stays at -MAX,
+    // so v[0] / slope = 4 and the curve moves four samples toward sample 0.
+    Prepare(20, 27, 0.0);
+    V()[20] = -MAX;
+    for (int i = 21; i <= 27; ++i) {
+        V()[i] = MAX;
+    }
+    m_store.m_startTime[CURVE_CHARGE] = static_cast<std::int32_t>(START);
+    Run();
+    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START + 4 * 60));
+    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 24);
+    EXPECT_EQ(V()[0], -MAX);
+    EXPECT_EQ(S()[15], SAMPLE_PROJECTED);
+    EXPECT_EQ(V()[16], -MAX);
+    EXPECT_EQ(S()[16], SAMPLE_CURRENT);
+    EXPECT_EQ(V()[23], MAX);
+    EXPECT_EQ(V()[24], MAX) << "the forward line, from MAX up";
+    EXPECT_EQ(S()[236], SAMPLE_EMPTY);
+}
+
 TEST_F(Extrapolation, RecordedMinutesAlignTheDischargeCurve)
 {
     // Eight minutes of a battery falling 1 % a minute from 60 %, through the recorder:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace voltrace {
 
 namespace {
@@ -104,6 +106,30 @@ TEST_F(Recorder, FillsAGapOnTheLineToTheCurrentValue)
     }
     EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 14);
     EXPECT_EQ(m_store.m_state[CURVE_CHARGE][14], SAMPLE_EMPTY);
+}
+
+TEST_F(Recorder, AGapAfterTheLargestValuesIsFilledWithFiniteOnes)
+{
+    // (44 - last) * k overflows from k = 2 on; the points are found all the same. At
+    // this scale 44 lies below a double's precision, so the line ends at 0.
+    constexpr double MAX = std::numeric_limits<double>::max();
+    struct Case {
+        double last;
+        double expected[4];
+    };
+    const Case cases[] = {
+        {-MAX, {-0.75 * MAX, -0.5 * MAX, -0.25 * MAX, 0.0}},
+        {MAX, {0.75 * MAX, 0.5 * MAX, 0.25 * MAX, 0.0}},
+    };
+    for (const Case& c : cases) {
+        PrepareActive(CURVE_CHARGE, 10, c.last, 13);
+        EXPECT_TRUE(m_recorder.RecordCurve(CURVE_CHARGE, 1, 44));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][10 + i], c.expected[i])
+                << c.last << " at " << 10 + i;
+        }
+        EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 14);
+    }
 }
 
 TEST_F(Recorder, EveryGapWriteOnAStoredSamplePullsTheRestAgain)

@@ -84,10 +84,10 @@ TEST_F(EstimatorTest, IrregularIntervalsWeighByElapsedTime)
     EXPECT_NEAR(times.lifeTime, 50.0 / expectedRate * 3600.0, 1.0);
 }
 
-// The weights of regular gaps are worked out when the program is built; they must be
-// the very numbers the C library's exp gives while it runs, so that the times shown do
-// not depend on where a weight came from. The time constant is read through a volatile
-// so that the compiler cannot fold these calls as well.
+// The weights must be the very numbers the C library's exp gives while the program
+// runs, whatever the gap, so that the times shown do not depend on a weight being
+// folded by the compiler. The time constant is read through a volatile so that the
+// compiler cannot fold these calls either.
 TEST(RateAverageWeightTest, EqualsTheRunTimeExpForEveryGap)
 {
     volatile double timeConstant = RATE_AVERAGE_SECONDS;
