@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/profile_store.h"
+#include "linux/shell/desktop_notifier.h"
 
 #include <QObject>
 
@@ -29,7 +30,7 @@ private:
 
     std::string m_dataPath;
     int m_failures = 0;
-    int m_pendingNotifications = 0;
+    CDesktopNotifier m_notifier;
 };
 
 }  // namespace voltrace

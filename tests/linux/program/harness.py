@@ -36,8 +36,8 @@ window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
 wait_exit, read_data_file (parsed into a DataFile) and wait_until; run (a further
 start of the program that is waited for, such as a second instance or a mode without
-a window), spawn (one that keeps running, its output on a pipe), stop_upower and
-notifications (what the mocked notification daemon was sent). private_mount_wrapper
+a window), spawn (one that keeps running, its output on a pipe), stop_upower,
+notifications and notification_calls (what the mocked notification daemon was sent). private_mount_wrapper
 gives a command that runs the program in a mount namespace of its own with one bind
 mount (a read-only directory, a fake power_supply tree). accessible_tree (what
 assistive technology reads from the program, through atspi_tree.py),
@@ -58,6 +58,7 @@ import time
 import dbus
 
 MAIN_WINDOW_TITLE = "Tavelin Voltrace Version 1.14"
+APP_ID = "io.github.voltrace.Voltrace"  # names the desktop entry and the installed icon
 DATA_FILE_NAME = "Voltrace.dat"
 DATA_FILE_SIZE = 5768
 SAMPLES_PER_CURVE = 240
@@ -95,6 +96,16 @@ class Battery:
     time_to_empty: int = 3 * 3600 + 25 * 60
     time_to_full: int = 0
     present: bool = True
+
+
+@dataclasses.dataclass
+class Notification:
+    """One Notify call to the notification service."""
+    app_name: str
+    icon: str
+    summary: str
+    body: str
+    hints: dict
 
 
 class Image:
@@ -448,10 +459,16 @@ class Session:
 
     def notifications(self):
         """The (summary, body) of every Notify call the mocked daemon received."""
+        return [(n.summary, n.body) for n in self.notification_calls()]
+
+    def notification_calls(self):
+        """Every Notify call the mocked daemon received, as Notification records."""
         bus = dbus.bus.BusConnection(self.session_bus_address)
         try:
             mock = dbus.Interface(bus.get_object(NOTIFICATIONS_NAME, NOTIFICATIONS_PATH), MOCK_IFACE)
-            return [(str(args[3]), str(args[4])) for _, args in mock.GetMethodCalls("Notify")]
+            return [Notification(str(args[0]), str(args[2]), str(args[3]), str(args[4]),
+                                 {str(key): value for key, value in args[6].items()})
+                    for _, args in mock.GetMethodCalls("Notify")]
         finally:
             bus.close()
 

@@ -12,7 +12,7 @@ import struct
 import time
 import unittest
 
-from harness import (Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE,
+from harness import (APP_ID, Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE,
                      Session, private_mount_wrapper)
 
 SAMPLE_OLDER = 3
@@ -193,9 +193,12 @@ class UnwritableDataFileTest(unittest.TestCase):
             warnings = [line for line in log.splitlines() if "cannot be written" in line]
             self.assertEqual(len(warnings), 1, log)
             self.assertIn(s.data_path, warnings[0])
-            sent = s.notifications()
+            sent = s.notification_calls()
             self.assertEqual(len(sent), 1, sent)
-            self.assertIn(s.data_path, sent[0][1])
+            self.assertIn(s.data_path, sent[0].body)
+            # In the program's name, with its installed icon, so the desktop can group it.
+            self.assertEqual((sent[0].app_name, sent[0].icon), ("Voltrace", APP_ID))
+            self.assertEqual(str(sent[0].hints.get("desktop-entry")), APP_ID)
             self.assertEqual(s.read_data_file(), stored)
 
 
