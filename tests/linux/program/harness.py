@@ -37,11 +37,12 @@ and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
 wait_exit, read_data_file (parsed into a DataFile) and wait_until; run (a further
 start of the program that is waited for, such as a second instance or a mode without
 a window), spawn (one that keeps running, its output on a pipe), stop_upower,
-notifications and notification_calls (what the mocked notification daemon was sent). private_mount_wrapper
-gives a command that runs the program in a mount namespace of its own with one bind
-mount (a read-only directory, a fake power_supply tree). accessible_tree (what
-assistive technology reads from the program, through atspi_tree.py),
-listen_to_accessibility and accessible_events (the changes it is told of, through
+notifications and notification_calls (what the mocked notification daemon was sent),
+watch_method_calls and method_calls (the calls made on the buses, answered or not).
+private_mount_wrapper gives a command that runs the program in a mount namespace of its
+own with one bind mount (a read-only directory, a fake power_supply tree).
+accessible_tree (what assistive technology reads from the program, through
+atspi_tree.py), listen_to_accessibility and accessible_events (the changes it is told of, through
 atspi_events.py) and announce_window_manager.
 """
 
@@ -106,6 +107,15 @@ class Notification:
     summary: str
     body: str
     hints: dict
+
+
+@dataclasses.dataclass
+class MethodCall:
+    """One method call seen on a bus."""
+    bus: str           # "system" or "session"
+    time: float        # seconds since 1970, as the monitor saw it
+    destination: str
+    interface: str
 
 
 class Image:
@@ -471,6 +481,32 @@ class Session:
                     for _, args in mock.GetMethodCalls("Notify")]
         finally:
             bus.close()
+
+    def watch_method_calls(self, member):
+        """Starts recording, on both buses, every method call named member, whatever its
+        destination and whether or not any service answers it (dbus-monitor); returns once
+        the recording runs. Read them with method_calls."""
+        for bus_name, address in (("system", self.system_bus_address),
+                                  ("session", self.session_bus_address)):
+            log_name = "calls-%s-%s" % (member, bus_name)
+            monitor = self._spawn(log_name, ["dbus-monitor", "--address", address, "--profile",
+                                             "type='method_call',member='%s'" % member])
+            # A monitor gives up its bus name once the bus treats it as one.
+            self.wait_until(lambda: monitor.poll() is not None or "\tNameLost" in self.log(log_name),
+                            timeout=10, message="dbus-monitor did not start")
+            if monitor.poll() is not None:
+                raise RuntimeError("dbus-monitor ended: " + self.log(log_name))
+
+    def method_calls(self, member):
+        """The calls recorded since watch_method_calls(member): MethodCall records in the
+        order they were made on each bus."""
+        calls = []
+        for bus_name in ("system", "session"):
+            for line in self.log("calls-%s-%s" % (member, bus_name)).splitlines():
+                fields = line.split("\t")
+                if len(fields) >= 8 and fields[0] == "mc" and fields[7] == member:
+                    calls.append(MethodCall(bus_name, float(fields[1]), fields[4], fields[6]))
+        return calls
 
     def _start_logind(self):
         process = self._spawn("logind", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
