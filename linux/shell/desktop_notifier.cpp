@@ -3,6 +3,7 @@
 
 #include "linux/cli/autostart.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
@@ -22,17 +23,12 @@ constexpr int SERVICE_DEFAULT_TIMEOUT = -1;
 
 }  // namespace
 
-CDesktopNotifier::CDesktopNotifier(QObject* parent) : CDesktopNotifier(QDBusConnection::sessionBus(), parent)
-{
-}
-
-CDesktopNotifier::CDesktopNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
-{
-}
+CDesktopNotifier::CDesktopNotifier(QObject* parent) : QObject(parent) {}
 
 void CDesktopNotifier::Send(const QString& summary, const QString& body)
 {
-    if (!m_bus.isConnected()) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(NOTIFICATIONS_SERVICE, NOTIFICATIONS_PATH,
@@ -44,7 +40,7 @@ void CDesktopNotifier::Send(const QString& summary, const QString& body)
                             {QStringLiteral("desktop-entry"), appId}};
     call << QStringLiteral("Voltrace") << 0u << appId << summary << body << QStringList() << hints
          << SERVICE_DEFAULT_TIMEOUT;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     ++m_pending;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         --m_pending;

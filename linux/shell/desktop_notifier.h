@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -14,8 +13,7 @@ namespace voltrace {
 class CDesktopNotifier : public QObject {
     Q_OBJECT
 public:
-    explicit CDesktopNotifier(QObject* parent = nullptr);  // the session bus
-    CDesktopNotifier(const QDBusConnection& bus, QObject* parent = nullptr);
+    explicit CDesktopNotifier(QObject* parent = nullptr);
 
     void Send(const QString& summary, const QString& body);
     // Waits at most timeoutMs for notifications still on their way, so that they are not
@@ -23,7 +21,6 @@ public:
     void Flush(int timeoutMs);
 
 private:
-    QDBusConnection m_bus;
     int m_pending = 0;
 };
 
