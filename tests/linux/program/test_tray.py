@@ -341,6 +341,7 @@ class TrayProgramTest(unittest.TestCase):
             usual = s.wait_until(lambda: keep_awake_description(s), timeout=20, interval=0.5,
                                  message="the check box did not reach the accessibility bus")
             self.assertNotIn("not in effect", usual)
+            s.listen_to_accessibility()
 
             s.click(window, *box)
             checked_at = time.monotonic()
@@ -348,6 +349,10 @@ class TrayProgramTest(unittest.TestCase):
                          message="no notification said that Keep Awake has no effect")
             s.wait_until(lambda: keep_awake_description(s) == NOT_IN_EFFECT, timeout=10,
                          interval=0.5, message="the check box's description does not say it")
+            # A screen reader is told of the change as it comes.
+            self.assertIn(("check box", NOT_IN_EFFECT),
+                          [(e["role"], e["description"]) for e in s.accessible_events()
+                           if e["type"] == "object:property-change:accessible-description"])
             # The pointer comes to rest on the check box again: its tooltip says it too.
             s.xdotool("mousemove", "--window", window, box[0] + 2, box[1] + 1)
             s.wait_until(lambda: NOT_IN_EFFECT in tool_tips(s), timeout=10, interval=0.5,
