@@ -3,8 +3,6 @@
 
 #include "linux/platform/log_categories.h"
 
-#include "linux/platform/system_services.h"
-
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -66,8 +64,9 @@ QDBusMessage InhibitCall(CKeepAwake::Hold service)
 
 }  // namespace
 
-CKeepAwake::CKeepAwake(const QDBusConnection& sessionBus, const QDBusConnection& systemBus, QObject* parent)
-    : QObject(parent), m_sessionBus(sessionBus), m_systemBus(systemBus)
+CKeepAwake::CKeepAwake(const QDBusConnection& sessionBus, const QDBusConnection& systemBus,
+                       int retryIntervalMs, QObject* parent)
+    : QObject(parent), m_sessionBus(sessionBus), m_systemBus(systemBus), m_retryIntervalMs(retryIntervalMs)
 {
     m_releaseTimer.setSingleShot(true);
     m_releaseTimer.setInterval(RELEASE_DELAY_MS);
@@ -106,8 +105,16 @@ void CKeepAwake::RequestKeepAwake()
 {
     m_wanted = true;
     m_releaseTimer.start();
-    if (m_hold == Hold::None && !m_attempting)
+    if (m_hold == Hold::None && !m_attempting && m_nextRound.hasExpired())
         Attempt(Hold::Portal);
+}
+
+void CKeepAwake::SetAvailable(bool available)
+{
+    if (available == m_available)
+        return;
+    m_available = available;
+    emit availabilityChanged(available);
 }
 
 void CKeepAwake::Attempt(Hold service)
@@ -156,6 +163,7 @@ void CKeepAwake::Attempt(Hold service)
                 m_attempting = false;
                 m_hold = service;
                 qCInfo(KeepAwakeLog) << "sleep on idle inhibited through" << ServiceName(service);
+                SetAvailable(true);
                 // The requests stopped while the call was on its way.
                 if (!m_wanted)
                     Release();
@@ -170,8 +178,11 @@ void CKeepAwake::OnAttemptFailed(Hold service)
     switch (service) {
     case Hold::Portal: Attempt(Hold::GnomeSession); break;
     case Hold::GnomeSession: Attempt(Hold::Logind); break;
-    default:  // nothing granted one; the next request tries again
-        qCInfo(KeepAwakeLog) << "no service inhibits sleep; the next request tries again";
+    default:  // nothing granted one: the next round waits for the retry interval, not the next tick
+        qCInfo(KeepAwakeLog) << "no service inhibits sleep; asking again in" << m_retryIntervalMs / 1000
+                             << "s";
+        m_nextRound.setRemainingTime(m_retryIntervalMs);
+        SetAvailable(false);
         break;
     }
 }
@@ -213,11 +224,6 @@ void CKeepAwake::Release()
     case Hold::None: break;
     }
     m_hold = Hold::None;
-}
-
-std::unique_ptr<IKeepAwake> CreateSystemKeepAwake()
-{
-    return std::make_unique<CKeepAwake>();
 }
 
 }  // namespace voltrace

@@ -11,8 +11,4 @@ namespace voltrace {
 // kernel's power_supply tree otherwise. Reads come from cached values and never block.
 std::unique_ptr<IPowerSource> CreateSystemPowerSource();
 
-// Keep-awake requests through the desktop's inhibitors (portal, GNOME session, logind).
-// The hold is released a little after the last request and when the object goes.
-std::unique_ptr<IKeepAwake> CreateSystemKeepAwake();
-
 }  // namespace voltrace

@@ -2,9 +2,13 @@
 #include "linux/shell/monitor_app.h"
 
 #include "core/profile_store.h"
+#include "linux/cli/autostart.h"
 #include "linux/controls/resource_images.h"
+#include "linux/platform/keep_awake.h"
 #include "linux/platform/system_services.h"
 #include "linux/shell/deferred_icon_style.h"
+#include "linux/shell/desktop_notifier.h"
+#include "linux/shell/keep_awake_notice.h"
 #include "linux/shell/monitor_dlg.h"
 #include "linux/shell/qt_tray_shell.h"
 #include "linux/shell/window_accessible.h"
@@ -13,9 +17,16 @@
 
 namespace voltrace {
 
+namespace {
+
+// How long the window's end waits for a notification still on its way.
+constexpr int NOTIFICATION_FLUSH_MS = 1000;
+
+}  // namespace
+
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setDesktopFileName(QStringLiteral("io.github.voltrace.Voltrace"));
+    setDesktopFileName(QString::fromLatin1(APP_ID));
     // Before any window exists, so every accessible object is built the program's way.
     InstallAccessibility();
     setStyle(new CDeferredIconStyle);
@@ -33,18 +44,23 @@ bool CMonitorApp::InitInstance()
     setWindowIcon(VoltraceIcon());
 
     const std::unique_ptr<IPowerSource> powerSource = CreateSystemPowerSource();
-    const std::unique_ptr<IKeepAwake> keepAwake = CreateSystemKeepAwake();
+    CKeepAwake keepAwake;
     CQtTrayShell trayShell;
     const SystemClock clock;
+    CDesktopNotifier notifier;
 
-    CMonitorDlg dialog(MonitorServices{*powerSource, *keepAwake, trayShell,
+    CMonitorDlg dialog(MonitorServices{*powerSource, keepAwake, trayShell,
                                        [&trayShell] { return trayShell.TrayAvailable(); }, GetProfileStore(),
                                        clock});
+    CKeepAwakeNotice keepAwakeNotice(dialog.KeepAwakeCheck(), notifier);
+    connect(&keepAwake, &CKeepAwake::availabilityChanged, &keepAwakeNotice,
+            &CKeepAwakeNotice::OnAvailabilityChanged);
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
     connect(&dialog, &CMonitorDlg::profilesSaved, this, &CMonitorApp::profilesSaved);
     connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);
+    notifier.Flush(NOTIFICATION_FLUSH_MS);
     return false;
 }
 

@@ -3,13 +3,6 @@
 
 #include "core/trusted_path_posix.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QVariantMap>
-
 #include <cstdio>
 #include <cstring>
 
@@ -55,32 +48,12 @@ void CSaveWarning::Warn(SaveResult result, bool atExit)
 
 void CSaveWarning::Notify(const QString& body)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return;
-    }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                       "org.freedesktop.Notifications", "Notify");
-    // Only a service that runs already shows it: none is started for this.
-    call.setAutoStartService(false);
-    call << QString("Voltrace") << 0u << QString("voltrace") << QString("Voltrace cannot save its profiles")
-         << body << QStringList() << QVariantMap{{"urgency", QVariant::fromValue<uchar>(1)}} << -1;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    ++m_pendingNotifications;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        --m_pendingNotifications;
-        watcher->deleteLater();
-    });
+    m_notifier.Send(QStringLiteral("Voltrace cannot save its profiles"), body);
 }
 
 void CSaveWarning::Flush(int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (m_pendingNotifications > 0 && !deadline.hasExpired()) {
-        QEventLoop loop;
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    m_notifier.Flush(timeoutMs);
 }
 
 }  // namespace voltrace

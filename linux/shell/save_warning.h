@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/profile_store.h"
+#include "linux/shell/desktop_notifier.h"
 
 #include <QObject>
 
@@ -35,7 +36,7 @@ private:
 
     const CProfileStore& m_store;
     int m_failures = 0;
-    int m_pendingNotifications = 0;
+    CDesktopNotifier m_notifier;
 };
 
 }  // namespace voltrace

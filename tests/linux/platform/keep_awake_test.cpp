@@ -4,6 +4,9 @@
 
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -188,16 +191,64 @@ TEST_F(KeepAwakeTest, InhibitorIsTakenAnewWhenANewServiceTakesTheNameOver)
     EXPECT_TRUE(WaitUntil([&] { return keepAwake.CurrentHold() == CKeepAwake::Hold::Portal; }));
 }
 
-TEST_F(KeepAwakeTest, NothingToAskFailsSilentlyAndTheNextRequestTriesAgain)
+TEST_F(KeepAwakeTest, NothingToAskIsReportedAndAServiceThatComesIsTakenAtTheNextRound)
 {
-    CKeepAwake keepAwake(buses.Session(), buses.System());
+    constexpr int RETRY_MS = 1500;
+    CKeepAwake keepAwake(buses.Session(), buses.System(), RETRY_MS);
+    QList<bool> reported;
+    QObject::connect(&keepAwake, &CKeepAwake::availabilityChanged,
+                     [&](bool available) { reported << available; });
+    EXPECT_TRUE(keepAwake.Available()) << "nothing said before the first round";
+
     RequestFor(keepAwake, 500);
     EXPECT_EQ(keepAwake.CurrentHold(), CKeepAwake::Hold::None);
+    EXPECT_FALSE(keepAwake.Available());
+    EXPECT_EQ(reported, QList<bool>{false}) << "told once, not at every request";
 
     ASSERT_TRUE(StartLogind());
-    keepAwake.RequestKeepAwake();
-    ASSERT_TRUE(WaitUntil([&] { return keepAwake.CurrentHold() == CKeepAwake::Hold::Logind; }));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            keepAwake.RequestKeepAwake();
+            return keepAwake.CurrentHold() == CKeepAwake::Hold::Logind;
+        },
+        RETRY_MS + 3000));
     EXPECT_EQ(LogindInhibitors().size(), 1);
+    EXPECT_TRUE(keepAwake.Available());
+    EXPECT_EQ(reported, (QList<bool>{false, true}));
+}
+
+TEST_F(KeepAwakeTest, ARefusedRoundIsAskedAgainOnlyAfterTheRetryInterval)
+{
+    // logind is there but refuses, as under a policy that denies inhibitors.
+    ASSERT_TRUE(buses.StartMock({QStringLiteral("--template"), MOCKS_DIR + "/logind_refusing.py"}, LOGIND,
+                                true, QStringLiteral("refusing")));
+    constexpr int RETRY_MS = 1000;
+    constexpr int TICK_MS = 100;
+    CKeepAwake keepAwake(buses.Session(), buses.System(), RETRY_MS);
+    QList<bool> reported;
+    QObject::connect(&keepAwake, &CKeepAwake::availabilityChanged,
+                     [&](bool available) { reported << available; });
+    RequestFor(keepAwake, 3500, TICK_MS);
+
+    // The times logind received Inhibit, from the mock's log ("<seconds> Inhibit <args>",
+    // then "<seconds> Inhibit raised: ...").
+    QFile log(buses.Dir() + "/refusing.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    std::vector<double> asked;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() > 2 && words[1] == "Inhibit" && words[2] != "raised:") {
+            asked.push_back(words[0].toDouble());
+        }
+    }
+    ASSERT_GE(asked.size(), 3u) << "asked again after each interval";
+    for (size_t i = 1; i < asked.size(); ++i) {
+        const double gapMs = (asked[i] - asked[i - 1]) * 1000;
+        EXPECT_GE(gapMs, RETRY_MS - 20) << "round " << i;
+        EXPECT_LE(gapMs, RETRY_MS + TICK_MS + 400) << "round " << i;
+    }
+    EXPECT_EQ(keepAwake.CurrentHold(), CKeepAwake::Hold::None);
+    EXPECT_EQ(reported, QList<bool>{false});
 }
 
 TEST_F(KeepAwakeTest, StalledServiceNeitherHoldsTheTickNorPilesUpCalls)

@@ -36,14 +36,15 @@ window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
 wait_exit, read_data_file (parsed into a DataFile) and wait_until; run (a further
 start of the program that is waited for, such as a second instance or a mode without
-a window), spawn (one that keeps running, its output on a pipe), stop_upower and
-notifications (what the mocked notification daemon was sent). private_mount_wrapper
-gives a command that runs the program in a mount namespace of its own with one bind
-mount (a read-only directory, a fake power_supply tree); unavailable skips a test whose
-own service cannot be had (and fails it under CI=true); start_service runs a helper
-process of the test's own. accessible_tree (what
-assistive technology reads from the program, through atspi_tree.py),
-listen_to_accessibility and accessible_events (the changes it is told of, through
+a window), spawn (one that keeps running, its output on a pipe), stop_upower,
+notifications and notification_calls (what the mocked notification daemon was sent),
+watch_method_calls and method_calls (the calls made on the buses, answered or not).
+private_mount_wrapper gives a command that runs the program in a mount namespace of its
+own with one bind mount (a read-only directory, a fake power_supply tree); unavailable
+skips a test whose own service cannot be had (and fails it under CI=true); start_service
+runs a helper process of the test's own. accessible_tree (what assistive technology reads
+from the program, through atspi_tree.py), listen_to_accessibility and accessible_events
+(the changes it is told of, through
 atspi_events.py) and announce_window_manager.
 """
 
@@ -60,6 +61,7 @@ import time
 import dbus
 
 MAIN_WINDOW_TITLE = "Tavelin Voltrace Version 1.14"
+APP_ID = "io.github.voltrace.Voltrace"  # names the desktop entry and the installed icon
 DATA_FILE_NAME = "Voltrace.dat"
 DATA_FILE_SIZE = 5768
 SAMPLES_PER_CURVE = 240
@@ -97,6 +99,25 @@ class Battery:
     time_to_empty: int = 3 * 3600 + 25 * 60
     time_to_full: int = 0
     present: bool = True
+
+
+@dataclasses.dataclass
+class Notification:
+    """One Notify call to the notification service."""
+    app_name: str
+    icon: str
+    summary: str
+    body: str
+    hints: dict
+
+
+@dataclasses.dataclass
+class MethodCall:
+    """One method call seen on a bus."""
+    bus: str           # "system" or "session"
+    time: float        # seconds since 1970, as the monitor saw it
+    destination: str
+    interface: str
 
 
 class Image:
@@ -458,12 +479,44 @@ class Session:
 
     def notifications(self):
         """The (summary, body) of every Notify call the mocked daemon received."""
+        return [(n.summary, n.body) for n in self.notification_calls()]
+
+    def notification_calls(self):
+        """Every Notify call the mocked daemon received, as Notification records."""
         bus = dbus.bus.BusConnection(self.session_bus_address)
         try:
             mock = dbus.Interface(bus.get_object(NOTIFICATIONS_NAME, NOTIFICATIONS_PATH), MOCK_IFACE)
-            return [(str(args[3]), str(args[4])) for _, args in mock.GetMethodCalls("Notify")]
+            return [Notification(str(args[0]), str(args[2]), str(args[3]), str(args[4]),
+                                 {str(key): value for key, value in args[6].items()})
+                    for _, args in mock.GetMethodCalls("Notify")]
         finally:
             bus.close()
+
+    def watch_method_calls(self, member):
+        """Starts recording, on both buses, every method call named member, whatever its
+        destination and whether or not any service answers it (dbus-monitor); returns once
+        the recording runs. Read them with method_calls."""
+        for bus_name, address in (("system", self.system_bus_address),
+                                  ("session", self.session_bus_address)):
+            log_name = "calls-%s-%s" % (member, bus_name)
+            monitor = self._spawn(log_name, ["dbus-monitor", "--address", address, "--profile",
+                                             "type='method_call',member='%s'" % member])
+            # A monitor gives up its bus name once the bus treats it as one.
+            self.wait_until(lambda: monitor.poll() is not None or "\tNameLost" in self.log(log_name),
+                            timeout=10, message="dbus-monitor did not start")
+            if monitor.poll() is not None:
+                raise RuntimeError("dbus-monitor ended: " + self.log(log_name))
+
+    def method_calls(self, member):
+        """The calls recorded since watch_method_calls(member): MethodCall records in the
+        order they were made on each bus."""
+        calls = []
+        for bus_name in ("system", "session"):
+            for line in self.log("calls-%s-%s" % (member, bus_name)).splitlines():
+                fields = line.split("\t")
+                if len(fields) >= 8 and fields[0] == "mc" and fields[7] == member:
+                    calls.append(MethodCall(bus_name, float(fields[1]), fields[4], fields[6]))
+        return calls
 
     def _start_logind(self):
         process = self._spawn("logind", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",

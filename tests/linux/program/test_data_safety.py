@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE,
+from harness import (APP_ID, Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE,
                      Session, private_mount_wrapper)
 from users import UnprivilegedUser, require_users
 
@@ -335,9 +335,12 @@ class UnwritableDataFileTest(unittest.TestCase):
                 s.key("Escape", window=window)
                 self.assertEqual(s.wait_exit(), 0)
                 warning = self.check_warning(s.log("program"), s.data_path, reason)
-                sent = s.notifications()
+                sent = s.notification_calls()
                 self.assertEqual(len(sent), 1, sent)
-                self.assertEqual(sent[0][1], warning[len("voltrace: "):] + ".")
+                self.assertEqual(sent[0].body, warning[len("voltrace: "):] + ".")
+                # In the program's name, with its installed icon, so the desktop can group it.
+                self.assertEqual((sent[0].app_name, sent[0].icon), ("Voltrace", APP_ID))
+                self.assertEqual(str(sent[0].hints.get("desktop-entry")), APP_ID)
                 self.assertEqual(s.read_data_file(), stored)
 
     def test_a_read_only_data_file_is_a_permission_the_user_lacks(self):

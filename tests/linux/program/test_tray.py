@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """The notification-area icon, the About and Notes dialogs, Keep Awake, Clear and the
 exit signals, as a user meets them: the real program under Xvfb with a real XEmbed tray
-host (trayer), xdotool for the mouse and keys, and UPower and logind mocked."""
+host (trayer), xdotool for the mouse and keys, UPower, logind and the notification
+service mocked, and AT-SPI for what a screen reader reads."""
 
 import signal
 import struct
@@ -9,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import (Battery, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE, Session,
+from harness import (APP_ID, Battery, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE, Session,
                      default_charge_value)
 
 SAMPLE_PROJECTED = 1
@@ -18,6 +19,9 @@ SAMPLE_CURRENT = 4
 
 GAUGE_BLUE = (0, 0, 255)   # the gauge with no level flag
 WHITE = (255, 255, 255)
+
+# What the Keep Awake check box says while no service keeps the computer awake.
+NOT_IN_EFFECT = "not in effect: no service to keep the computer awake"
 
 ABOUT_TITLE = "Tavelin Voltrace"
 NOTES_TITLE = "Notes"
@@ -127,6 +131,29 @@ def keep_awake_box(image):
     xs = [p[0] for p in points]
     ys = [p[1] for p in points]
     return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+def accessible_objects(entry):
+    """An object read by Session.accessible_tree and every object under it."""
+    yield entry
+    for child in entry["children"]:
+        yield from accessible_objects(child)
+
+
+def keep_awake_description(session):
+    """The accessible description of the Keep Awake check box, or None."""
+    tree = session.accessible_tree()
+    for entry in accessible_objects(tree) if tree else ():
+        if entry["role"] == "check box" and entry["name"] == "Keep Awake":
+            return entry["description"]
+    return None
+
+
+def tool_tips(session):
+    """The texts of the program's tool tips on the screen."""
+    tree = session.accessible_tree()
+    return [entry["name"] for entry in accessible_objects(tree) if entry["role"] == "tool tip"] \
+        if tree else []
 
 
 def sleep_inhibitors(session):
@@ -298,6 +325,50 @@ class TrayProgramTest(unittest.TestCase):
             s.click(window, *box)
             s.wait_until(lambda: not sleep_inhibitors(s), timeout=6,
                          message="unchecking Keep Awake did not release the inhibitor")
+
+            s.key("Escape", window=window)
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_keep_awake_that_no_service_takes_is_told_once_and_asked_at_most_once_a_minute(self):
+        # No desktop portal, GNOME session manager or logind on the buses.
+        with Session(battery=Battery(percentage=57), start_program=False, notifications=True,
+                     accessibility=True) as s:
+            s.watch_method_calls("Inhibit")
+            s.start_program()
+            window = s.wait_for_window()
+            box = s.wait_until(lambda: keep_awake_box(s.capture(window)), timeout=15,
+                               message="no Keep Awake check box")
+            usual = s.wait_until(lambda: keep_awake_description(s), timeout=20, interval=0.5,
+                                 message="the check box did not reach the accessibility bus")
+            self.assertNotIn("not in effect", usual)
+            s.listen_to_accessibility()
+
+            s.click(window, *box)
+            checked_at = time.monotonic()
+            s.wait_until(s.notification_calls, timeout=10,
+                         message="no notification said that Keep Awake has no effect")
+            s.wait_until(lambda: keep_awake_description(s) == NOT_IN_EFFECT, timeout=10,
+                         interval=0.5, message="the check box's description does not say it")
+            # A screen reader is told of the change as it comes.
+            self.assertIn(("check box", NOT_IN_EFFECT),
+                          [(e["role"], e["description"]) for e in s.accessible_events()
+                           if e["type"] == "object:property-change:accessible-description"])
+            # The pointer comes to rest on the check box again: its tooltip says it too.
+            s.xdotool("mousemove", "--window", window, box[0] + 2, box[1] + 1)
+            s.wait_until(lambda: NOT_IN_EFFECT in tool_tips(s), timeout=10, interval=0.5,
+                         message="the check box's tooltip does not say it")
+
+            # Ticks later: still the one notification, and the services were asked once.
+            time.sleep(max(0.0, checked_at + 6.0 - time.monotonic()))
+            sent = s.notification_calls()
+            self.assertEqual(len(sent), 1, sent)
+            self.assertIn(NOT_IN_EFFECT, sent[0].body)
+            self.assertEqual((sent[0].app_name, sent[0].icon), ("Voltrace", APP_ID))
+            self.assertEqual(str(sent[0].hints.get("desktop-entry")), APP_ID)
+            asked = sorted(call.destination for call in s.method_calls("Inhibit"))
+            self.assertEqual(asked, ["org.freedesktop.login1", "org.freedesktop.portal.Desktop",
+                                     "org.gnome.SessionManager"])
+            self.assertEqual(keep_awake_description(s), NOT_IN_EFFECT)
 
             s.key("Escape", window=window)
             self.assertEqual(s.wait_exit(), 0)
