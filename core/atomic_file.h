@@ -13,7 +13,8 @@ namespace voltrace {
 // renamed over the old one. Returns false, with the old file untouched and no
 // temporary file left behind, when any step fails or when the file exists but may not
 // be written by this user. A path that is a link to a file replaces that file and
-// keeps the link.
+// keeps the link. On Windows a false result leaves its reason in the thread's last-error
+// code (GetLastError).
 bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
 // Reads at most maxSize bytes from the start of the file at path into out. Only a
@@ -28,7 +29,7 @@ bool HoldsOtherThanAFile(const std::string& path);
 
 // Removes the temporary files that saves of path killed before their rename left
 // beside the file they replace: only names of ReplaceFileAtomically's own pattern
-// (path + ".tmp." + process id + "." + attempt, digits only) and only regular files.
+// (path + ".tmp." + process id + "." + a number, digits only) and only regular files.
 // The caller must be the only writer of path. Returns how many were removed.
 int RemoveLeftoverTemporaries(const std::string& path);
 
