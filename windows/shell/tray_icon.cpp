@@ -12,23 +12,26 @@ namespace {
 
 constexpr UINT DEFAULT_CALLBACK_MESSAGE = 42060;
 
-// UTF-8 text in the ANSI code page, cut to fit a field of size characters with its zero,
-// never inside a character.
+// UTF-8 text in the ANSI code page, in a field of size characters with its zero; a text
+// that does not fit loses whole characters at its end.
 template <std::size_t size>
 void CopyAnsi(char (&field)[size], const std::string& text)
 {
     const std::wstring wide = WideFromUtf8(text);
     std::size_t keep = wide.size();
     int length = 0;
-    for (;;) {
+    while (keep > 0) {
         length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(keep), field, size - 1,
                                        nullptr, nullptr);
-        if (length > 0 || keep == 0) {
+        if (length > 0) {
             break;
         }
-        keep -= std::min<std::size_t>(keep, 8);  // too long for the field: shorter
+        --keep;  // too long for the field: one character less, never half a surrogate pair
+        if (keep > 0 && IS_HIGH_SURROGATE(wide[keep - 1])) {
+            --keep;
+        }
     }
-    field[std::max(length, 0)] = '\0';
+    field[keep > 0 ? length : 0] = '\0';
 }
 
 }  // namespace

@@ -230,5 +230,24 @@ TEST(TrayIconTest, NoBalloonWithoutTheIcon)
     EXPECT_EQ(RecordingShell::s_requests.size(), 1u) << "only the refused add";
 }
 
+TEST(TrayIconTest, ABalloonsTextsAreCutToTheRecordsFields)
+{
+    RecordingShell::s_requests.clear();
+    RecordingShell::s_answer = true;
+    CTrayIcon tray(RecordingShell::Notify);
+    ASSERT_TRUE(tray.AddIcon());
+    EXPECT_TRUE(tray.ShowBalloon(std::string(80, 't'), std::string(300, 'x') + "\xC3\xA9"));
+    const std::vector<ShellRequest> balloons = Balloons();
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].infoTitle, std::string(63, 't'));
+    EXPECT_EQ(balloons[0].info, std::string(255, 'x'));
+    // The shell reads the record in the ANSI code page, not as UTF-8.
+    char ansi[8] = {};
+    ASSERT_GT(::WideCharToMultiByte(CP_ACP, 0, L"Caf\u00E9", -1, ansi, sizeof ansi, nullptr, nullptr), 0);
+    EXPECT_TRUE(tray.ShowBalloon("title", "Caf\xC3\xA9"));  // "Café"
+    EXPECT_EQ(Balloons().back().info, std::string(ansi));
+    EXPECT_NE(Balloons().back().info, "Caf\xC3\xA9");
+}
+
 }  // namespace
 }  // namespace voltrace
