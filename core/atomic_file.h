@@ -13,9 +13,10 @@ namespace voltrace {
 // renamed over the old one. Returns false, with the old file untouched and no
 // temporary file left behind, when any step fails or when the file exists but may not
 // be written by this user; error, where given, then holds the reason (an errno value on
-// POSIX systems). A path that is a link to a file replaces that file and keeps the link;
-// on POSIX systems a link that another user could have placed is not followed
-// (ResolveTrustedPath) and refused with EACCES.
+// POSIX systems, a system error code on Windows, where a false result also leaves it in
+// the thread's last-error code for GetLastError). A path that is a link to a file
+// replaces that file and keeps the link; on POSIX systems a link that another user could
+// have placed is not followed (ResolveTrustedPath) and refused with EACCES.
 bool ReplaceFileAtomically(const std::string& path, const std::uint8_t* bytes, std::size_t size,
                            int* error = nullptr);
 
@@ -33,7 +34,7 @@ bool HoldsOtherThanAFile(const std::string& path);
 
 // Removes the temporary files that saves of path killed before their rename left
 // beside the file they replace: only names of ReplaceFileAtomically's own pattern
-// (path + ".tmp." + process id + "." + attempt, digits only) and only regular files.
+// (path + ".tmp." + process id + "." + a number, digits only) and only regular files.
 // The caller must be the only writer of path. Returns how many were removed.
 int RemoveLeftoverTemporaries(const std::string& path);
 

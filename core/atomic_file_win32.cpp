@@ -41,8 +41,11 @@ private:
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A temporary file is named after the file it replaces: path + ".tmp.<pid>.<attempt>".
+// A temporary file is named after the file it replaces: path + ".tmp.<pid>.<stamp>", where
+// the stamp is the system time in 100-nanosecond units plus a count of this process's
+// tries. Process ids repeat between runs (under Wine nearly always), the stamp does not.
 constexpr const wchar_t* TEMPORARY_INFIX = L".tmp.";
+constexpr int TEMPORARY_NAME_TRIES = 16;
 constexpr std::size_t LARGEST_CHUNK = std::numeric_limits<DWORD>::max() / 2;
 
 // Only a file on a disk is read or replaced: a pipe, a console or a device could
@@ -52,12 +55,23 @@ bool IsDiskFile(HANDLE file)
     return ::GetFileType(file) == FILE_TYPE_DISK;
 }
 
+// The reason of the last failed call, or fallback where the call left none.
+DWORD LastErrorOr(DWORD fallback)
+{
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? error : fallback;
+}
+
 bool WriteAll(HANDLE file, const std::uint8_t* bytes, std::size_t size)
 {
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min(size, LARGEST_CHUNK));
         DWORD written = 0;
-        if (!::WriteFile(file, bytes, chunk, &written, nullptr) || written == 0) {
+        if (!::WriteFile(file, bytes, chunk, &written, nullptr)) {
+            return false;
+        }
+        if (written == 0) {
+            ::SetLastError(ERROR_WRITE_FAULT);
             return false;
         }
         bytes += written;
@@ -94,29 +108,45 @@ std::wstring ReplacedFile(const std::wstring& path)
 
 // A file that this user could not open for writing (read-only, another user's, or
 // held open by a program that shares no writing) is left alone: the rename would
-// replace it all the same. A missing file may be created.
-bool MayReplace(const std::wstring& path)
+// replace it all the same. A missing file may be created. Returns ERROR_SUCCESS or the
+// reason the file is left alone.
+DWORD MayReplace(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        const DWORD error = LastErrorOr(ERROR_PATH_NOT_FOUND);
+        return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
     }
     if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        return false;
+        return ERROR_ACCESS_DENIED;
     }
     // Opening an existing file changes nothing in it.
     CFileHandle existing(::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    return existing.IsOpen() && IsDiskFile(existing.Get());
+    if (!existing.IsOpen()) {
+        return LastErrorOr(ERROR_ACCESS_DENIED);
+    }
+    return IsDiskFile(existing.Get()) ? ERROR_SUCCESS : ERROR_NOT_SUPPORTED;
+}
+
+// The stamp of the next temporary name: never the same twice in one process, and a
+// time no earlier run of it has seen.
+unsigned long long NextTemporaryStamp()
+{
+    static unsigned long long s_tries = 0;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const unsigned long long time =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return time + s_tries++;
 }
 
 // Opens a new temporary file beside path. CREATE_NEW never reuses an existing entry.
 HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring& temporaryPath)
 {
-    static unsigned s_attempt = 0;
-    for (int tries = 0; tries < 16; ++tries) {
-        temporaryPath = path + TEMPORARY_INFIX + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                        std::to_wstring(s_attempt++);
+    const std::wstring stem = path + TEMPORARY_INFIX + std::to_wstring(::GetCurrentProcessId()) + L".";
+    for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
+        temporaryPath = stem + std::to_wstring(NextTemporaryStamp());
         const HANDLE file = ::CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -124,10 +154,43 @@ HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring& temporaryPa
         }
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-            break;
+            return INVALID_HANDLE_VALUE;
         }
     }
+    ::SetLastError(ERROR_CANNOT_MAKE);  // every name tried is taken
     return INVALID_HANDLE_VALUE;
+}
+
+// ReplaceFileAtomically's steps; returns ERROR_SUCCESS or the reason of the failure.
+DWORD ReplaceFile(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size)
+{
+    const std::wstring path = ReplacedFile(FileCallPath(linkOrPath));
+    if (path.empty()) {
+        return ERROR_INVALID_NAME;
+    }
+    if (const DWORD refused = MayReplace(path); refused != ERROR_SUCCESS) {
+        return refused;
+    }
+    std::wstring temporaryPath;
+    CFileHandle temporary(CreateTemporaryBeside(path, temporaryPath));
+    if (!temporary.IsOpen()) {
+        return LastErrorOr(ERROR_CANNOT_MAKE);
+    }
+    DWORD error = ERROR_SUCCESS;
+    if (!WriteAll(temporary.Get(), bytes, size) || ::FlushFileBuffers(temporary.Get()) == 0) {
+        error = LastErrorOr(ERROR_WRITE_FAULT);
+    }
+    if (!temporary.Close() && error == ERROR_SUCCESS) {
+        error = LastErrorOr(ERROR_WRITE_FAULT);
+    }
+    if (error == ERROR_SUCCESS && ::MoveFileExW(temporaryPath.c_str(), path.c_str(),
+                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        error = LastErrorOr(ERROR_ACCESS_DENIED);
+    }
+    if (error != ERROR_SUCCESS) {
+        ::DeleteFileW(temporaryPath.c_str());
+    }
+    return error;
 }
 
 bool IsNumber(std::wstring_view text)
@@ -153,26 +216,15 @@ bool IsTemporaryName(std::wstring_view name, std::wstring_view prefix)
 }  // namespace
 
 bool ReplaceFileAtomically(const std::string& linkOrPath, const std::uint8_t* bytes, std::size_t size,
-                           [[maybe_unused]] int* error)
+                           int* error)
 {
-    const std::wstring path = ReplacedFile(FileCallPath(linkOrPath));
-    if (path.empty() || !MayReplace(path)) {
-        return false;
+    const DWORD reason = ReplaceFile(linkOrPath, bytes, size);
+    if (error != nullptr) {
+        *error = static_cast<int>(reason);
     }
-    std::wstring temporaryPath;
-    CFileHandle temporary(CreateTemporaryBeside(path, temporaryPath));
-    if (!temporary.IsOpen()) {
-        return false;
-    }
-    const bool written = WriteAll(temporary.Get(), bytes, size) && ::FlushFileBuffers(temporary.Get()) != 0;
-    const bool closed = temporary.Close();
-    if (!written || !closed ||
-        ::MoveFileExW(temporaryPath.c_str(), path.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        ::DeleteFileW(temporaryPath.c_str());
-        return false;
-    }
-    return true;
+    // Set last, after every handle has been closed, so that the caller reads this reason.
+    ::SetLastError(reason);
+    return reason == ERROR_SUCCESS;
 }
 
 bool ReadFilePrefix(const std::string& path, std::size_t maxSize, std::string& out)

@@ -53,8 +53,8 @@ public:
     SaveResult Save(const std::string& path);  // atomic: a failed save leaves the old file whole
     SaveResult SaveNow();                      // Save(m_dataPath)
     SaveResult SaveAtExit();                   // the exit-time save, once only; later calls repeat its result
-    // Why the last save was NOT_WRITTEN (an errno value on POSIX systems, 0 where none
-    // is known); 0 after any other outcome.
+    // Why the last save was NOT_WRITTEN (an errno value on POSIX systems, a system error
+    // code on Windows, 0 where none is known); 0 after any other outcome.
     int LastSaveError() const { return m_lastSaveError; }
 
     const IClock& Clock() const { return m_clock; }

@@ -242,6 +242,7 @@ TEST(UnprivilegedProfileStore, AnotherUsersFileIsNotReplaced)
         CProfileStore store(clock, path);
         store.m_value[CURVE_CHARGE][0] = -7.0;
         EXPECT_EQ(store.SaveNow(), SaveResult::NOT_WRITTEN);
+        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the reason the save tells";
         store.SaveAtExit();
     }
     EXPECT_EQ(ReadBytes(path), original);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // voltrace.exe: the battery monitor's window, run modally until Escape or Close.
 
+#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/data_path.h"
 #include "core/profile_store.h"
@@ -25,12 +26,19 @@ int WINAPI WinMain(HINSTANCE module, HINSTANCE /*previous*/, LPSTR /*commandLine
 
     // The instance check comes before the store is made: a second start must neither
     // load nor, at its exit, save the file that the running program owns.
-    CSingleInstance instance(MakeDataPath(DataDirectory()));
+    const std::string dataPath = MakeDataPath(DataDirectory());
+    CSingleInstance instance(dataPath);
     if (!instance.IsFirst()) {
         instance.BringRunningToFront(g_trayMessage);
         return 0;
     }
+    if (instance.HoldsMutex()) {
+        // Only this program saves the data file now, so any temporary file beside it is
+        // one that a killed save left.
+        RemoveLeftoverTemporaries(dataPath);
+    }
 
+    SetProfileStorePath(dataPath);
     CProfileStore& store = GetProfileStore();
     static const SystemClock s_clock;
     CSystemPowerSource powerSource;
@@ -40,6 +48,8 @@ int WINAPI WinMain(HINSTANCE module, HINSTANCE /*previous*/, LPSTR /*commandLine
     dialog.m_onCreated = [&instance](HWND window) { instance.PublishWindow(window); };
     dialog.DoModal();
 
+    // The window made the exit-time save when it ended; this one is for a window that
+    // could not be made.
     store.SaveAtExit();
     return 0;
 }

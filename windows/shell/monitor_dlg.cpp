@@ -40,7 +40,8 @@ void RegisterShellMessages()
 
 CMonitorDlg::CMonitorDlg(const MonitorServices& services, HINSTANCE module)
     : m_hIcon(::LoadIconW(module, MAKEINTRESOURCEW(IDI_VOLTRACE))), m_tray(services.trayNotify),
-      m_plot(services.store), m_recorder(services.store, services.clock),
+      m_saveWarning(services.store.m_dataPath, m_tray, services.debugOutput), m_plot(services.store),
+      m_recorder(services.store, services.clock),
       m_monitor(services.powerSource, services.keepAwake, m_recorder), m_services(services), m_module(module)
 {
 }
@@ -131,7 +132,7 @@ INT_PTR CMonitorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENDSESSION:
         // The session ends without Escape: the store is saved now, once, as at exit.
         if (wParam != FALSE) {
-            m_services.store.SaveAtExit();
+            SaveAtExit();
         }
         return TRUE;
     case WM_DESTROY: m_tray.DeleteIcon(); return FALSE;
@@ -183,10 +184,16 @@ BOOL CMonitorDlg::OnInitDialog()
 
 void CMonitorDlg::OnTimer(UINT_PTR timerId)
 {
+    if (m_showingExitNotice && timerId != TIMER_EXIT_NOTICE) {
+        return;  // after the exit-time save nothing more is recorded
+    }
     if (timerId == TIMER_STATUS_TICK) {
         ApplyStatus(m_monitor.OnSecondTick());
     } else if (timerId == TIMER_HOVER_TICK) {
         m_plot.RefreshHover();
+    } else if (timerId == TIMER_EXIT_NOTICE) {
+        ::KillTimer(m_hWnd, TIMER_EXIT_NOTICE);
+        EndWindow();
     }
 }
 
@@ -234,6 +241,36 @@ void CMonitorDlg::OnCommand(int command)
 
 void CMonitorDlg::EndMonitor()
 {
+    if (m_showingExitNotice) {
+        EndWindow();
+        return;
+    }
+    SaveAtExit();
+    if (m_showingExitNotice) {
+        // The balloon goes with the icon: the window leaves the screen and ends once the
+        // balloon has had its time (or the user clicked it away).
+        ::KillTimer(m_hWnd, TIMER_STATUS_TICK);
+        ::KillTimer(m_hWnd, TIMER_HOVER_TICK);
+        ::ShowWindow(m_hWnd, SW_HIDE);
+        ::SetTimer(m_hWnd, TIMER_EXIT_NOTICE, BALLOON_TIMEOUT_MS, nullptr);
+        return;
+    }
+    EndWindow();
+}
+
+void CMonitorDlg::SaveAtExit()
+{
+    // The exit-time save, made while the icon is still there to tell that it failed.
+    if (m_savedAtExit) {
+        return;
+    }
+    m_savedAtExit = true;
+    const SaveResult saved = m_services.store.SaveAtExit();
+    m_showingExitNotice = m_saveWarning.Report(saved, ::GetLastError(), SaveMoment::AtExit);
+}
+
+void CMonitorDlg::EndWindow()
+{
     if (m_modal) {
         ::EndDialog(m_hWnd, IDCANCEL);
     } else {
@@ -255,6 +292,14 @@ void CMonitorDlg::HideToTray()
 
 LRESULT CMonitorDlg::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam)
 {
+    if (m_showingExitNotice) {
+        // The window is on its way out: nothing brings it back, and the balloon's end ends it.
+        const UINT event = LOWORD(lParam);
+        if (event == NIN_BALLOONTIMEOUT || event == NIN_BALLOONUSERCLICK || event == NIN_BALLOONHIDE) {
+            EndWindow();
+        }
+        return 0;
+    }
     switch (RestoreForActivation(LOWORD(lParam) == WM_LBUTTONDBLCLK, ::IsIconic(m_hWnd) != FALSE)) {
     case TrayRestore::Nothing: break;
     case TrayRestore::ShowNormal: ::ShowWindow(m_hWnd, SW_SHOWNORMAL); break;
@@ -373,7 +418,8 @@ void CMonitorDlg::ApplyStatus(const StatusValue& value)
     ::InvalidateRect(m_hWnd, &led, FALSE);
     // The save comes last, as the tick's own last step.
     if (value.saveDue) {
-        m_services.store.SaveNow();
+        const SaveResult saved = m_services.store.SaveNow();
+        m_saveWarning.Report(saved, ::GetLastError(), SaveMoment::Running);
     }
 }
 

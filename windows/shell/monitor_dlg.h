@@ -9,6 +9,7 @@
 #include "windows/controls/gauge_ctrl.h"
 #include "windows/controls/led_images.h"
 #include "windows/controls/plot_button.h"
+#include "windows/shell/save_warning.h"
 #include "windows/shell/tray_icon.h"
 
 #include <windows.h>
@@ -25,6 +26,8 @@ void RegisterShellMessages();
 
 inline constexpr UINT_PTR TIMER_STATUS_TICK = 1;  // 1000 ms
 inline constexpr UINT_PTR TIMER_HOVER_TICK = 2;   // 100 ms
+// Ends the window once the balloon of a failed exit-time save has had its time.
+inline constexpr UINT_PTR TIMER_EXIT_NOTICE = 3;
 
 // What the main window is built on: the store, its clock and the platform services.
 // Tests pass their own.
@@ -35,6 +38,7 @@ struct MonitorServices {
     IKeepAwake& keepAwake;
     CTrayIcon::NotifyFunction trayNotify = ::Shell_NotifyIconA;
     BOOL(WINAPI* printDialog)(LPPRINTDLGA) = ::PrintDlgA;
+    CSaveWarning::DebugOutput debugOutput = ::OutputDebugStringW;
 };
 
 // The main window: dialog 102 with menu 138, the status panel, the gauge, the plot,
@@ -66,6 +70,7 @@ public:
 
     HICON m_hIcon;
     CTrayIcon m_tray;
+    CSaveWarning m_saveWarning;
     PRINTDLGA m_printDlg{};
     CLedImages m_ledImages;
     HWND m_keepAwakeCheck = nullptr;
@@ -94,6 +99,8 @@ private:
     void OnNotes();
     void OnPrintWindow();
     void EndMonitor();
+    void EndWindow();
+    void SaveAtExit();
     RECT LedRect() const;
     bool IsGaugeEnabled() const;
 
@@ -102,6 +109,8 @@ private:
     HWND m_hWnd = nullptr;
     bool m_modal = false;
     int m_ledImage = 0;  // the LED image the last tick chose; image 0 until the first
+    bool m_savedAtExit = false;
+    bool m_showingExitNotice = false;  // hidden, ticks stopped, waiting for the balloon to go
 };
 
 }  // namespace voltrace

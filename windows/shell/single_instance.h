@@ -19,6 +19,9 @@ public:
 
     // True when no other program holds this data file.
     bool IsFirst() const { return m_first; }
+    // True when this program owns the mutex, so that no other one writes the data file.
+    // False also for a first program that could not make the mutex.
+    bool HoldsMutex() const { return m_first && m_mutex != nullptr; }
     // The first program: publishes its main window.
     void PublishWindow(HWND window);
     // A later start: restores the running program's window (through its tray

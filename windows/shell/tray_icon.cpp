@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "windows/shell/tray_icon.h"
 
+#include "core/data_path_win32.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +11,28 @@ namespace voltrace {
 namespace {
 
 constexpr UINT DEFAULT_CALLBACK_MESSAGE = 42060;
+
+// UTF-8 text in the ANSI code page, in a field of size characters with its zero; a text
+// that does not fit loses whole characters at its end.
+template <std::size_t size>
+void CopyAnsi(char (&field)[size], const std::string& text)
+{
+    const std::wstring wide = WideFromUtf8(text);
+    std::size_t keep = wide.size();
+    int length = 0;
+    while (keep > 0) {
+        length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(keep), field, size - 1,
+                                       nullptr, nullptr);
+        if (length > 0) {
+            break;
+        }
+        --keep;  // too long for the field: one character less, never half a surrogate pair
+        if (keep > 0 && IS_HIGH_SURROGATE(wide[keep - 1])) {
+            --keep;
+        }
+    }
+    field[keep > 0 ? length : 0] = '\0';
+}
 
 }  // namespace
 
@@ -54,6 +78,21 @@ bool CTrayIcon::AddIcon()
 bool CTrayIcon::DeleteIcon()
 {
     return m_rules.DeleteIcon();
+}
+
+bool CTrayIcon::ShowBalloon(const std::string& title, const std::string& text)
+{
+    if (!m_rules.Added()) {
+        return false;
+    }
+    NOTIFYICONDATAA balloon = m_data;
+    balloon.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    balloon.uFlags = NIF_INFO;
+    CopyAnsi(balloon.szInfoTitle, title);
+    CopyAnsi(balloon.szInfo, text);
+    balloon.uTimeout = BALLOON_TIMEOUT_MS;
+    balloon.dwInfoFlags = NIIF_WARNING;
+    return m_notify(NIM_MODIFY, &balloon) != FALSE;
 }
 
 bool CTrayIcon::NotifyIcon(TrayRequest request, const std::string& tip)

@@ -88,9 +88,11 @@ TEST(SingleInstanceTest, OneProgramPerDataFileWhateverTheSpelling)
     const std::string path = folder.File("Voltrace.dat");
     CSingleInstance first(path);
     EXPECT_TRUE(first.IsFirst());
+    EXPECT_TRUE(first.HoldsMutex()) << "only the first may tidy the data file's folder";
     {
         CSingleInstance again(path);
         EXPECT_FALSE(again.IsFirst());
+        EXPECT_FALSE(again.HoldsMutex());
         std::string upper = path;
         for (char& c : upper) {
             c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));

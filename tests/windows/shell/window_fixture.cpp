@@ -9,11 +9,24 @@ namespace voltrace {
 std::vector<ShellRequest> RecordingShell::s_requests;
 bool RecordingShell::s_answer = true;
 
+std::vector<std::wstring> RecordingDebugOutput::s_lines;
+
 BOOL WINAPI RecordingShell::Notify(DWORD message, PNOTIFYICONDATAA data)
 {
-    s_requests.push_back(
-        {message, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage, data->hIcon, data->szTip});
+    ShellRequest request{message,     data->hWnd,  data->uID,   data->uFlags, data->uCallbackMessage,
+                         data->hIcon, data->szTip, data->cbSize};
+    if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE && (data->uFlags & NIF_INFO) != 0) {
+        request.infoTitle = data->szInfoTitle;
+        request.info = data->szInfo;
+        request.infoFlags = data->dwInfoFlags;
+    }
+    s_requests.push_back(request);
     return s_answer ? TRUE : FALSE;
+}
+
+void WINAPI RecordingDebugOutput::Output(LPCWSTR text)
+{
+    s_lines.emplace_back(text);
 }
 
 CTemporaryFolder::CTemporaryFolder()
@@ -75,9 +88,16 @@ WindowFixture::WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA), bool shellA
     RegisterShellMessages();  // as the program does before it makes the window
     RecordingShell::s_requests.clear();
     RecordingShell::s_answer = shellAccepts;
+    RecordingDebugOutput::s_lines.clear();
     m_store = std::make_unique<CProfileStore>(m_clock, m_folder.File("Voltrace.dat"));
     m_power.steady = Discharging60();
-    MonitorServices services{*m_store, m_clock, m_power, m_keepAwake, RecordingShell::Notify, printDialog};
+    MonitorServices services{*m_store,
+                             m_clock,
+                             m_power,
+                             m_keepAwake,
+                             RecordingShell::Notify,
+                             printDialog,
+                             RecordingDebugOutput::Output};
     m_dialog = std::make_unique<CMonitorDlg>(services, ::GetModuleHandleW(nullptr));
     m_window = m_dialog->Create();
     // The timers are the tests' own: they send the ticks themselves.

@@ -27,6 +27,11 @@ struct ShellRequest {
     UINT callback;
     HICON icon;
     std::string tip;
+    DWORD size;  // the record's cbSize
+    // The balloon, where the record is large enough to carry one and NIF_INFO is set.
+    std::string infoTitle;
+    std::string info;
+    DWORD infoFlags = 0;
 };
 
 // The shell's side: records every request and answers with m_shellAnswers.
@@ -34,6 +39,12 @@ struct RecordingShell {
     static BOOL WINAPI Notify(DWORD message, PNOTIFYICONDATAA data);
     static std::vector<ShellRequest> s_requests;
     static bool s_answer;
+};
+
+// The debugger output: records every line.
+struct RecordingDebugOutput {
+    static void WINAPI Output(LPCWSTR text);
+    static std::vector<std::wstring> s_lines;
 };
 
 // A temporary folder removed with everything in it at the end.
