@@ -43,6 +43,7 @@ bool CMonitorApp::InitInstance()
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
     connect(&dialog, &CMonitorDlg::profilesSaved, this, &CMonitorApp::profilesSaved);
+    connect(&dialog, &CMonitorDlg::showRequestDone, this, &CMonitorApp::showRequestDone);
     connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);
     return false;
@@ -72,6 +73,7 @@ void CMonitorApp::OnShowRequest(const QByteArray& activationToken)
 {
     auto* window = qobject_cast<CMonitorDlg*>(m_mainWnd);
     if (window == nullptr) {
+        emit showRequestDone(false);
         return;
     }
     // Qt's Wayland activation takes the token from the environment at the next request.

@@ -24,6 +24,13 @@
 
 namespace voltrace {
 
+namespace {
+
+// How often a show request looks whether the window has come up.
+constexpr int SHOW_CHECK_INTERVAL_MS = 20;
+
+}  // namespace
+
 CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
     : QDialog(parent), m_hIcon(VoltraceIcon()), m_recorder(services.store, services.clock),
       m_store(services.store), m_monitor(services.powerSource, services.keepAwake, m_recorder),
@@ -170,6 +177,9 @@ void CMonitorDlg::InitDialog()
     connect(&m_plot, &CPlotButton::hoverChanged, this, &CMonitorDlg::StartHoverRefresh);
 
     m_plot.setFocus();
+
+    m_showCheck.setInterval(SHOW_CHECK_INTERVAL_MS);
+    connect(&m_showCheck, &QTimer::timeout, this, &CMonitorDlg::CheckShownOnRequest);
 }
 
 QLabel* CMonitorDlg::Item(int controlId) const
@@ -342,6 +352,29 @@ void CMonitorDlg::OnShowRequest()
     if (QWindow* window = windowHandle()) {
         window->requestActivate();
     }
+    // The window comes up through the display server and the window manager: the
+    // request is answered once it is there.
+    m_showDeadline = QDeadlineTimer(SHOW_REQUEST_WAIT_MS);
+    CheckShownOnRequest();
+}
+
+bool CMonitorDlg::OnScreen() const
+{
+    const QWindow* window = windowHandle();
+    return isVisible() && !isMinimized() && window != nullptr && window->isExposed();
+}
+
+void CMonitorDlg::CheckShownOnRequest()
+{
+    const bool shown = OnScreen();
+    if (!shown && !m_showDeadline.hasExpired()) {
+        if (!m_showCheck.isActive()) {
+            m_showCheck.start();
+        }
+        return;
+    }
+    m_showCheck.stop();
+    emit showRequestDone(shown);
 }
 
 void CMonitorDlg::HideToTray()

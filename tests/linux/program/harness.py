@@ -42,7 +42,8 @@ gives a command that runs the program in a mount namespace of its own with one b
 mount (a read-only directory, a fake power_supply tree). accessible_tree (what
 assistive technology reads from the program, through atspi_tree.py),
 listen_to_accessibility and accessible_events (the changes it is told of, through
-atspi_events.py) and announce_window_manager.
+atspi_events.py), announce_window_manager and start_window_manager (openbox, a real
+one). skip_or_fail_without_service ends a test whose own service cannot start.
 """
 
 import dataclasses
@@ -199,6 +200,14 @@ def private_mount_wrapper(source, target, read_only=False):
     options = "-o ro " if read_only else ""
     return ["unshare", "-m", "sh", "-c",
             'mount --bind %s"$0" "$1" && shift && exec "$@"' % options, source, target]
+
+
+def skip_or_fail_without_service(test, reason):
+    """Ends a test whose own service could not be started: a failure under continuous
+    integration (CI=true), where every service must start, and a skip elsewhere."""
+    if os.environ.get("CI") == "true":
+        test.fail(reason)
+    test.skipTest(reason)
 
 
 def default_charge_value(i):
@@ -476,6 +485,20 @@ class Session:
             self._end(self.tray_host)
             self._processes = [(n, p) for n, p in self._processes if p is not self.tray_host]
             self.tray_host = None
+
+    def start_window_manager(self):
+        """Starts openbox, a real window manager that places, decorates, iconifies and
+        restores windows; returns once it has announced itself on the root window."""
+        process = self._spawn("window-manager", ["openbox", "--sm-disable"])
+
+        def announced():
+            if process.poll() is not None:
+                raise RuntimeError("openbox ended: " + self.log("window-manager"))
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout
+            return b"window id #" in out
+        self.wait_until(announced, timeout=20, message="openbox did not announce itself")
+        return process
 
     def announce_window_manager(self):
         """Makes the display look managed, as an EWMH window manager announces itself: a
