@@ -8,6 +8,7 @@
 #include "linux/shell/info_dialogs.h"
 #include "linux/shell/window_accessible.h"
 #include "linux/shell/window_placement.h"
+#include "linux/shell/x11_start_state.h"
 #include "res/template_102.h"
 
 #include <QApplication>
@@ -384,6 +385,12 @@ void CMonitorDlg::HideToTray()
         showMinimized();
         return;
     }
+    // Hidden as a normal window, so that it comes back as one: a window minimised now, or
+    // minimised once and restored by the window manager, would be mapped minimised again.
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    ClearIconicStartHint(*this);
     hide();
 }
 
