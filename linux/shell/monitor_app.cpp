@@ -76,11 +76,7 @@ void CMonitorApp::OnShowRequest(const QByteArray& activationToken)
         emit showRequestDone(false);
         return;
     }
-    // Qt's Wayland activation takes the token from the environment at the next request.
-    if (!activationToken.isEmpty()) {
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
-    }
-    window->OnShowRequest();
+    window->OnShowRequest(activationToken);
 }
 
 void CMonitorApp::OnExitRequest()

@@ -344,15 +344,13 @@ void CMonitorDlg::OnTrayActivated(bool primary)
     }
 }
 
-void CMonitorDlg::OnShowRequest()
+void CMonitorDlg::OnShowRequest(const QByteArray& activationToken)
 {
+    m_activationToken = activationToken;
     OnTrayActivated(true);
     // The restore from minimised leaves the stacking to the window manager: ask for the front.
     raise();
     activateWindow();
-    if (QWindow* window = windowHandle()) {
-        window->requestActivate();
-    }
     // The window comes up through the display server and the window manager: the
     // request is answered once it is there.
     m_showDeadline = QDeadlineTimer(SHOW_REQUEST_WAIT_MS);
@@ -375,6 +373,19 @@ void CMonitorDlg::CheckShownOnRequest()
         return;
     }
     m_showCheck.stop();
+    if (shown) {
+        // A Wayland compositor takes the token only for a surface that is on the screen,
+        // and Qt's Wayland activation reads it from the environment at the request and
+        // then removes it.
+        if (!m_activationToken.isEmpty()) {
+            qputenv("XDG_ACTIVATION_TOKEN", m_activationToken);
+        }
+        if (QWindow* window = windowHandle()) {
+            window->requestActivate();
+        }
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    }
+    m_activationToken.clear();
     emit showRequestDone(shown);
 }
 

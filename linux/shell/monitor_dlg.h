@@ -14,6 +14,7 @@
 #include "linux/shell/qt_tray_shell.h"
 
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -88,9 +89,11 @@ public:
     // The tray host went away or came back.
     void OnTrayAvailabilityChanged(bool available);
     // A later start on the same data file asked for the window: restores it from hidden
-    // or minimised, maps, raises and activates it; showRequestDone follows once the window
-    // is on the screen, or has not got there in SHOW_REQUEST_WAIT_MS.
-    void OnShowRequest();
+    // or minimised, maps and raises it, and once it is on the screen asks for activation
+    // with the later start's activation token (Wayland's XDG_ACTIVATION_TOKEN, possibly
+    // empty); showRequestDone follows then, or when the window has not got onto the
+    // screen in SHOW_REQUEST_WAIT_MS.
+    void OnShowRequest(const QByteArray& activationToken = {});
     static constexpr int SHOW_REQUEST_WAIT_MS = 2000;
     // Whether the window is mapped, not minimised, and its surface is on the screen.
     bool OnScreen() const;
@@ -190,6 +193,7 @@ private:
     // Runs only while a show request waits for the window to come up.
     QTimer m_showCheck;
     QDeadlineTimer m_showDeadline;
+    QByteArray m_activationToken;  // the latest show request's, until it is used
 };
 
 }  // namespace voltrace

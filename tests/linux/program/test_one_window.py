@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 """One window per data file, as the guard meets the machine: another real user who
-makes the names a guard in /tmp would take, connections that send nothing, and a
-runtime directory whose path is too long for a socket's name."""
+makes the names a guard in /tmp would take, connections that send nothing, a runtime
+directory whose path is too long for a socket's name, and, under headless sway, a
+second start that brings a covered or hidden window to the front with the activation
+token its launcher gave it."""
 
 import glob
 import os
@@ -9,11 +11,18 @@ import resource
 import signal
 import socket
 import stat
+import subprocess
 import time
 import unittest
 
-from harness import MAIN_WINDOW_TITLE, Session, skip_or_fail_without_service
+import dbus
+
+from harness import MAIN_WINDOW_TITLE, PYTHON_WITH_DBUSMOCK, Battery, Session, skip_or_fail_without_service
+from sway_session import APP_ID, SwaySession, require_sway
 from system_users import TemporaryUser, can_make_users
+
+WAYLAND_CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_client.py")
+STATUS_NOTIFIER_WATCHER = "org.kde.StatusNotifierWatcher"
 
 TITLE_PATTERN = "^" + MAIN_WINDOW_TITLE.replace(".", r"\.") + "$"
 # What a session of a user with no runtime directory and no buses of its own looks like.
@@ -137,6 +146,86 @@ class OneWindowTest(unittest.TestCase):
             self.assertEqual(len(s.find_windows(name=TITLE_PATTERN)), 1)
             s.send_signal(signal.SIGTERM)
             self.assertEqual(s.wait_exit(), 0)
+
+
+def wayland_client(session, *args):
+    """Runs wayland_client.py in the sway session as its user; returns what it printed."""
+    result = subprocess.run([PYTHON_WITH_DBUSMOCK, WAYLAND_CLIENT, *args], env=session.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30,
+                            **session._popen_options())
+    if result.returncode != 0:
+        raise RuntimeError("wayland_client.py %s failed: %s" % (" ".join(args), result.stderr.decode()))
+    return result.stdout.decode().strip()
+
+
+def start_status_notifier_watcher(session):
+    """A tray host's watcher on the session bus, as a Wayland bar runs one: the program
+    then hides its window into the tray rather than minimising it."""
+    process = session._spawn("watcher", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", STATUS_NOTIFIER_WATCHER,
+                                         "/StatusNotifierWatcher", STATUS_NOTIFIER_WATCHER])
+    bus = dbus.bus.BusConnection(session.session_bus_address)
+    try:
+        session.wait_until(lambda: process.poll() is not None or bus.name_has_owner(STATUS_NOTIFIER_WATCHER),
+                           timeout=20, message="the watcher did not appear")
+        mock = dbus.Interface(bus.get_object(STATUS_NOTIFIER_WATCHER, "/StatusNotifierWatcher"),
+                              "org.freedesktop.DBus.Mock")
+        mock.AddProperty(STATUS_NOTIFIER_WATCHER, "IsStatusNotifierHostRegistered", dbus.Boolean(True))
+        mock.AddMethod(STATUS_NOTIFIER_WATCHER, "RegisterStatusNotifierItem", "s", "", "")
+    finally:
+        bus.close()
+
+
+class WaylandShowTest(unittest.TestCase):
+
+    def test_a_second_start_activates_a_covered_or_hidden_window_with_its_token(self):
+        require_sway(self)
+        with SwaySession(battery=Battery(percentage=57), start_program=False) as s:
+            # Activation focuses (sway's own default only marks the window urgent), and
+            # windows that appear take no focus of their own, as under a compositor that
+            # keeps new windows from stealing it: only the token can bring the window up.
+            s.swaymsg("focus_on_window_activation", "focus")
+            s.swaymsg("no_focus", '[app_id="%s"]' % APP_ID)
+            start_status_notifier_watcher(s)
+            s.start_program()
+            first = s.wait_for_view()["pid"]
+            other_dir = os.path.join(s.workdir, "other")
+            os.mkdir(other_dir)
+            s._own(other_dir)
+            other = s.spawn(["--data-dir", "other"])
+            s.wait_until(lambda: len(s.views()) == 2, timeout=15, message="the covering window did not open")
+
+            def focused():
+                view = s.focused_view()
+                return view and view.get("pid")
+
+            def focus(pid):
+                s.swaymsg("[pid=%d]" % pid, "focus")
+                s.wait_until(lambda: focused() == pid, timeout=5, message="sway did not focus the window")
+
+            def start_again(token):
+                second = s.run(env_changes={"XDG_ACTIVATION_TOKEN": token} if token else {})
+                self.assertEqual(second.returncode, 0, second.stderr)
+                self.assertIn("its window is shown", second.stdout)
+
+            # Covered by the other window (both float, the same size, in the middle).
+            focus(other.pid)
+            start_again(None)
+            time.sleep(1.0)
+            self.assertEqual(focused(), other.pid, "without a token the window took the focus")
+            start_again(wayland_client(s, "token"))
+            s.wait_until(lambda: focused() == first, timeout=5,
+                         message="the covered window was not activated with the token")
+
+            # Hidden into the tray: the token is used once the window is on the screen again.
+            wayland_client(s, "keys", "alt+w", "h")
+            s.wait_until(lambda: [v["pid"] for v in s.views(APP_ID)] == [other.pid], timeout=5,
+                         message="Window > Hide did not hide the window")
+            focus(other.pid)
+            start_again(wayland_client(s, "token"))
+            self.assertIn(first, [v["pid"] for v in s.views(APP_ID)], "said shown, but not mapped")
+            s.wait_until(lambda: focused() == first, timeout=5,
+                         message="the window shown from the tray was not activated with the token")
+            other.stdout.close()
 
 
 if __name__ == "__main__":
