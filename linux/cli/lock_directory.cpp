@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/cli/lock_directory.h"
 
+#include "linux/cli/posix_path.h"
+
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -10,33 +12,76 @@ namespace voltrace {
 
 namespace {
 
-// A directory of ours that nobody else may enter, made when missing.
-bool PrivateDirectory(const std::string& path, unsigned uid)
+bool IsAbsolute(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return !path.empty() && path.front() == '/';
+}
+
+// Whether only uid and root can change what a resolved path names: every directory on it
+// belongs to one of them and is writable by nobody else, or is sticky (as /tmp is), where
+// nobody else may rename or remove what is not theirs.
+bool OnlyOwnerOrRootCanChange(const std::string& resolved, unsigned uid)
+{
+    if (!IsAbsolute(resolved)) {
         return false;
     }
+    // "/", then each longer leading part in turn, the whole path last.
+    std::string::size_type end = 0;
+    for (;;) {
+        const std::string part = end == 0 ? std::string("/") : resolved.substr(0, end);
+        struct stat info {};
+        if (::stat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            (info.st_uid != 0 && info.st_uid != uid) ||
+            ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)) {
+            return false;
+        }
+        if (end == std::string::npos) {
+            return true;
+        }
+        end = resolved.find('/', end + 1);
+    }
+}
+
+// A directory of uid's that nobody else may enter, made when missing; its resolved path,
+// or "" when what is there is not that or sits where someone else could replace it.
+std::string PrivateDirectory(const std::string& path, unsigned uid)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
-           (info.st_mode & 077) == 0;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid ||
+        (info.st_mode & 077) != 0) {
+        return {};
+    }
+    std::string resolved = WeaklyCanonicalPath(path);
+    return OnlyOwnerOrRootCanChange(resolved, uid) ? resolved : std::string();
 }
 
 }  // namespace
 
-std::string PrepareLockDirectory(const std::string& xdgRuntimeDir, unsigned uid, const std::string& tmpRoot)
+std::string PrepareLockDirectory(const std::string& xdgRuntimeDir, const std::string& xdgCacheHome,
+                                 const std::string& home, unsigned uid)
 {
-    if (!xdgRuntimeDir.empty() && xdgRuntimeDir.front() == '/') {
+    if (IsAbsolute(xdgRuntimeDir)) {
         struct stat info {};
         if (::stat(xdgRuntimeDir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
             ::access(xdgRuntimeDir.c_str(), W_OK | X_OK) == 0) {
-            const std::string directory = xdgRuntimeDir + "/voltrace";
-            if (PrivateDirectory(directory, uid)) {
+            if (std::string directory = PrivateDirectory(JoinPath(xdgRuntimeDir, "voltrace"), uid);
+                !directory.empty()) {
                 return directory;
             }
         }
     }
-    const std::string fallback = tmpRoot + "/voltrace-" + std::to_string(uid);
-    return PrivateDirectory(fallback, uid) ? fallback : std::string();
+    // Not a shared place such as /tmp, where another user could make the name first: the
+    // user's own cache directory, under their home.
+    const std::string cache = IsAbsolute(xdgCacheHome)
+                                  ? xdgCacheHome
+                                  : (IsAbsolute(home) ? JoinPath(home, ".cache") : std::string());
+    if (cache.empty() || MakeDirectories(cache) != 0) {
+        return {};
+    }
+    return PrivateDirectory(JoinPath(cache, "voltrace"), uid);
 }
 
 }  // namespace voltrace

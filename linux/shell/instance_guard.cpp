@@ -8,10 +8,15 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,25 +29,66 @@ namespace voltrace {
 namespace {
 
 // The request a later start sends, followed by its activation token and a newline;
-// the running window answers with SHOWN_REPLY once it has shown itself.
+// the running window answers with one of the replies once it has dealt with it.
 constexpr char SHOW_REQUEST[] = "show ";
 constexpr char SHOWN_REPLY[] = "shown\n";
-constexpr int ANSWER_WAIT_MS = 3000;
+constexpr char NOT_SHOWN_REPLY[] = "not-shown\n";
 constexpr int CONNECT_WAIT_MS = 500;
 // Longer than any request of ours: a peer that sends more without a newline is dropped.
 constexpr qsizetype LONGEST_LINE = 4096;
 
-bool SocketAddress(const QString& path, sockaddr_un& address, socklen_t& length)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty() || static_cast<std::size_t>(native.size()) >= sizeof(address.sun_path)) {
-        return false;
+// A local socket's address for a name in a directory. Where the whole path is too long
+// for a socket address, the directory is reached through a descriptor of it that stays
+// open while the address is in use (/proc/self/fd/N/name).
+class CSocketAddress {
+public:
+    CSocketAddress(const QString& directory, const QString& name)
+    {
+        if (Set(QFile::encodeName(directory + "/" + name))) {
+            return;
+        }
+        m_directoryFd = ::open(QFile::encodeName(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (m_directoryFd >= 0) {
+            Set("/proc/self/fd/" + QByteArray::number(m_directoryFd) + "/" + QFile::encodeName(name));
+        }
     }
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + native.size() + 1);
-    return true;
+    ~CSocketAddress()
+    {
+        if (m_directoryFd >= 0) {
+            ::close(m_directoryFd);
+        }
+    }
+    CSocketAddress(const CSocketAddress&) = delete;
+    CSocketAddress& operator=(const CSocketAddress&) = delete;
+
+    bool Valid() const { return m_length > 0; }
+    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+    socklen_t Length() const { return m_length; }
+
+private:
+    bool Set(const QByteArray& path)
+    {
+        if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof(m_address.sun_path)) {
+            return false;
+        }
+        m_address.sun_family = AF_UNIX;
+        std::memcpy(m_address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        m_length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+        return true;
+    }
+
+    sockaddr_un m_address{};
+    socklen_t m_length = 0;
+    int m_directoryFd = -1;
+};
+
+// Whether the process at the other end of a connected local socket is this user's.
+bool PeerIsThisUser(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof(peer) &&
+           peer.uid == ::geteuid();
 }
 
 // Waits until fd is ready for events; false when the deadline passed first.
@@ -60,10 +106,11 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
     }
 }
 
-// The show request on a connected non-blocking socket, then its answer line.
-bool Exchange(int fd, const QByteArray& request)
+// The show request on a connected non-blocking socket, then its answer line; "" when
+// none came before the deadline.
+QByteArray Exchange(int fd, const QByteArray& request, const QDeadlineTimer& deadline)
 {
-    const QDeadlineTimer writeDeadline(CONNECT_WAIT_MS);
+    const QDeadlineTimer writeDeadline(std::min<qint64>(CONNECT_WAIT_MS, deadline.remainingTime()));
     qsizetype sent = 0;
     while (sent < request.size()) {
         const ssize_t count = ::send(fd, request.constData() + sent,
@@ -72,13 +119,12 @@ bool Exchange(int fd, const QByteArray& request)
             sent += count;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (!WaitFor(fd, POLLOUT, writeDeadline)) {
-                return false;
+                return {};
             }
         } else if (errno != EINTR) {
-            return false;
+            return {};
         }
     }
-    const QDeadlineTimer deadline(ANSWER_WAIT_MS);
     QByteArray answer;
     while (!answer.contains('\n')) {
         char chunk[64];
@@ -86,59 +132,92 @@ bool Exchange(int fd, const QByteArray& request)
         if (count > 0) {
             answer.append(chunk, count);
             if (answer.size() > LONGEST_LINE) {
-                return false;
+                return {};
             }
         } else if (count == 0) {
-            return false;  // closed without an answer
+            return {};  // closed without an answer
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (!WaitFor(fd, POLLIN, deadline)) {
-                return false;
+                return {};
             }
         } else if (errno != EINTR) {
-            return false;
+            return {};
         }
     }
-    return answer.left(answer.indexOf('\n') + 1) == SHOWN_REPLY;
+    return answer.left(answer.indexOf('\n') + 1);
 }
 
-// One accepted connection, read as its bytes arrive until its request line is whole.
-class CShowConnection : public QObject {
+}  // namespace
+
+QString InstanceKey(const std::string& dataPath)
+{
+    const QByteArray canonical = QByteArray::fromStdString(CanonicalDataPath(dataPath));
+    // 128 bits of the hash are plenty to keep two data files apart, and keep the
+    // socket's path well inside the 108 bytes a local socket name may take.
+    return QString::fromLatin1(
+        QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// One accepted connection: read as its bytes arrive until its request line is whole,
+// then held until the window answers. Closed when its time is up either way.
+class CInstanceGuard::CConnection : public QObject {
 public:
-    CShowConnection(int fd, QObject* parent)
-        : QObject(parent), m_fd(fd), m_notifier(fd, QSocketNotifier::Read)
+    CConnection(int fd, CInstanceGuard& guard)
+        : QObject(&guard), m_fd(fd), m_notifier(fd, QSocketNotifier::Read)
     {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, &guard] { guard.OnReadable(*this); });
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this, &guard] { guard.Close(*this); });
+        m_deadline.start(REQUEST_WAIT_MS);
     }
-    ~CShowConnection() override
+    ~CConnection() override
     {
         m_notifier.setEnabled(false);
         ::close(m_fd);
     }
 
     int Fd() const { return m_fd; }
-    QSocketNotifier& Notifier() { return m_notifier; }
     QByteArray& Buffer() { return m_buffer; }
+    bool AwaitsAnswer() const { return m_awaitsAnswer; }
+    bool Closed() const { return m_closed; }
 
-    // Ends the connection once the notifier's signal has returned.
-    void Finish()
+    // The request is whole: nothing more is read, and the window has until the later
+    // start stops waiting to answer it.
+    void AwaitAnswer()
     {
         m_notifier.setEnabled(false);
+        m_awaitsAnswer = true;
+        m_deadline.start(ANSWER_WAIT_MS);
+    }
+
+    // Ends the connection once the signal being handled has returned.
+    void Finish()
+    {
+        m_closed = true;
+        m_awaitsAnswer = false;
+        m_notifier.setEnabled(false);
+        m_deadline.stop();
         deleteLater();
     }
 
 private:
     int m_fd;
     QSocketNotifier m_notifier;
+    QTimer m_deadline;
     QByteArray m_buffer;
+    bool m_awaitsAnswer = false;
+    bool m_closed = false;
 };
+
+namespace {
 
 // Reads what the peer has sent so far; true once the buffer holds a whole line or the
 // peer is done (closed, failed, or sent too much).
-bool ReadAvailable(CShowConnection& connection)
+bool ReadAvailable(int fd, QByteArray& buffer)
 {
-    QByteArray& buffer = connection.Buffer();
     for (;;) {
         char chunk[512];
-        const ssize_t count = ::recv(connection.Fd(), chunk, sizeof(chunk), 0);
+        const ssize_t count = ::recv(fd, chunk, sizeof(chunk), 0);
         if (count > 0) {
             buffer.append(chunk, count);
             if (buffer.contains('\n') || buffer.size() > LONGEST_LINE) {
@@ -154,22 +233,14 @@ bool ReadAvailable(CShowConnection& connection)
 
 }  // namespace
 
-QString InstanceKey(const std::string& dataPath)
-{
-    const QByteArray canonical = QByteArray::fromStdString(CanonicalDataPath(dataPath));
-    // 128 bits of the hash are plenty to keep two data files apart, and keep the
-    // socket's path well inside the 108 bytes a local socket name may take.
-    return QString::fromLatin1(
-        QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex().left(32));
-}
-
 CInstanceGuard::CInstanceGuard(QString lockDirectory, const std::string& dataPath, QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_directory(std::move(lockDirectory))
 {
-    if (!lockDirectory.isEmpty()) {
+    if (!m_directory.isEmpty()) {
         const QString key = InstanceKey(dataPath);
-        m_lockPath = lockDirectory + "/" + key + ".lock";
-        m_socketPath = lockDirectory + "/" + key + ".socket";
+        m_socketName = key + ".socket";
+        m_lockPath = m_directory + "/" + key + ".lock";
+        m_socketPath = m_directory + "/" + m_socketName;
     }
 }
 
@@ -196,10 +267,12 @@ CInstanceGuard::Outcome CInstanceGuard::Acquire(const QByteArray& activationToke
         if (m_lock->error() != QLockFile::LockFailedError) {
             return Outcome::NO_LOCK;
         }
-        if (AskRunningInstance(activationToken)) {
-            return Outcome::SHOWN;
+        Outcome outcome = Outcome::NO_ANSWER;
+        if (AskRunningInstance(activationToken, deadline, outcome)) {
+            return outcome;
         }
-        // The holder may be starting and not listen yet, or may just have ended.
+        // The holder may be starting and not listen yet, may just have ended, or may have
+        // all the connections it takes open.
         if (deadline.hasExpired()) {
             return Outcome::NO_ANSWER;
         }
@@ -211,26 +284,26 @@ CInstanceGuard::Outcome CInstanceGuard::Acquire(const QByteArray& activationToke
 
 void CInstanceGuard::Listen()
 {
-    sockaddr_un address{};
-    socklen_t length = 0;
-    if (!SocketAddress(m_socketPath, address, length)) {
+    const CSocketAddress address(m_directory, m_socketName);
+    if (!address.Valid()) {
         return;
     }
+    const QByteArray path = QFile::encodeName(m_socketPath);
     // A socket left by a killed run would keep bind() from working; only the lock's
     // holder gets here, so it is nobody's live socket.
-    ::unlink(address.sun_path);
+    ::unlink(path.constData());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return;
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (::bind(fd, address.Address(), address.Length()) != 0) {
         ::close(fd);
         return;
     }
     // The lock directory is private already; the socket is too, should it ever move.
-    if (::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    if (::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
-        ::unlink(address.sun_path);
+        ::unlink(path.constData());
         return;
     }
     m_listenFd = fd;
@@ -238,28 +311,36 @@ void CInstanceGuard::Listen()
     connect(m_listenNotifier, &QSocketNotifier::activated, this, &CInstanceGuard::OnNewConnection);
 }
 
-bool CInstanceGuard::AskRunningInstance(const QByteArray& activationToken) const
+bool CInstanceGuard::AskRunningInstance(const QByteArray& activationToken, const QDeadlineTimer& deadline,
+                                        Outcome& outcome) const
 {
-    sockaddr_un address{};
-    socklen_t length = 0;
-    if (!SocketAddress(m_socketPath, address, length)) {
+    const CSocketAddress address(m_directory, m_socketName);
+    if (!address.Valid()) {
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return false;
     }
-    bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    bool connected = ::connect(fd, address.Address(), address.Length()) == 0;
     if (!connected && (errno == EINPROGRESS || errno == EINTR)) {
         int error = 0;
         socklen_t size = sizeof(error);
         connected = WaitFor(fd, POLLOUT, QDeadlineTimer(CONNECT_WAIT_MS)) &&
                     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
-    // Not connected (no socket yet, a stale one, a full backlog): the caller asks again.
-    const bool shown = connected && Exchange(fd, QByteArray(SHOW_REQUEST) + activationToken + "\n");
+    // Not connected (no socket yet, a stale one, a full backlog), or not to a window of
+    // this user's: the caller asks again.
+    QByteArray answer;
+    if (connected && PeerIsThisUser(fd)) {
+        answer = Exchange(fd, QByteArray(SHOW_REQUEST) + activationToken + "\n", deadline);
+    }
     ::close(fd);
-    return shown;
+    if (answer == SHOWN_REPLY || answer == NOT_SHOWN_REPLY) {
+        outcome = answer == SHOWN_REPLY ? Outcome::SHOWN : Outcome::NOT_SHOWN;
+        return true;
+    }
+    return false;
 }
 
 void CInstanceGuard::OnNewConnection()
@@ -270,38 +351,62 @@ void CInstanceGuard::OnNewConnection()
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The waiting connection stays, and the notifier would fire at once again:
+                // the socket is left alone for a while.
+                m_listenNotifier->setEnabled(false);
+                QTimer::singleShot(REQUEST_WAIT_MS, m_listenNotifier,
+                                   [notifier = m_listenNotifier] { notifier->setEnabled(true); });
+            }
             return;  // none left
         }
-        // Only this user's own starts may bring the window up.
-        ucred peer{};
-        socklen_t size = sizeof(peer);
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+        // Only this user's own starts may bring the window up, and only a few at a time.
+        if (OpenConnections() >= MAX_CONNECTIONS || !PeerIsThisUser(fd)) {
             ::close(fd);
             continue;
         }
-        auto* connection = new CShowConnection(fd, this);
-        connect(&connection->Notifier(), &QSocketNotifier::activated, connection, [this, connection] {
-            if (!ReadAvailable(*connection)) {
-                return;  // the rest of the line is still to come
-            }
-            const QByteArray& buffer = connection->Buffer();
-            const qsizetype end = buffer.indexOf('\n');
-            if (end >= 0) {
-                OnRequest(buffer.left(end).trimmed(), connection->Fd());
-            }
-            connection->Finish();
-        });
+        m_connections.push_back(new CConnection(fd, *this));
     }
 }
 
-void CInstanceGuard::OnRequest(const QByteArray& line, int fd)
+void CInstanceGuard::OnReadable(CConnection& connection)
 {
-    if (!line.startsWith(QByteArray(SHOW_REQUEST).trimmed())) {
-        return;  // not a request of ours
+    QByteArray& buffer = connection.Buffer();
+    if (!ReadAvailable(connection.Fd(), buffer)) {
+        return;  // the rest of the line is still to come
     }
+    const qsizetype end = buffer.indexOf('\n');
+    const QByteArray line = end >= 0 ? buffer.left(end).trimmed() : QByteArray();
+    if (!line.startsWith(QByteArray(SHOW_REQUEST).trimmed())) {
+        Close(connection);  // not a request of ours
+        return;
+    }
+    connection.AwaitAnswer();
     emit showRequested(line.mid(sizeof(SHOW_REQUEST) - 1).trimmed());
-    // Six bytes into a fresh socket's empty buffer: the send does not block or split.
-    ::send(fd, SHOWN_REPLY, sizeof(SHOWN_REPLY) - 1, MSG_NOSIGNAL);
+}
+
+void CInstanceGuard::AnswerShowRequests(bool shown)
+{
+    const QByteArray reply = shown ? QByteArray(SHOWN_REPLY) : QByteArray(NOT_SHOWN_REPLY);
+    // A copy: each close takes its connection off the list.
+    const std::vector<CConnection*> connections = m_connections;
+    for (CConnection* connection : connections) {
+        if (connection->AwaitsAnswer()) {
+            // A few bytes into a socket nothing else was written to: the send does not
+            // block or split.
+            ::send(connection->Fd(), reply.constData(), static_cast<std::size_t>(reply.size()), MSG_NOSIGNAL);
+            Close(*connection);
+        }
+    }
+}
+
+void CInstanceGuard::Close(CConnection& connection)
+{
+    if (connection.Closed()) {
+        return;
+    }
+    connection.Finish();
+    m_connections.erase(std::find(m_connections.begin(), m_connections.end(), &connection));
 }
 
 }  // namespace voltrace

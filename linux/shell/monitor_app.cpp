@@ -58,6 +58,7 @@ bool CMonitorApp::InitInstance()
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
     connect(&dialog, &CMonitorDlg::profilesSaved, this, &CMonitorApp::profilesSaved);
+    connect(&dialog, &CMonitorDlg::showRequestDone, this, &CMonitorApp::showRequestDone);
     connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);
     notifier.Flush(NOTIFICATION_FLUSH_MS);
@@ -88,13 +89,10 @@ void CMonitorApp::OnShowRequest(const QByteArray& activationToken)
 {
     auto* window = qobject_cast<CMonitorDlg*>(m_mainWnd);
     if (window == nullptr) {
+        emit showRequestDone(false);
         return;
     }
-    // Qt's Wayland activation takes the token from the environment at the next request.
-    if (!activationToken.isEmpty()) {
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
-    }
-    window->OnShowRequest();
+    window->OnShowRequest(activationToken);
 }
 
 void CMonitorApp::OnExitRequest()

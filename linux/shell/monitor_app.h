@@ -36,6 +36,8 @@ public:
     void OnShowRequest(const QByteArray& activationToken);
 
 signals:
+    // The show requests received so far have been dealt with (see CMonitorDlg).
+    void showRequestDone(bool shown);
     // The main window's periodic save has run.
     void profilesSaved(voltrace::SaveResult result);
 

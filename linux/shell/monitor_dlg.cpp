@@ -8,6 +8,7 @@
 #include "linux/shell/info_dialogs.h"
 #include "linux/shell/window_accessible.h"
 #include "linux/shell/window_placement.h"
+#include "linux/shell/x11_start_state.h"
 #include "res/template_102.h"
 
 #include <QApplication>
@@ -23,6 +24,13 @@
 #include <cstdio>
 
 namespace voltrace {
+
+namespace {
+
+// How often a show request looks whether the window has come up.
+constexpr int SHOW_CHECK_INTERVAL_MS = 20;
+
+}  // namespace
 
 CMonitorDlg::CMonitorDlg(const MonitorServices& services, QWidget* parent)
     : QDialog(parent), m_hIcon(VoltraceIcon()), m_recorder(services.store, services.clock),
@@ -170,6 +178,9 @@ void CMonitorDlg::InitDialog()
     connect(&m_plot, &CPlotButton::hoverChanged, this, &CMonitorDlg::StartHoverRefresh);
 
     m_plot.setFocus();
+
+    m_showCheck.setInterval(SHOW_CHECK_INTERVAL_MS);
+    connect(&m_showCheck, &QTimer::timeout, this, &CMonitorDlg::CheckShownOnRequest);
 }
 
 QLabel* CMonitorDlg::Item(int controlId) const
@@ -333,15 +344,49 @@ void CMonitorDlg::OnTrayActivated(bool primary)
     }
 }
 
-void CMonitorDlg::OnShowRequest()
+void CMonitorDlg::OnShowRequest(const QByteArray& activationToken)
 {
+    m_activationToken = activationToken;
     OnTrayActivated(true);
     // The restore from minimised leaves the stacking to the window manager: ask for the front.
     raise();
     activateWindow();
-    if (QWindow* window = windowHandle()) {
-        window->requestActivate();
+    // The window comes up through the display server and the window manager: the
+    // request is answered once it is there.
+    m_showDeadline = QDeadlineTimer(SHOW_REQUEST_WAIT_MS);
+    CheckShownOnRequest();
+}
+
+bool CMonitorDlg::OnScreen() const
+{
+    const QWindow* window = windowHandle();
+    return isVisible() && !isMinimized() && window != nullptr && window->isExposed();
+}
+
+void CMonitorDlg::CheckShownOnRequest()
+{
+    const bool shown = OnScreen();
+    if (!shown && !m_showDeadline.hasExpired()) {
+        if (!m_showCheck.isActive()) {
+            m_showCheck.start();
+        }
+        return;
     }
+    m_showCheck.stop();
+    if (shown) {
+        // A Wayland compositor takes the token only for a surface that is on the screen,
+        // and Qt's Wayland activation reads it from the environment at the request and
+        // then removes it.
+        if (!m_activationToken.isEmpty()) {
+            qputenv("XDG_ACTIVATION_TOKEN", m_activationToken);
+        }
+        if (QWindow* window = windowHandle()) {
+            window->requestActivate();
+        }
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    }
+    m_activationToken.clear();
+    emit showRequestDone(shown);
 }
 
 void CMonitorDlg::HideToTray()
@@ -351,6 +396,12 @@ void CMonitorDlg::HideToTray()
         showMinimized();
         return;
     }
+    // Hidden as a normal window, so that it comes back as one: a window minimised now, or
+    // minimised once and restored by the window manager, would be mapped minimised again.
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    ClearIconicStartHint(*this);
     hide();
 }
 

@@ -14,9 +14,12 @@
 #include "linux/shell/qt_tray_shell.h"
 
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QIcon>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -86,10 +89,19 @@ public:
     // The tray host went away or came back.
     void OnTrayAvailabilityChanged(bool available);
     // A later start on the same data file asked for the window: restores it from hidden
-    // or minimised through the tray's restore path, then raises and activates it.
-    void OnShowRequest();
+    // or minimised, maps and raises it, and once it is on the screen asks for activation
+    // with the later start's activation token (Wayland's XDG_ACTIVATION_TOKEN, possibly
+    // empty); showRequestDone follows then, or when the window has not got onto the
+    // screen in SHOW_REQUEST_WAIT_MS.
+    void OnShowRequest(const QByteArray& activationToken = {});
+    static constexpr int SHOW_REQUEST_WAIT_MS = 2000;
+    // Whether the window is mapped, not minimised, and its surface is on the screen.
+    bool OnScreen() const;
 
 signals:
+    // The show requests received so far have been dealt with; shown: the window is on the
+    // screen now.
+    void showRequestDone(bool shown);
     // The periodic save has run, with its outcome; the program tells the user of failures.
     void profilesSaved(voltrace::SaveResult result);
 
@@ -122,6 +134,8 @@ private:
     // A window that comes back into sight shows the latest status value, not the one it
     // had when it went.
     void BringPanelUpToDate();
+    // Answers the show requests once the window is on the screen or its time is up.
+    void CheckShownOnRequest();
     // The tick's LED, put on the screen past Qt's repaint of its square: that repaint
     // paints the window's background under it, sends the window a paint event and walks
     // every control to find the ones over it, once a second for ten by ten pixels. False
@@ -176,6 +190,10 @@ private:
     CTimerTarget m_timerTarget{*this};
     QBasicTimer m_statusTimer;
     QBasicTimer m_hoverTimer;
+    // Runs only while a show request waits for the window to come up.
+    QTimer m_showCheck;
+    QDeadlineTimer m_showDeadline;
+    QByteArray m_activationToken;  // the latest show request's, until it is used
 };
 
 }  // namespace voltrace

@@ -150,12 +150,18 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     // the store's exit-time save happens once; handled from before the store loads.
     InstallExitSignalHandlers(&app, [&app] { app.OnExitRequest(); });
 
-    CInstanceGuard guard(
-        QString::fromStdString(PrepareLockDirectory(Environment("XDG_RUNTIME_DIR"), ::getuid())), dataPath);
+    CInstanceGuard guard(QString::fromStdString(PrepareLockDirectory(Environment("XDG_RUNTIME_DIR"),
+                                                                     Environment("XDG_CACHE_HOME"),
+                                                                     environment.home, ::getuid())),
+                         dataPath);
     switch (guard.Acquire(qgetenv("XDG_ACTIVATION_TOKEN"))) {
     case CInstanceGuard::Outcome::SHOWN:
         std::printf("voltrace: already running for %s; its window is shown\n", dataPath.c_str());
         return 0;
+    case CInstanceGuard::Outcome::NOT_SHOWN:
+        std::fprintf(stderr, "voltrace: already running for %s, but its window could not be shown\n",
+                     dataPath.c_str());
+        return 1;
     case CInstanceGuard::Outcome::NO_ANSWER:
         std::fprintf(stderr,
                      "voltrace: another Voltrace holds %s and did not answer; not starting a second one\n",
@@ -183,6 +189,7 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     CSaveWarning warning(store);
     QObject::connect(&app, &CMonitorApp::profilesSaved, &warning, &CSaveWarning::Report);
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
+    QObject::connect(&app, &CMonitorApp::showRequestDone, &guard, &CInstanceGuard::AnswerShowRequests);
 
     app.InitInstance();
     // The exit-time save, while the lock is still held; the store's destructor then has

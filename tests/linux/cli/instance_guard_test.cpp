@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,16 +48,28 @@ sockaddr_un Address(const QString& path)
     return address;
 }
 
+// The first start listens on a socket only its user may use.
+void ExpectListensOnAPrivateSocket(const CInstanceGuard& guard)
+{
+    ASSERT_TRUE(guard.Listens());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(guard.SocketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 // The guard needs an event loop to answer while a second start, on another thread,
 // waits for the answer as a second process would.
 class InstanceGuardTest : public ::testing::Test {
 protected:
-    CInstanceGuard::Outcome StartAgain(const QByteArray& token)
+    CInstanceGuard::Outcome StartAgain(const QByteArray& token) { return StartAgainIn(m_dir.Path(), token); }
+
+    CInstanceGuard::Outcome StartAgainIn(const QString& lockDirectory, const QByteArray& token)
     {
         std::atomic<bool> done{false};
         CInstanceGuard::Outcome outcome = CInstanceGuard::Outcome::NO_LOCK;
         std::thread second([&] {
-            CInstanceGuard guard(m_dir.Path(), m_dir.DataFile());
+            CInstanceGuard guard(lockDirectory, m_dir.DataFile());
             outcome = guard.Acquire(token);
             done = true;
         });
@@ -68,10 +82,23 @@ protected:
         return outcome;
     }
 
+    // Keeps each request's token and, as the window does once it is shown, answers it.
     void Record(CInstanceGuard& guard)
     {
-        QObject::connect(&guard, &CInstanceGuard::showRequested,
-                         [this](const QByteArray& token) { m_tokens.push_back(token); });
+        QObject::connect(&guard, &CInstanceGuard::showRequested, [this, &guard](const QByteArray& token) {
+            m_tokens.push_back(token);
+            guard.AnswerShowRequests(true);
+        });
+    }
+
+    // Runs the event loop for a while, as the window's loop runs between requests.
+    static void RunEvents(int milliseconds)
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     int m_argc = 1;
@@ -88,11 +115,7 @@ TEST_F(InstanceGuardTest, ASecondStartsRequestIsDeliveredWithItsTokenAndAnswered
         CInstanceGuard first(m_dir.Path(), m_dir.DataFile());
         Record(first);
         ASSERT_EQ(first.Acquire("unused"), CInstanceGuard::Outcome::FIRST);
-        ASSERT_TRUE(first.Listens());
-        struct stat info {};
-        ASSERT_EQ(::stat(QFile::encodeName(first.SocketPath()).constData(), &info), 0);
-        EXPECT_TRUE(S_ISSOCK(info.st_mode));
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ExpectListensOnAPrivateSocket(first);
 
         EXPECT_EQ(StartAgain("token-from-the-launcher"), CInstanceGuard::Outcome::SHOWN);
         EXPECT_EQ(StartAgain(""), CInstanceGuard::Outcome::SHOWN);
@@ -164,6 +187,93 @@ TEST_F(InstanceGuardTest, ARequestFromAnotherUserIsIgnored)
     // The owner's own start is still answered.
     EXPECT_EQ(StartAgain("mine"), CInstanceGuard::Outcome::SHOWN);
     EXPECT_EQ(m_tokens, std::vector<QByteArray>{"mine"});
+}
+
+TEST_F(InstanceGuardTest, TheAnswerWaitsForTheWindowAndSaysWhetherItWasShown)
+{
+    CInstanceGuard first(m_dir.Path(), m_dir.DataFile());
+    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        // The window takes a while to come up, then answers.
+        const QMetaObject::Connection answering =
+            QObject::connect(&first, &CInstanceGuard::showRequested, [&first, shown] {
+                QTimer::singleShot(400, &first, [&first, shown] { first.AnswerShowRequests(shown); });
+            });
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(StartAgain("t"),
+                  shown ? CInstanceGuard::Outcome::SHOWN : CInstanceGuard::Outcome::NOT_SHOWN);
+        EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(400))
+            << "answered before the window had answered";
+        QObject::disconnect(answering);
+    }
+    // A window that never answers leaves the later start to give up, in its own time.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(StartAgain("t"), CInstanceGuard::Outcome::NO_ANSWER);
+    EXPECT_LT(std::chrono::steady_clock::now() - before,
+              std::chrono::milliseconds(CInstanceGuard::ANSWER_WAIT_MS + 500));
+    // Its connection does not stay open for good.
+    const QDeadlineTimer closing(CInstanceGuard::ANSWER_WAIT_MS + 500);
+    while (first.OpenConnections() > 0 && !closing.hasExpired()) {
+        RunEvents(10);
+    }
+    EXPECT_EQ(first.OpenConnections(), 0);
+}
+
+TEST_F(InstanceGuardTest, IdleAndSurplusConnectionsAreClosedAndRequestsStillAnswered)
+{
+    CInstanceGuard first(m_dir.Path(), m_dir.DataFile());
+    Record(first);
+    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    const sockaddr_un address = Address(first.SocketPath());
+    // Connections that never send a request, three times as many as are taken.
+    std::vector<int> idle;
+    for (int i = 0; i < 3 * CInstanceGuard::MAX_CONNECTIONS; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        idle.push_back(fd);
+    }
+    const auto closedByTheWindow = [&idle] {
+        int closed = 0;
+        for (const int fd : idle) {
+            char byte = 0;
+            closed += ::recv(fd, &byte, 1, MSG_PEEK) == 0 ? 1 : 0;
+        }
+        return closed;
+    };
+    RunEvents(200);
+    EXPECT_EQ(first.OpenConnections(), CInstanceGuard::MAX_CONNECTIONS);
+    EXPECT_EQ(closedByTheWindow(), 2 * CInstanceGuard::MAX_CONNECTIONS) << "the surplus is closed at once";
+
+    // A start meanwhile gets through once the idle ones have had their second.
+    EXPECT_EQ(StartAgain("after-the-idle-ones"), CInstanceGuard::Outcome::SHOWN);
+    EXPECT_EQ(m_tokens, std::vector<QByteArray>{"after-the-idle-ones"});
+    EXPECT_EQ(closedByTheWindow(), 3 * CInstanceGuard::MAX_CONNECTIONS);
+    RunEvents(100);
+    EXPECT_EQ(first.OpenConnections(), 0);
+    for (const int fd : idle) {
+        ::close(fd);
+    }
+}
+
+TEST_F(InstanceGuardTest, ALockDirectoryTooLongForASocketNameStillTakesRequests)
+{
+    // Deeper than the 108 bytes a socket's name may take.
+    std::string deep = m_dir.Path().toStdString();
+    while (deep.size() < 200) {
+        deep += "/a-directory-with-a-long-name";
+        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    }
+    const QString directory = QString::fromStdString(deep);
+    CInstanceGuard first(directory, m_dir.DataFile());
+    Record(first);
+    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    ExpectListensOnAPrivateSocket(first);
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(StartAgainIn(directory, "deep"), CInstanceGuard::Outcome::SHOWN);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
+    EXPECT_EQ(m_tokens, std::vector<QByteArray>{"deep"});
 }
 
 }  // namespace

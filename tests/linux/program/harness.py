@@ -44,8 +44,8 @@ own with one bind mount (a read-only directory, a fake power_supply tree); unava
 skips a test whose own service cannot be had (and fails it under CI=true); start_service
 runs a helper process of the test's own. accessible_tree (what assistive technology reads
 from the program, through atspi_tree.py), listen_to_accessibility and accessible_events
-(the changes it is told of, through
-atspi_events.py) and announce_window_manager.
+(the changes it is told of, through atspi_events.py), announce_window_manager and
+start_window_manager (openbox, a real one).
 """
 
 import dataclasses
@@ -285,20 +285,23 @@ class Session:
 
     def start(self):
         self._tmp = tempfile.mkdtemp(prefix="voltrace-test-")
+        self._own(self._tmp)
         self.workdir = os.path.join(self._tmp, "work")
         self.home = os.path.join(self._tmp, "home")
-        runtime = os.path.join(self._tmp, "runtime")
-        for path in (self.workdir, self.home, runtime):
+        self.runtime = os.path.join(self._tmp, "runtime")
+        for path in (self.workdir, self.home, self.runtime):
             os.makedirs(path, mode=0o700)
+            self._own(path)
         self.data_path = os.path.join(self.workdir, DATA_FILE_NAME)
         if self._initial_data is not None:
             with open(self.data_path, "wb") as f:
                 f.write(self._initial_data)
+            self._own(self.data_path)
 
-        self.display = self._start_xvfb()
+        self.display = self._start_display()
         self.system_bus_address = self._start_bus("system")
         self.session_bus_address = self._start_bus("session")
-        self.env = self._make_env(runtime)
+        self.env = self._make_env(self.runtime)
         if self._want_accessibility:
             self._start_accessibility_bus()
         if self._want_upower:
@@ -313,6 +316,10 @@ class Session:
             self.start_program(self._args)
 
     def close(self):
+        self._end_processes()
+        self._remove_files()
+
+    def _end_processes(self):
         for name, process in reversed(self._processes):
             self._end(process)
         self._processes = []
@@ -324,9 +331,19 @@ class Session:
             except Exception:
                 pass
             self._system_bus = None
+
+    def _remove_files(self):
         if self._tmp:
             shutil.rmtree(self._tmp, ignore_errors=True)
             self._tmp = None
+
+    # Hooks for a session whose processes run as another user.
+    def _own(self, path):
+        """Gives a file or directory the session made to the user its processes run as."""
+
+    def _popen_options(self):
+        """What every process of the session is started with besides its command."""
+        return {}
 
     @staticmethod
     def _end(process, timeout=5):
@@ -343,7 +360,7 @@ class Session:
         log = open(os.path.join(self._tmp, name + ".log"), "wb")
         process = subprocess.Popen(args, env=env if env is not None else self.env,
                                    stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT, **kwargs)
+                                   stderr=subprocess.STDOUT, **self._popen_options(), **kwargs)
         log.close()
         self._processes.append((name, process))
         return process
@@ -355,6 +372,9 @@ class Session:
                 return f.read().decode(errors="replace")
         except OSError:
             return ""
+
+    def _start_display(self):
+        return self._start_xvfb()
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
@@ -386,16 +406,22 @@ class Session:
     def _start_bus(self, name):
         socket_dir = os.path.join(self._tmp, name + "-bus")
         os.makedirs(socket_dir)
+        self._own(socket_dir)
         process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-             "--address=unix:path=" + os.path.join(socket_dir, "socket"), "--print-address=1"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ["dbus-daemon", *self._bus_options(socket_dir), "--nofork", "--nopidfile",
+             "--print-address=1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            **self._popen_options())
         self._processes.append((name + "-bus", process))
         address = process.stdout.readline().decode().strip()
         process.stdout.close()
         if not address:
             raise RuntimeError("dbus-daemon (%s) did not start" % name)
         return address
+
+    def _bus_options(self, socket_dir):
+        """How dbus-daemon is configured: a session bus listening in socket_dir."""
+        return ["--session", "--address=unix:path=" + os.path.join(socket_dir, "socket")]
 
     def _make_env(self, runtime):
         env = {
@@ -540,6 +566,20 @@ class Session:
             self._processes = [(n, p) for n, p in self._processes if p is not self.tray_host]
             self.tray_host = None
 
+    def start_window_manager(self):
+        """Starts openbox, a real window manager that places, decorates, iconifies and
+        restores windows; returns once it has announced itself on the root window."""
+        process = self._spawn("window-manager", ["openbox", "--sm-disable"])
+
+        def announced():
+            if process.poll() is not None:
+                raise RuntimeError("openbox ended: " + self.log("window-manager"))
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout
+            return b"window id #" in out
+        self.wait_until(announced, timeout=20, message="openbox did not announce itself")
+        return process
+
     def announce_window_manager(self):
         """Makes the display look managed, as an EWMH window manager announces itself: a
         window of the session names itself in _NET_SUPPORTING_WM_CHECK, and so does the
@@ -578,7 +618,8 @@ class Session:
         log = open(os.path.join(self._tmp, "spawned.log"), "ab")
         process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
                                    env=self._program_env(env_changes, unset),
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log,
+                                   **self._popen_options())
         log.close()
         self._processes.append(("spawned", process))
         return process
@@ -591,7 +632,7 @@ class Session:
         process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
                                    env=self._program_env(env_changes, unset),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+                                   stderr=subprocess.PIPE, **self._popen_options())
         self._processes.append(("run", process))
         try:
             out, err = process.communicate(timeout=timeout)

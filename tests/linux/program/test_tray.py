@@ -256,6 +256,47 @@ class TrayProgramTest(unittest.TestCase):
             s.key("Escape", window=window)
             self.assertEqual(s.wait_exit(), 0)
 
+    def test_a_window_the_window_manager_restored_comes_back_from_the_tray(self):
+        # Under a real window manager: Hide with no tray host minimises, the window manager
+        # restores the window, a tray host appears, and Hide hides into it. Both ways back
+        # bring the window onto the screen, and a second start says so only once it is.
+        def wm_state(window):
+            return s.xprop(window, "WM_STATE")
+        for way_back in ("second start", "double-click"):
+            with self.subTest(way_back=way_back), \
+                    Session(battery=Battery(percentage=57), start_program=False) as s:
+                s.start_window_manager()
+                s.start_program()
+                window = s.wait_for_window()
+                self.hide(s, window)
+                s.wait_until(lambda: "Iconic" in wm_state(window), timeout=10,
+                             message="Hide with no tray host did not minimise the window")
+                s.xdotool("windowactivate", window)
+                s.wait_until(lambda: s.window_is_viewable(window) and "Normal" in wm_state(window),
+                             timeout=10, message="the window manager did not restore the window")
+
+                s.start_tray_host()
+                icon = wait_for_tray_icon(s, window)
+                self.hide(s, window)
+                s.wait_until(lambda: not s.window_is_viewable(window), timeout=10,
+                             message="Hide did not hide the window into the tray")
+                if way_back == "second start":
+                    second = s.run()
+                    self.assertEqual(second.returncode, 0, second.stderr)
+                    self.assertIn("its window is shown", second.stdout)
+                    # True when it is said, not later.
+                    self.assertTrue(s.window_is_viewable(window), "said shown, but not on the screen")
+                    self.assertIn("Normal", wm_state(window))
+                else:
+                    s.double_click(icon, 11, 11)
+                    s.wait_until(lambda: s.window_is_viewable(window), timeout=5,
+                                 message="the double-click did not bring the window back")
+                    self.assertIn("Normal", wm_state(window))
+                s.wait_until(lambda: s.active_window() == window, timeout=10,
+                             message="the window that came back is not the active one")
+                s.key("Escape", window=window)
+                self.assertEqual(s.wait_exit(), 0)
+
     def test_about_and_notes_close_with_dismiss_enter_and_escape_while_the_status_updates(self):
         with Session(battery=Battery(percentage=57)) as s:
             window = s.wait_for_window()

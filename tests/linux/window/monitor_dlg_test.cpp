@@ -613,19 +613,30 @@ TEST_F(MonitorWindowTest, ExitRequestClosesAnOpenDialogAndThenTheWindow)
 
 TEST_F(MonitorWindowTest, AShowRequestRestoresFromHiddenOrMinimisedAndActivates)
 {
+    std::vector<bool> answers;
+    QObject::connect(m_window.get(), &CMonitorDlg::showRequestDone,
+                     [&answers](bool shown) { answers.push_back(shown); });
     m_window->show();
     m_window->HideToTray();
     ASSERT_FALSE(m_window->isVisible());
-    m_window->OnShowRequest();
+    m_window->OnShowRequest("token-from-the-launcher");
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->isMinimized());
     EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 2000));
+    // Answered once the window is on the screen, and the token is not left behind.
+    EXPECT_TRUE(QTest::qWaitFor([&answers] { return !answers.empty(); }, CMonitorDlg::SHOW_REQUEST_WAIT_MS));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_TRUE(m_window->OnScreen());
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
 
     m_window->showMinimized();
     ASSERT_TRUE(m_window->isMinimized());
     m_window->OnShowRequest();
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&answers] { return answers.size() == 2; }, CMonitorDlg::SHOW_REQUEST_WAIT_MS));
+    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
 }
 
 TEST_F(MonitorWindowTest, ThePeriodicSaveReportsItsOutcome)
