@@ -160,6 +160,7 @@ struct Evaluation {
 struct Errors {
     std::array<std::vector<double>, METHOD_COUNT> minutes;  // absolute errors of known figures
     std::array<std::vector<double>, METHOD_COUNT> lowBand;  // the same at or below LOW_BAND_PERCENT
+    std::array<double, METHOD_COUNT> signedSum{};           // figure minus truth, for the bias
     std::array<long, METHOD_COUNT> unknown{};
     long evaluations = 0;
 };
@@ -175,6 +176,7 @@ void Settle(std::vector<Evaluation>& pending, std::int64_t end, Errors& errors)
                 continue;
             }
             const double error = std::fabs(*e.seconds[m] - truth) / 60.0;
+            errors.signedSum[m] += (*e.seconds[m] - truth) / 60.0;
             errors.minutes[m].push_back(error);
             if (e.percent <= LOW_BAND_PERCENT) {
                 errors.lowBand[m].push_back(error);
@@ -251,7 +253,14 @@ public:
             if (errors != nullptr && second++ % 60 == 0 && m_energy < FULL_AT * CAPACITY_WH) {
                 Evaluation e{m_clock.Now(), GaugePercent(m_energy, m_knee), {}};
                 e.seconds[INSTANT] = (CAPACITY_WH - m_energy) / rate * 3600.0;
-                (void)status;
+                if (m_times.toFullTime != LIFE_TIME_UNKNOWN) {
+                    e.seconds[SMOOTHED] = m_times.toFullTime;
+                }
+                const BlendedEstimate shown =
+                    EstimateTimeToFull(m_store, status.BatteryLifePercent, m_times.toFullTime);
+                if (shown.Known()) {
+                    e.seconds[SHOWN] = shown.seconds;
+                }
                 pending.push_back(e);
             }
         }
@@ -282,7 +291,8 @@ private:
         reading.energyWh = m_energy;
         reading.energyFullWh = CAPACITY_WH;
         reading.rateW = rate;
-        const PowerStatusRecord status = MapPowerStatus(reading, m_estimator.Update(reading));
+        m_times = m_estimator.Update(reading);
+        const PowerStatusRecord status = MapPowerStatus(reading, m_times);
         if (status.BatteryLifePercent != PERCENT_UNKNOWN && status.BatteryFlag != BATTERY_FLAGS_UNKNOWN) {
             m_recorder.RecordTick((status.BatteryFlag & BATTERY_BIT_CHARGING) != 0 ? 1 : 0,
                                   status.ACLineStatus == POWER_LINE_OFFLINE ? 1 : 0,
@@ -297,6 +307,7 @@ private:
     CProfileStore m_store;
     CSampleRecorder m_recorder;
     CBatteryTimeEstimator m_estimator;
+    BatteryTimes m_times;
     CLoad m_load;
     bool m_knee;
     double m_energy = CAPACITY_WH;
@@ -332,15 +343,18 @@ struct Case {
 void PrintCase(const Case& c)
 {
     std::printf("\n%s: %ld minutes evaluated\n", c.name, c.errors.evaluations);
-    std::printf("  %-34s %9s %9s %9s\n", "method", "mean min", "p90 min", "unknown");
+    std::printf("  %-34s %9s %9s %9s %9s %9s\n", "method", "mean min", "p90 min", "bias", "unknown",
+                "<=10 %");
     for (int m = 0; m < METHOD_COUNT; ++m) {
         if (c.errors.minutes[m].empty() && c.errors.unknown[m] == 0) {
             continue;
         }
         const double unknownShare = 100.0 * static_cast<double>(c.errors.unknown[m]) /
                                     static_cast<double>(std::max(1L, c.errors.evaluations));
-        std::printf("  %-34s %9.1f %9.1f %8.1f%%\n", METHOD_NAMES[m], Mean(c.errors.minutes[m]),
-                    Percentile90(c.errors.minutes[m]), unknownShare);
+        const double bias =
+            c.errors.signedSum[m] / static_cast<double>(std::max<std::size_t>(1, c.errors.minutes[m].size()));
+        std::printf("  %-34s %9.1f %9.1f %+9.1f %8.1f%% %9.1f\n", METHOD_NAMES[m], Mean(c.errors.minutes[m]),
+                    Percentile90(c.errors.minutes[m]), bias, unknownShare, Mean(c.errors.lowBand[m]));
     }
 }
 
@@ -439,6 +453,7 @@ int main()
     std::printf("  %-52s %7.2f %s\n", "longer than the curve, at or below 10 %", Ratio(longer.errors, true),
                 "at most 0.5");
     std::printf("  %-52s %7.2f %s\n", "same load, at or below 10 %", Ratio(same.errors, true), "(shown)");
-    std::printf("  %-52s %7s %s\n", charge.name, "n/a", "time to full over the platform's: at most 0.6");
+    std::printf("  %-52s %7.2f %s\n", "charge: time to full over the platform's (smoothed)",
+                Mean(charge.errors.minutes[SHOWN]) / Mean(charge.errors.minutes[SMOOTHED]), "at most 0.6");
     return 0;
 }

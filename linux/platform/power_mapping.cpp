@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/power_mapping.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -117,11 +118,12 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
 {
     const std::int64_t now = m_clock.Now();
     const bool discharging = IsDischarging(reading);
+    const bool charging = !discharging && reading.state == ChargeState::Charging;
 
     if (m_lastRead) {
         const std::int64_t gap = now - *m_lastRead;
         if (m_resumed || gap < 0 || gap > MAX_READ_GAP_SECONDS || reading.line != m_lastLine ||
-            discharging != m_lastDischarging)
+            discharging != m_lastDischarging || charging != m_lastCharging)
             StartSettling(now);
     } else if (m_resumed) {
         StartSettling(now);
@@ -130,8 +132,9 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
     m_lastRead = now;
     m_lastLine = reading.line;
     m_lastDischarging = discharging;
+    m_lastCharging = charging;
 
-    if (!discharging) {
+    if (!discharging && !charging) {
         m_averageRateW.reset();
         return {};
     }
@@ -152,6 +155,12 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
     std::optional<double> fullWh = reading.energyFullWh;
     if (fullWh && !(*fullWh > 0.0))
         fullWh.reset();
+    if (charging) {
+        BatteryTimes times;
+        if (fullWh && reading.energyWh)
+            times.toFullTime = SecondsOrUnknown(std::max(0.0, *fullWh - *reading.energyWh), *m_averageRateW);
+        return times;
+    }
     return {SecondsOrUnknown(reading.energyWh, *m_averageRateW), SecondsOrUnknown(fullWh, *m_averageRateW)};
 }
 
