@@ -17,7 +17,7 @@ test_packages=(
     xvfb xauth xdotool trayer x11-utils x11-xserver-utils imagemagick poppler-utils
     dbus python3 python3-dbusmock python3-dbus python3-gi cups printer-driver-cups-pdf
     dpkg-dev lintian desktop-file-utils appstream
-    at-spi2-core python3-pyatspi
+    at-spi2-core python3-pyatspi faketime
     g++-mingw-w64-x86-64-posix wine wine64 ghostscript
 )
 
