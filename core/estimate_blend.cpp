@@ -33,9 +33,15 @@ BlendedEstimate BlendEstimates(const ProfileEstimate& profile, std::int32_t plat
     return {platformSeconds, EstimateSource::Platform, false, 0.0};
 }
 
-BlendedEstimate EstimateTimeLeft(const CProfileStore& store, double percent, std::int32_t platformSeconds)
+BlendedEstimate EstimateTimeLeft(const CProfileStore& store, double percent, std::int32_t platformSeconds,
+                                 std::int32_t platformFullLifeSeconds)
 {
-    return BlendEstimates(EstimateFromProfile(store, percent, ProfileKind::TO_EMPTY), platformSeconds);
+    std::optional<double> energyPercent;
+    if (platformSeconds >= 0 && platformFullLifeSeconds > 0) {
+        energyPercent = 100.0 * platformSeconds / platformFullLifeSeconds;
+    }
+    return BlendEstimates(EstimateFromProfile(store, percent, ProfileKind::TO_EMPTY, energyPercent),
+                          platformSeconds);
 }
 
 BlendedEstimate EstimateTimeToFull(const CProfileStore& store, double percent, std::int32_t platformSeconds)

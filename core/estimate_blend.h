@@ -44,7 +44,10 @@ BlendedEstimate BlendEstimates(const ProfileEstimate& profile, std::int32_t plat
                                ProfileKind kind = ProfileKind::TO_EMPTY);
 
 // The time to empty from the store's discharge curve and the current charge percentage.
-BlendedEstimate EstimateTimeLeft(const CProfileStore& store, double percent, std::int32_t platformSeconds);
+// platformFullLifeSeconds, the platform's time a full battery lasts at the same rate
+// (-1 unknown), tells with platformSeconds the energy left as a share of full.
+BlendedEstimate EstimateTimeLeft(const CProfileStore& store, double percent, std::int32_t platformSeconds,
+                                 std::int32_t platformFullLifeSeconds = LIFE_TIME_UNKNOWN);
 
 // The time to full from the store's charge curve and the current charge percentage.
 BlendedEstimate EstimateTimeToFull(const CProfileStore& store, double percent, std::int32_t platformSeconds);

@@ -311,10 +311,21 @@ double ScaleFor(const Pace& today, const Pace& learned)
     return std::exp(logRatio);
 }
 
+// How much of the tail's distance is energy: the energy left over the percent left, where
+// the platform tells the energy and both are believable; else 1.
+double TailEnergyFactor(ProfileKind kind, double percent, std::optional<double> energyPercent)
+{
+    if (kind != ProfileKind::TO_EMPTY || !energyPercent || !(percent > 0.0) || !(*energyPercent >= 0.0)) {
+        return 1.0;
+    }
+    const double factor = *energyPercent / percent;
+    return factor >= PROFILE_MIN_ENERGY_FACTOR && factor <= PROFILE_MAX_ENERGY_FACTOR ? factor : 1.0;
+}
+
 }  // namespace
 
 ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<const std::int32_t> states,
-                                    double percent, ProfileKind kind)
+                                    double percent, ProfileKind kind, std::optional<double> energyPercent)
 {
     ProfileEstimate out;
     if (!(percent >= 0.0 && percent <= 100.0)) {
@@ -349,7 +360,9 @@ ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<co
     const double paceLevel = std::min(u, path.back().v);
     const std::optional<double> pace = SlopeBetween(path, path.front().v, paceLevel);
     if (pace) {
-        const double paceSeconds = (PROFILE_END_LEVEL - u) / *pace * SECONDS_PER_MINUTE;
+        // Beyond the path's end the rest of the way is measured in energy, as the tail is.
+        const double energyFactor = u > path.back().v ? TailEnergyFactor(kind, percent, energyPercent) : 1.0;
+        const double paceSeconds = (PROFILE_END_LEVEL - u) / *pace * SECONDS_PER_MINUTE * energyFactor;
         if (paceSeconds <= PROFILE_MAX_SECONDS) {
             out.paceSeconds = RoundToInt(paceSeconds);
             out.paceMinutes = (paceLevel - path.front().v) / *pace;
@@ -450,12 +463,10 @@ ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<co
         if (!line) {
             return unknown();
         }
-        if (atNow) {
-            beyondMinutes += std::max(line->TimeAt(PROFILE_END_LEVEL), last->back().t) - last->back().t;
-        } else {
-            // Lower than the path ever went: both ends lie on the line past it.
-            beyondMinutes += line->TimeAt(PROFILE_END_LEVEL) - line->TimeAt(u);
-        }
+        const double tail = atNow ? std::max(line->TimeAt(PROFILE_END_LEVEL), last->back().t) - last->back().t
+                                  // Lower than the path ever went: both ends lie on the line past it.
+                                  : line->TimeAt(PROFILE_END_LEVEL) - line->TimeAt(u);
+        beyondMinutes += tail * TailEnergyFactor(kind, percent, energyPercent);
     }
 
     const double total = scale * learnedMinutes + beyondMinutes;
@@ -470,10 +481,11 @@ ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<co
     return out;
 }
 
-ProfileEstimate EstimateFromProfile(const CProfileStore& store, double percent, ProfileKind kind)
+ProfileEstimate EstimateFromProfile(const CProfileStore& store, double percent, ProfileKind kind,
+                                    std::optional<double> energyPercent)
 {
     const int curve = kind == ProfileKind::TO_EMPTY ? CURVE_DISCHARGE : CURVE_CHARGE;
-    return EstimateFromProfile(store.m_value[curve], store.m_state[curve], percent, kind);
+    return EstimateFromProfile(store.m_value[curve], store.m_state[curve], percent, kind, energyPercent);
 }
 
 }  // namespace voltrace

@@ -5,6 +5,7 @@
 #include "core/profile_store.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace voltrace {
@@ -55,6 +56,13 @@ namespace voltrace {
 // PROFILE_SLOPE_MINUTES divided by the scale; before the path's first sample, along its
 // first PROFILE_SLOPE_MINUTES. Those minutes are the figure's extrapolated share.
 //
+// Near empty. Many gauges' percent falls faster near empty than the energy does, and no
+// recording shows it when the discharge outlasts the curve. Where the platform tells the
+// energy left as a percentage of full beside the charge percentage, the time to empty
+// beyond every path (and the pace figure, when now lies beyond the path's end) is taken
+// in energy: multiplied by the energy left over the percent left (when that lies within
+// PROFILE_MIN_ENERGY_FACTOR..PROFILE_MAX_ENERGY_FACTOR; a gauge whose percent is the energy's gives 1).
+//
 // Confidence rule. The figure is unknown unless the path holds at least
 // PROFILE_MIN_MINUTES measured samples (minutes) whose values lie from
 // PROFILE_AROUND_POINTS below u upward, and those samples span at least
@@ -78,6 +86,8 @@ inline constexpr double PROFILE_SCALE_HALF_MINUTES = 10.0;
 inline constexpr double PROFILE_SCALE_RATE = 0.02;
 inline constexpr double PROFILE_SCALE_LIMIT = 3.0;
 inline constexpr double PROFILE_TAIL_MINUTES = 60.0;
+inline constexpr double PROFILE_MIN_ENERGY_FACTOR = 0.25;
+inline constexpr double PROFILE_MAX_ENERGY_FACTOR = 2.0;
 
 // Which curve a figure comes from, and so which way the time runs.
 enum class ProfileKind {
@@ -107,11 +117,14 @@ struct ProfileEstimate {
 // current charge percentage, 0..100; any other percentage, NaN included, gives unknown.
 // Pure: reads nothing else. Values and states are taken index by index up to the
 // shorter of the two.
+// energyPercent: the energy left as a percentage of full, where the platform tells it.
 ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<const std::int32_t> states,
-                                    double percent, ProfileKind kind = ProfileKind::TO_EMPTY);
+                                    double percent, ProfileKind kind = ProfileKind::TO_EMPTY,
+                                    std::optional<double> energyPercent = std::nullopt);
 
 // The same on the store's discharge curve (TO_EMPTY) or charge curve (TO_FULL).
 ProfileEstimate EstimateFromProfile(const CProfileStore& store, double percent,
-                                    ProfileKind kind = ProfileKind::TO_EMPTY);
+                                    ProfileKind kind = ProfileKind::TO_EMPTY,
+                                    std::optional<double> energyPercent = std::nullopt);
 
 }  // namespace voltrace

@@ -213,8 +213,8 @@ public:
                 if (status.BatteryLifeTime != LIFE_TIME_UNKNOWN) {
                     e.seconds[SMOOTHED] = status.BatteryLifeTime;
                 }
-                const BlendedEstimate shown =
-                    EstimateTimeLeft(m_store, status.BatteryLifePercent, status.BatteryLifeTime);
+                const BlendedEstimate shown = EstimateTimeLeft(
+                    m_store, status.BatteryLifePercent, status.BatteryLifeTime, status.BatteryFullLifeTime);
                 if (shown.Known()) {
                     e.seconds[SHOWN] = shown.seconds;
                 }

@@ -159,7 +159,8 @@ void AddProfileFigure(StatusReport& report, const CProfileStore& store)
     if (!OnBattery(report)) {
         return;
     }
-    const BlendedEstimate estimate = EstimateTimeLeft(store, percent, PlatformSeconds(report));
+    const BlendedEstimate estimate =
+        EstimateTimeLeft(store, percent, PlatformSeconds(report), FullLifeSeconds(report));
     // Only what the recorded curve says counts as the profile's figure.
     if (estimate.Known() && IsLearned(estimate.source)) {
         report.profileSeconds = estimate.seconds;

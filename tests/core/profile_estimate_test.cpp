@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -50,9 +51,10 @@ struct Curve {
         states[i] = state;
         return *this;
     }
-    ProfileEstimate Estimate(double percent, ProfileKind kind = ProfileKind::TO_EMPTY) const
+    ProfileEstimate Estimate(double percent, ProfileKind kind = ProfileKind::TO_EMPTY,
+                             std::optional<double> energyPercent = std::nullopt) const
     {
-        return EstimateFromProfile(values, states, percent, kind);
+        return EstimateFromProfile(values, states, percent, kind, energyPercent);
     }
 };
 
@@ -344,6 +346,42 @@ TEST(ProfileEstimate, TheTailBeyondTheRecording)
         EXPECT_NEAR(e.extrapolatedMinutes, c.extrapolatedMinutes, 1e-9) << c.name;
         EXPECT_NEAR(e.extrapolatedShare, c.extrapolatedMinutes * 60.0 / c.seconds, 1e-3) << c.name;
         EXPECT_EQ(e.extrapolated, e.extrapolatedShare > 0.5) << c.name;
+    }
+}
+
+TEST(ProfileEstimate, BeyondEveryPathTheTailIsTakenInEnergy)
+{
+    struct Energy {
+        const char* name;
+        Curve curve;
+        double percent;
+        std::optional<double> energyPercent;
+        std::int32_t seconds;
+        std::int32_t paceSeconds;
+    };
+    // 0.25 a minute to 50 (minute 200); 48 % lies 2 points beyond: 192 minutes at that pace.
+    const Curve quarter = Curve().Measure(0, 200, Quarter);
+    // 0.5 a minute to 60 (minute 120), and now 20 %: unknown, the pace says 40 minutes.
+    const Curve short_ = Curve().Measure(0, 120, Half);
+    const Energy cases[] = {
+        {"no energy told", quarter, 48.0, std::nullopt, 192 * 60, 192 * 60},
+        {"a gauge whose percent is the energy's", quarter, 48.0, 48.0, 192 * 60, 192 * 60},
+        // Half the energy the percent says: half the time.
+        {"a gauge that falls faster near empty", quarter, 48.0, 24.0, 96 * 60, 96 * 60},
+        // 200 % of the percent is no believable energy: ignored.
+        {"an unbelievable energy", quarter, 48.0, 96.5, 192 * 60, 192 * 60},
+        {"the pace figure too, past the path's end", short_, 20.0, 10.0, -1, 20 * 60},
+        // Within the path the measured stretch is the figure, whatever the energy says.
+        {"within the measured path", Curve().Measure(0, 200, Half), 60.0, 30.0, 120 * 60, 120 * 60},
+    };
+    for (const Energy& c : cases) {
+        const ProfileEstimate e = c.curve.Estimate(c.percent, ProfileKind::TO_EMPTY, c.energyPercent);
+        EXPECT_EQ(e.seconds, c.seconds) << c.name;
+        EXPECT_EQ(e.paceSeconds, c.paceSeconds) << c.name;
+        // A charge's figure does not take the energy left.
+        EXPECT_EQ(c.curve.Estimate(100.0 - c.percent, ProfileKind::TO_FULL, c.energyPercent).seconds,
+                  c.curve.Estimate(100.0 - c.percent, ProfileKind::TO_FULL).seconds)
+            << c.name;
     }
 }
 
