@@ -346,7 +346,8 @@ void PrintCase(const Case& c)
     std::printf("  %-34s %9s %9s %9s %9s %9s\n", "method", "mean min", "p90 min", "bias", "unknown",
                 "<=10 %");
     for (int m = 0; m < METHOD_COUNT; ++m) {
-        if (c.errors.minutes[m].empty() && c.errors.unknown[m] == 0) {
+        // A method the case does not have (no reference for a charge) is left out.
+        if (c.errors.minutes[m].empty() && (c.errors.unknown[m] == 0 || m == REFERENCE)) {
             continue;
         }
         const double unknownShare = 100.0 * static_cast<double>(c.errors.unknown[m]) /
