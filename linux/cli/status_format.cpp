@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "linux/cli/status_format.h"
 
-#include "core/estimate_blend.h"
-
 #include <charconv>
 #include <cstdio>
 
@@ -145,6 +143,28 @@ std::string ShortestDouble(double value)
     return std::string(text, result.ptr);
 }
 
+const char* SourceJsonName(EstimateSource source)
+{
+    switch (source) {
+    case EstimateSource::Profile: return "\"profile\"";
+    case EstimateSource::Pace: return "\"pace\"";
+    case EstimateSource::Platform: return "\"platform\"";
+    case EstimateSource::None: break;
+    }
+    return "null";
+}
+
+bool IsLearned(EstimateSource source)
+{
+    return source == EstimateSource::Profile || source == EstimateSource::Pace;
+}
+
+// The time to empty shown: the learned one where known, else the platform's.
+std::int32_t ShownRemainingSeconds(const StatusReport& report)
+{
+    return report.profileSeconds >= 0 ? report.profileSeconds : PlatformSeconds(report);
+}
+
 const char* StateName(std::int32_t state)
 {
     switch (state) {
@@ -163,16 +183,34 @@ void AddProfileFigure(StatusReport& report, const CProfileStore& store)
 {
     report.profileSeconds = LIFE_TIME_UNKNOWN;
     report.profileExtrapolated = false;
-    if (!PercentKnown(report) || !OnBattery(report) || Charging(report) || NoBattery(report)) {
+    report.profileExtrapolatedShare = 0.0;
+    report.remainingSource = PlatformSeconds(report) >= 0 ? EstimateSource::Platform : EstimateSource::None;
+    report.fullInSeconds = LIFE_TIME_UNKNOWN;
+    report.fullInSource = EstimateSource::None;
+    if (!PercentKnown(report) || NoBattery(report)) {
         return;
     }
-    const BlendedEstimate estimate = EstimateTimeLeft(
-        store, static_cast<double>(report.status.BatteryLifePercent), PlatformSeconds(report));
+    const double percent = static_cast<double>(report.status.BatteryLifePercent);
+    if (Charging(report)) {
+        const std::int32_t platform = report.statusRead ? report.platformToFullSeconds : LIFE_TIME_UNKNOWN;
+        const BlendedEstimate full = EstimateTimeToFull(store, percent, platform);
+        if (full.Known()) {
+            report.fullInSeconds = full.seconds;
+            report.fullInSource = full.source;
+        }
+        return;
+    }
+    if (!OnBattery(report)) {
+        return;
+    }
+    const BlendedEstimate estimate =
+        EstimateTimeLeft(store, percent, PlatformSeconds(report), FullLifeSeconds(report));
     // Only what the recorded curve says counts as the profile's figure.
-    if (estimate.Known() &&
-        (estimate.source == EstimateSource::Profile || estimate.source == EstimateSource::Pace)) {
+    if (estimate.Known() && IsLearned(estimate.source)) {
         report.profileSeconds = estimate.seconds;
         report.profileExtrapolated = estimate.extrapolated;
+        report.profileExtrapolatedShare = estimate.extrapolatedShare;
+        report.remainingSource = estimate.source;
     }
 }
 
@@ -205,11 +243,15 @@ std::string FormatStatusText(const StatusReport& report)
     std::string line = SourceName(report) + " " +
                        (PercentKnown(report) ? std::to_string(report.status.BatteryLifePercent) : "**") +
                        "% " + StatusStateName(report);
-    if (PlatformSeconds(report) >= 0) {
-        line += ", " + FormatHoursMinutes(PlatformSeconds(report)) + " left";
-    }
-    if (report.profileSeconds >= 0) {
-        line += " (profile " + FormatHoursMinutes(report.profileSeconds) + ")";
+    // While charging the time to full; else the time to empty.
+    if (Charging(report)) {
+        if (report.fullInSeconds >= 0) {
+            line += ", " + FormatHoursMinutes(report.fullInSeconds) + " to full" +
+                    (IsLearned(report.fullInSource) ? " (learned)" : "");
+        }
+    } else if (ShownRemainingSeconds(report) >= 0) {
+        line += ", " + FormatHoursMinutes(ShownRemainingSeconds(report)) + " left" +
+                (IsLearned(report.remainingSource) ? " (learned)" : "");
     }
     return line;
 }
@@ -217,6 +259,10 @@ std::string FormatStatusText(const StatusReport& report)
 std::string FormatStatusJson(const StatusReport& report)
 {
     const bool profileKnown = report.profileSeconds >= 0;
+    // Dot decimals whatever the locale.
+    char share[32];
+    const std::to_chars_result shareEnd = std::to_chars(
+        share, share + sizeof share, report.profileExtrapolatedShare, std::chars_format::fixed, 2);
     return "{\"source\":" + (LineKnown(report) ? JsonString(SourceName(report)) : std::string("null")) +
            ",\"percent\":" + JsonInt(PercentKnown(report), report.status.BatteryLifePercent) +
            ",\"state\":" + JsonString(StatusStateName(report)) +
@@ -227,6 +273,11 @@ std::string FormatStatusJson(const StatusReport& report)
            ",\"full_life_s\":" + JsonInt(FullLifeSeconds(report) >= 0, FullLifeSeconds(report)) +
            ",\"profile_remaining_s\":" + JsonInt(profileKnown, report.profileSeconds) +
            ",\"profile_extrapolated\":" + JsonBool(profileKnown, report.profileExtrapolated) +
+           ",\"profile_extrapolated_share\":" +
+           (profileKnown ? std::string(share, shareEnd.ptr) : std::string("null")) +
+           ",\"remaining_source\":" + SourceJsonName(report.remainingSource) +
+           ",\"full_in_s\":" + JsonInt(report.fullInSeconds >= 0, report.fullInSeconds) +
+           ",\"full_in_source\":" + SourceJsonName(report.fullInSource) +
            ",\"data_file\":" + JsonString(report.dataFile) + "}";
 }
 
@@ -234,7 +285,7 @@ std::string FormatStatusWaybar(const StatusReport& report)
 {
     // The bar shows the profile's figure where it knows one, else the platform's.
     std::string text = (PercentKnown(report) ? std::to_string(report.status.BatteryLifePercent) : "**") + "%";
-    const std::int32_t seconds = report.profileSeconds >= 0 ? report.profileSeconds : PlatformSeconds(report);
+    const std::int32_t seconds = ShownRemainingSeconds(report);
     if (seconds >= 0 && OnBattery(report)) {
         text += " " + FormatHoursMinutes(seconds);
     }

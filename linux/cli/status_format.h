@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/estimate_blend.h"
 #include "core/power_status.h"
 #include "core/profile_store.h"
 
@@ -12,20 +13,28 @@ namespace voltrace {
 // The status line's form.
 enum class StatusFormat { TEXT, JSON, WAYBAR };
 
-// What the modes without a window print: one power status reading, the profile's
-// figure for it and the data file it came from.
+// What the modes without a window print: one power status reading, the figures learned
+// from the profiles for it and the data file it came from.
 struct StatusReport {
     bool statusRead = false;  // false: the platform gave no reading, every field is unknown
     PowerStatusRecord status{};
-    std::int32_t profileSeconds = LIFE_TIME_UNKNOWN;  // -1 unknown
+    std::int32_t platformToFullSeconds = LIFE_TIME_UNKNOWN;  // the platform's time to full; -1 unknown
+    // The time to empty learned from the discharge profile; -1 unknown.
+    std::int32_t profileSeconds = LIFE_TIME_UNKNOWN;
     bool profileExtrapolated = false;
+    double profileExtrapolatedShare = 0.0;
+    EstimateSource remainingSource = EstimateSource::None;  // of the time to empty shown
+    // The time to full shown: learned from the charge profile, else the platform's.
+    std::int32_t fullInSeconds = LIFE_TIME_UNKNOWN;
+    EstimateSource fullInSource = EstimateSource::None;
     std::string dataFile;
 };
 
-// The profile's time left for a reading: the recorded discharge curve's figure (blended
-// with the pace of the curve so far), known only while on battery and discharging with
-// a known percent. Where the curve cannot say, it stays unknown: the platform's own
-// figure is printed beside it, never in its place.
+// The learned times for a reading. The time to empty comes from the recorded discharge
+// curve, scaled to today's pace and blended with it, known only while on battery and
+// discharging with a known percent; where the curve cannot say it stays unknown and the
+// platform's own figure is the one shown. The time to full comes the same way from the
+// charge curve while charging, else from the platform.
 void AddProfileFigure(StatusReport& report, const CProfileStore& store);
 
 // "h:mm", minutes truncated; seconds must be 0 or more.
@@ -34,7 +43,7 @@ std::string FormatHoursMinutes(std::int32_t seconds);
 // "discharging", "charging", "full", "not charging", or "no battery" / "unknown".
 std::string StatusStateName(const StatusReport& report);
 
-// <source> <percent>% <state>[, <h:mm> left][ (profile <h:mm>)]
+// <source> <percent>% <state>[, <h:mm> left| to full[ (learned)]]
 std::string FormatStatusText(const StatusReport& report);
 // One JSON object, null for what is unknown.
 std::string FormatStatusJson(const StatusReport& report);

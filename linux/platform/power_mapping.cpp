@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/power_mapping.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace voltrace {
@@ -98,11 +99,12 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
 {
     const std::int64_t now = m_clock.Now();
     const bool discharging = IsDischarging(reading);
+    const bool charging = !discharging && reading.state == ChargeState::Charging;
 
     if (m_lastRead) {
         const std::int64_t gap = now - *m_lastRead;
         if (m_resumed || gap < 0 || gap > MAX_READ_GAP_SECONDS || reading.line != m_lastLine ||
-            discharging != m_lastDischarging)
+            discharging != m_lastDischarging || charging != m_lastCharging)
             StartSettling(now);
     } else if (m_resumed) {
         StartSettling(now);
@@ -111,8 +113,9 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
     m_lastRead = now;
     m_lastLine = reading.line;
     m_lastDischarging = discharging;
+    m_lastCharging = charging;
 
-    if (!discharging) {
+    if (!discharging && !charging) {
         m_averageRateW.reset();
         return {};
     }
@@ -132,6 +135,12 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
     // A full charge of nothing is a battery that does not know its capacity.
     const bool knowsCapacity = reading.energyFullWh && *reading.energyFullWh > 0.0;
     const std::optional<double> fullWh = knowsCapacity ? reading.energyFullWh : std::nullopt;
+    if (charging) {
+        BatteryTimes times;
+        if (fullWh && reading.energyWh)
+            times.toFullTime = SecondsOrUnknown(std::max(0.0, *fullWh - *reading.energyWh), *m_averageRateW);
+        return times;
+    }
     return {SecondsOrUnknown(reading.energyWh, *m_averageRateW), SecondsOrUnknown(fullWh, *m_averageRateW)};
 }
 

@@ -14,6 +14,7 @@ namespace voltrace {
 struct BatteryTimes {
     std::int32_t lifeTime = LIFE_TIME_UNKNOWN;
     std::int32_t fullLifeTime = LIFE_TIME_UNKNOWN;
+    std::int32_t toFullTime = LIFE_TIME_UNKNOWN;  // while charging: the energy missing over the charge rate
 };
 
 // Limits beyond which an estimate is not believed.
@@ -41,16 +42,18 @@ std::optional<std::uint8_t> WholePercent(std::optional<double> percent);
 // Fills the five status fields from one reading and the estimated times.
 PowerStatusRecord MapPowerStatus(const PowerReading& reading, const BatteryTimes& times);
 
-// Turns a stream of readings into believable battery times.
+// Turns a stream of readings into believable battery times: to empty while
+// discharging, to full while charging.
 //
 // The instantaneous rate a battery reports swings with every load change, so the
 // times come from an exponential average of the discharge rate: each reading moves
 // the average towards its own rate by 1 - exp(-dt / RATE_AVERAGE_SECONDS), where dt
 // is the time since the previous sample, so a reading counts less the older it is
 // and irregular read intervals weigh correctly. Readings without a usable rate leave
-// the average as it is.
+// the average as it is. While charging the same average of the charge rate gives the
+// time to full.
 //
-// After the line status changes, the batteries start or stop discharging, or the
+// After the line status changes, the batteries start or stop discharging or charging, or the
 // machine resumes (a PrepareForSleep(false) from logind, or a gap of more than
 // MAX_READ_GAP_SECONDS between reads, or the wall clock stepping back), the average
 // is dropped and the times stay unknown for SETTLE_SECONDS while the hardware's own
@@ -70,6 +73,7 @@ private:
     std::optional<std::int64_t> m_lastRead;
     LineState m_lastLine = LineState::Unknown;
     bool m_lastDischarging = false;
+    bool m_lastCharging = false;
     std::optional<std::int64_t> m_settleStart;
     std::optional<double> m_averageRateW;
     std::int64_t m_averageTime = 0;

@@ -51,9 +51,12 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
         source = reading ? ReadingSource::Sysfs : ReadingSource::Nothing;
     }
     NoteSource(source);
+    m_timeToFull = LIFE_TIME_UNKNOWN;
     if (!reading)
         return false;
-    status = MapPowerStatus(*reading, m_estimator.Update(*reading));
+    const BatteryTimes times = m_estimator.Update(*reading);
+    m_timeToFull = times.toFullTime;
+    status = MapPowerStatus(*reading, times);
     return true;
 }
 

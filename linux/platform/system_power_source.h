@@ -32,6 +32,8 @@ public:
     CSystemPowerSource();
 
     bool ReadPowerStatus(PowerStatusRecord& status) override;
+    // The time to full at the last read's charge rate while charging; -1 otherwise.
+    std::int32_t TimeToFull() const { return m_timeToFull; }
     // Whether UPower has given its first answer or is known to be away: until then a
     // read may come from the tree although UPower is about to answer.
     bool UPowerSettled() const { return m_upower.Absent() || m_upower.Reading().has_value(); }
@@ -46,6 +48,7 @@ private:
     CSysfsPowerSource m_sysfs;
     CPowerSupplyUevents m_uevents;
     CBatteryTimeEstimator m_estimator;
+    std::int32_t m_timeToFull = LIFE_TIME_UNKNOWN;
 
     // Where the last reading came from, so that the log tells each change once.
     enum class ReadingSource { NotYet, UPower, Sysfs, Nothing };

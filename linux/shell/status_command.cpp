@@ -92,6 +92,7 @@ StatusReport ReadReport(CSystemPowerSource& source, CDataFileReader& data)
 {
     StatusReport report;
     report.statusRead = source.ReadPowerStatus(report.status);
+    report.platformToFullSeconds = source.TimeToFull();
     report.dataFile = data.Path();
     AddProfileFigure(report, data.Store());
     return report;

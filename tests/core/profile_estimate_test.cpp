@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -50,7 +51,11 @@ struct Curve {
         states[i] = state;
         return *this;
     }
-    ProfileEstimate Estimate(double percent) const { return EstimateFromProfile(values, states, percent); }
+    ProfileEstimate Estimate(double percent, ProfileKind kind = ProfileKind::TO_EMPTY,
+                             std::optional<double> energyPercent = std::nullopt) const
+    {
+        return EstimateFromProfile(values, states, percent, kind, energyPercent);
+    }
 };
 
 double Half(int i)
@@ -88,13 +93,14 @@ TEST(ProfileEstimate, WorkedExamples)
              .Measure(30, 59, Half, SAMPLE_CURRENT)
              .Measure(90, 140, Half, SAMPLE_CURRENT),
          60.0, 7200, false, 0.0},
-        // Plateau starts: 20 at 80, 59 at 236. Slope over the last hour: 44 (first at 176)
+        // Plateau starts: 20 at 80, 59 at 236. Pace over the last hour: 44 (first at 176)
         // to 59 (at 236) = 15 / 60 = 0.25. Empty at 236 + 41 / 0.25 = 400; 400 - 80 = 320
-        // minutes, 161 of them past the last sample at 239.
+        // minutes, 161 of them past the last sample at 239: just over half.
         {"whole-percent staircase past the curve's end", Curve().Measure(0, 239, Staircase), 80.0, 19200,
          true, 161.0},
         // Projected samples reach 100 at once after 150; they are no measurement. Last
-        // sample 75 at 150, slope from 45 (at 90) = 30 / 60 = 0.5: empty at 200.
+        // sample 75 at 150, pace from 45 (at 90) = 30 / 60 = 0.5: empty at 200, 50 of the
+        // 120 minutes beyond the path.
         {"projected samples are not followed",
          [] {
              Curve c;
@@ -104,20 +110,21 @@ TEST(ProfileEstimate, WorkedExamples)
              }
              return c;
          }(),
-         60.0, 7200, true, 50.0},
+         60.0, 7200, false, 50.0},
         // A failed read held 101..103 at empty; the run goes on at 52 at 104, which fits
         // on after 50 at 100. The hold is skipped, the figure stays measured.
         {"short hold bridged",
          Curve().Measure(0, 100, Half).Measure(101, 103, [](int) { return 100.0; }).Measure(104, 200, Half),
          60.0, 7200, false, 0.0},
         // Held from 101 to the end: the run is cut before the jump, and continues from 50
-        // at 100 with the slope from 20 (at 40): 30 / 60 = 0.5, empty at 200. Taking the
-        // hold as empty would say 101 - 80 = 21 minutes.
+        // at 100 at the pace of its last hour, 20 (at 40) to 50: 30 / 60 = 0.5, empty at
+        // 200. Taking the hold as empty would say 101 - 80 = 21 minutes. 100 of the 120
+        // minutes lie beyond the path: mostly extrapolated.
         {"hold to the end cut before the jump",
          Curve().Measure(0, 100, Half).Measure(101, 239, [](int) { return 100.0; }), 60.0, 7200, true, 100.0},
         // Data from 20 (at 40) on; 90 % is value 10, before them. Slope over the first
         // hour 20 -> 50 (at 100) = 0.5, so 10 lies at 40 - 10 / 0.5 = 20; empty at 200.
-        {"above the first measured sample", Curve().Measure(40, 200, Half), 90.0, 10800, true, 20.0},
+        {"above the first measured sample", Curve().Measure(40, 200, Half), 90.0, 10800, false, 20.0},
         // A first discharge that has gone lower than anything recorded: 0..50 over 0..200,
         // now 48 % (52). Slope 35 (at 140) -> 50 (at 200) = 0.25; 52 lies 8 minutes past
         // the end, empty 200 minutes past it: 192 minutes, all extrapolated.
@@ -130,11 +137,13 @@ TEST(ProfileEstimate, WorkedExamples)
              .Set(121, INF, SAMPLE_OLDER)
              .Set(130, 1e300, SAMPLE_CURRENT),
          60.0, 7200, false, 0.0},
-        // A fall of 5.5 points from 99 to 100 (more than a gauge's correction) cuts the path:
-        // continued from 49.5 at 99 with slope 0.5 (19.5 at 39): empty at 200.
-        {"a large fall cuts the path",
+        // A fall of 5.5 points from 99 to 100 (more than a gauge's correction) cuts the path.
+        // The later path went further: from where it reached 49.5 (at 111) to its end, 94
+        // at 200, then at the pace of the hour before now (0.5) for the last 6 points:
+        // 19 + 89 + 12 minutes.
+        {"a large fall cuts the path, the other path carries on",
          Curve().Measure(0, 99, Half).Measure(100, 200, [](int i) { return 0.5 * i - 6.0; }), 60.0, 7200,
-         true, 101.0},
+         false, 12.0},
         // 0 %: already empty on the curve.
         {"empty now", Curve().Measure(0, 200, Half), 0.0, 0, false, 0.0},
     };
@@ -143,6 +152,9 @@ TEST(ProfileEstimate, WorkedExamples)
         EXPECT_EQ(e.seconds, c.seconds) << c.name;
         EXPECT_EQ(e.extrapolated, c.extrapolated) << c.name;
         EXPECT_NEAR(e.extrapolatedMinutes, c.extrapolatedMinutes, 1e-9) << c.name;
+        const double share = c.seconds > 0 ? c.extrapolatedMinutes * 60.0 / c.seconds : 0.0;
+        EXPECT_NEAR(e.extrapolatedShare, share, 1e-3) << c.name;
+        EXPECT_DOUBLE_EQ(e.scale, 1.0) << c.name << ": no older recording ahead of today's";
     }
 }
 
@@ -238,6 +250,200 @@ TEST(ProfileEstimate, AnyValuesGiveAnUnknownOrBelievableFigure)
     }
 }
 
+// A discharge curve as the recorder leaves it: an older recording at olderPace points a
+// minute from full, today's recording over it at todayPace up to minute `now`, and the
+// older recording's remainder pulled onto today's last sample.
+Curve RecordedOver(double olderPace, double todayPace, int now, int olderEnd = SAMPLES_PER_CURVE - 1)
+{
+    Curve c;
+    c.Measure(0, now, [&](int i) { return todayPace * i; });
+    const double pulled = todayPace * now - olderPace * now;
+    c.Measure(
+        now + 1, olderEnd, [&](int i) { return olderPace * i + pulled; }, SAMPLE_OLDER);
+    return c;
+}
+
+// The scale today's pace puts on a learned stretch, as the header gives it.
+double ExpectedScale(double ratio, double minutes)
+{
+    double l = std::log(ratio);
+    l = l > 0.0 ? std::max(0.0, l - PROFILE_SCALE_DEAD_ZONE) : std::min(0.0, l + PROFILE_SCALE_DEAD_ZONE);
+    const double bound = std::min(std::log(PROFILE_SCALE_LIMIT), PROFILE_SCALE_RATE * minutes);
+    return std::exp(std::clamp(minutes / (minutes + PROFILE_SCALE_HALF_MINUTES) * l, -bound, bound));
+}
+
+TEST(ProfileEstimate, TodaysPaceScalesTheLearnedStretch)
+{
+    struct Scaled {
+        const char* name;
+        Curve curve;
+        double percent;
+        double scale;           // expected
+        double learnedMinutes;  // the learned stretch before scaling
+    };
+    const Scaled cases[] = {
+        // Today 0.5 a minute as recorded: at 40 after 80 minutes, 120 minutes ahead.
+        {"same pace", RecordedOver(0.5, 0.5, 80), 60.0, 1.0, 120.0},
+        // Today 1.5 times as fast: 60 after 80 minutes; the remainder from there at 0.5
+        // takes 80 minutes. Ratio 0.5 / 0.75 over 80 minutes of today.
+        {"heavier load", RecordedOver(0.5, 0.75, 80), 40.0, ExpectedScale(0.5 / 0.75, 80.0), 80.0},
+        // Today half as fast: 19.5 after 78 minutes; 161 minutes ahead at 0.5.
+        {"lighter load", RecordedOver(0.5, 0.25, 78), 80.5, ExpectedScale(2.0, 78.0), 161.0},
+        // 10 % faster lies within what chance gives a varying load.
+        {"within the dead zone", RecordedOver(0.5, 0.55, 80), 56.0, 1.0, 112.0},
+        // Three times as fast for 15 minutes: the ratio may move only 0.3 in its logarithm.
+        {"the bound on how fast it moves", RecordedOver(0.5, 1.5, 15), 77.5, std::exp(-0.3), 155.0},
+        // A fresh start: five minutes of today say nothing yet.
+        {"fresh start", RecordedOver(0.5, 1.0, 5), 95.0, 1.0, 190.0},
+    };
+    for (const Scaled& c : cases) {
+        const ProfileEstimate e = c.curve.Estimate(c.percent);
+        ASSERT_TRUE(e.Known()) << c.name;
+        EXPECT_NEAR(e.scale, c.scale, 1e-9) << c.name;
+        EXPECT_EQ(e.seconds, std::lround(c.scale * c.learnedMinutes * 60.0)) << c.name;
+        EXPECT_DOUBLE_EQ(e.extrapolatedShare, 0.0) << c.name;
+    }
+    EXPECT_NEAR(ExpectedScale(0.5 / 0.75, 80.0), std::exp(-80.0 / 90.0 * (std::log(1.5) - 0.2)), 1e-12);
+}
+
+TEST(ProfileEstimate, TheTailBeyondTheRecording)
+{
+    struct Tail {
+        const char* name;
+        Curve curve;
+        double percent;
+        std::int32_t seconds;
+        double extrapolatedMinutes;
+    };
+    const Tail cases[] = {
+        // The older recording stopped at 50 (minute 100); today 0.75 a minute reached 30 at
+        // 40. The remainder (to 60 at 100) scaled by today's pace, then today's own pace
+        // for the last 40 points: 60 * s + 40 / 0.75 minutes.
+        {"an older recording that stopped early", RecordedOver(0.5, 0.75, 40, 100), 70.0,
+         static_cast<std::int32_t>(
+             std::lround((60.0 * ExpectedScale(0.5 / 0.75, 40.0) + 40.0 / 0.75) * 60.0)),
+         40.0 / 0.75},
+        // Today's recording at 0.5 ended at 50 (minute 100); an earlier one, cut off by a
+        // fall, reached 30 at 120 and 89.5 at 239. From 40 (minute 80): 20 minutes on
+        // today's, 79 on the earlier one from where it reached 50, then 10.5 points at
+        // today's pace.
+        {"an earlier recording that went lower",
+         Curve()
+             .Measure(0, 100, Half)
+             .Measure(
+                 120, 239, [](int i) { return 0.5 * (i - 120) + 30.0; }, SAMPLE_OLDER),
+         60.0, 120 * 60, 21.0},
+        // Today went faster in its last hour (0.25, then 0.5 from minute 179) and the curve
+        // is full at 74.75: the last 25.25 points at 0.5, not at the day's average.
+        {"today's recent pace past the curve's end",
+         Curve().Measure(0, 239, [](int i) { return i < 179 ? 0.25 * i : 44.75 + 0.5 * (i - 179); }), 25.25,
+         static_cast<std::int32_t>(std::lround(50.5 * 60.0)), 50.5},
+    };
+    for (const Tail& c : cases) {
+        const ProfileEstimate e = c.curve.Estimate(c.percent);
+        ASSERT_TRUE(e.Known()) << c.name;
+        EXPECT_EQ(e.seconds, c.seconds) << c.name;
+        EXPECT_NEAR(e.extrapolatedMinutes, c.extrapolatedMinutes, 1e-9) << c.name;
+        EXPECT_NEAR(e.extrapolatedShare, c.extrapolatedMinutes * 60.0 / c.seconds, 1e-3) << c.name;
+        EXPECT_EQ(e.extrapolated, e.extrapolatedShare > 0.5) << c.name;
+    }
+}
+
+TEST(ProfileEstimate, BeyondEveryPathTheTailIsTakenInEnergy)
+{
+    struct Energy {
+        const char* name;
+        Curve curve;
+        double percent;
+        std::optional<double> energyPercent;
+        std::int32_t seconds;
+        std::int32_t paceSeconds;
+    };
+    // 0.25 a minute to 50 (minute 200); 48 % lies 2 points beyond: 192 minutes at that pace.
+    const Curve quarter = Curve().Measure(0, 200, Quarter);
+    // 0.5 a minute to 60 (minute 120), and now 20 %: unknown, the pace says 40 minutes.
+    const Curve short_ = Curve().Measure(0, 120, Half);
+    const Energy cases[] = {
+        {"no energy told", quarter, 48.0, std::nullopt, 192 * 60, 192 * 60},
+        {"a gauge whose percent is the energy's", quarter, 48.0, 48.0, 192 * 60, 192 * 60},
+        // Half the energy the percent says: half the time.
+        {"a gauge that falls faster near empty", quarter, 48.0, 24.0, 96 * 60, 96 * 60},
+        // 200 % of the percent is no believable energy: ignored.
+        {"an unbelievable energy", quarter, 48.0, 96.5, 192 * 60, 192 * 60},
+        {"the pace figure too, past the path's end", short_, 20.0, 10.0, -1, 20 * 60},
+        // Within the path the measured stretch is the figure, whatever the energy says.
+        {"within the measured path", Curve().Measure(0, 200, Half), 60.0, 30.0, 120 * 60, 120 * 60},
+    };
+    for (const Energy& c : cases) {
+        const ProfileEstimate e = c.curve.Estimate(c.percent, ProfileKind::TO_EMPTY, c.energyPercent);
+        EXPECT_EQ(e.seconds, c.seconds) << c.name;
+        EXPECT_EQ(e.paceSeconds, c.paceSeconds) << c.name;
+        // A charge's figure does not take the energy left.
+        EXPECT_EQ(c.curve.Estimate(100.0 - c.percent, ProfileKind::TO_FULL, c.energyPercent).seconds,
+                  c.curve.Estimate(100.0 - c.percent, ProfileKind::TO_FULL).seconds)
+            << c.name;
+    }
+}
+
+// A charge at 1 % a minute up to 80 % (minute 80), then a constant-voltage end in which
+// the missing charge falls by e every 15 minutes, full at minute 136.
+double ConstantVoltageCharge(int i)
+{
+    return i <= 80 ? i : 100.0 - 20.0 * std::exp(-(i - 80) / 15.0);
+}
+
+TEST(ProfileEstimate, TimeToFullFromTheChargeCurve)
+{
+    struct Full {
+        const char* name;
+        Curve curve;
+        double percent;
+        std::int32_t seconds;
+        double extrapolatedMinutes;
+    };
+    const Curve charge = Curve().Measure(0, 135, ConstantVoltageCharge).Set(136, 100.0, SAMPLE_CURRENT);
+    const Full cases[] = {
+        // 50 % at minute 50: 86 minutes, where the pace so far would say 50.
+        {"through the constant-voltage end", charge, 50.0, 86 * 60, 0.0},
+        // 90 % at 80 + 15 ln 2.
+        {"in the constant-voltage end", charge, 90.0,
+         static_cast<std::int32_t>(std::lround((136.0 - 80.0 - 15.0 * std::log(2.0)) * 60.0)), 0.0},
+        // A failed read held 41..43 at 0 (an empty battery); the charge goes on at 44.
+        {"a hold is bridged",
+         Curve()
+             .Measure(0, 40, [](int i) { return 1.0 * i; })
+             .Measure(41, 43, [](int) { return 0.0; })
+             .Measure(44, 100, [](int i) { return 1.0 * i; }),
+         30.0, 70 * 60, 0.0},
+        // Today's charge has got to 50 at minute 200; 52 lies beyond: 48 points at 0.25.
+        {"beyond the recording", Curve().Measure(0, 200, Quarter), 52.0, 192 * 60, 192.0},
+    };
+    for (const Full& c : cases) {
+        const ProfileEstimate e = c.curve.Estimate(c.percent, ProfileKind::TO_FULL);
+        ASSERT_TRUE(e.Known()) << c.name;
+        EXPECT_EQ(e.seconds, c.seconds) << c.name;
+        EXPECT_NEAR(e.extrapolatedMinutes, c.extrapolatedMinutes, 1e-9) << c.name;
+    }
+    // Read as a discharge, 90 % would be 10 points used: 126 minutes to 100.
+    EXPECT_EQ(charge.Estimate(90.0, ProfileKind::TO_EMPTY).seconds, 126 * 60);
+    // A charge of the store goes through the recorder's charge curve.
+    TempDir dir;
+    FakeClock clock(1'700'000'000);
+    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
+        store.m_value[CURVE_CHARGE][i] = charge.values[i];
+        store.m_state[CURVE_CHARGE][i] = charge.states[i];
+    }
+    EXPECT_EQ(EstimateFromProfile(store, 50.0, ProfileKind::TO_FULL).seconds, 86 * 60);
+    EXPECT_FALSE(EstimateFromProfile(store, 50.0, ProfileKind::TO_EMPTY).Known())
+        << "the discharge curve holds defaults";
+    const BlendedEstimate full = EstimateTimeToFull(store, 50.0, 600);
+    EXPECT_EQ(full.seconds, 86 * 60) << "a charge's figure is not blended with its early pace";
+    EXPECT_EQ(full.source, EstimateSource::Profile);
+    EXPECT_EQ(EstimateTimeToFull(store, 50.0, 600).seconds, EstimateTimeToFull(store, 50.0, -1).seconds);
+    store.SaveAtExit();
+}
+
 TEST(EstimateBlend, WeighsByMinutesMeasured)
 {
     struct Blend {
@@ -309,11 +515,52 @@ TEST(ProfileEstimate, OnARecordedCurve)
     const ProfileEstimate e = EstimateFromProfile(store, 50.0);
     ASSERT_TRUE(e.Known());
     EXPECT_NEAR(e.seconds, 150 * 60, 5 * 60);
-    EXPECT_TRUE(e.extrapolated) << "the first discharge lasted longer than the curve";
+    // The first discharge lasted longer than the curve: its last minutes are extrapolated,
+    // but most of the figure was measured.
+    EXPECT_GT(e.extrapolatedShare, 0.0);
+    EXPECT_LT(e.extrapolatedShare, 0.5);
+    EXPECT_FALSE(e.extrapolated);
+    EXPECT_NEAR(e.scale, 1.0, 1e-9) << "the same pace as the recording";
     EXPECT_NEAR(e.paceSeconds, 150 * 60, 5 * 60);
     const BlendedEstimate blend = EstimateTimeLeft(store, 50.0, 60);
     EXPECT_EQ(blend.source, EstimateSource::Profile);
     EXPECT_NEAR(blend.seconds, 150 * 60, 5 * 60);
+    store.SaveAtExit();
+}
+
+// A heavier discharge recorded over a lighter one, as the recorder leaves it: the first
+// at one percent every three minutes from 100 % to 0 %, a charge, then today's at one
+// percent every two minutes down to 50 %. The true time left is 100 minutes; the
+// unscaled curve says 150.
+TEST(ProfileEstimate, AHeavierDischargeRecordedOverALighterOne)
+{
+    TempDir dir;
+    FakeClock clock(1'700'000'000);
+    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    CSampleRecorder recorder(store, clock);
+    const auto discharge = [&](int from, int to, int secondsPerPercent) {
+        for (int percent = from; percent >= to; --percent) {
+            for (int s = 0; s < secondsPerPercent; ++s) {
+                recorder.RecordTick(0, 1, static_cast<std::uint8_t>(percent));
+                clock.Advance(1);
+            }
+        }
+    };
+    discharge(100, 0, 180);
+    for (int s = 0; s < 90 * 60; ++s) {
+        recorder.RecordTick(1, 0, static_cast<std::uint8_t>(std::min(100, s / 54)));
+        clock.Advance(1);
+    }
+    discharge(100, 51, 120);
+    recorder.RecordTick(0, 1, 50);
+
+    const ProfileEstimate e = EstimateFromProfile(store, 50.0);
+    ASSERT_TRUE(e.Known());
+    EXPECT_LT(e.scale, 0.9);
+    EXPECT_NEAR(e.todayMinutes, 100.0, 3.0);
+    EXPECT_LT(e.seconds, 130 * 60);
+    const BlendedEstimate blend = EstimateTimeLeft(store, 50.0, 60);
+    EXPECT_NEAR(blend.seconds, 100 * 60, 16 * 60);
     store.SaveAtExit();
 }
 

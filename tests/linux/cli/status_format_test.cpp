@@ -22,14 +22,28 @@ PowerStatusRecord Record(std::uint8_t line, std::uint8_t flag, std::uint8_t perc
     return Reading(line, flag, percent, life, fullLife);
 }
 
-StatusReport Report(const PowerStatusRecord& record, std::int32_t profile = -1, bool extrapolated = false)
+// A report as AddProfileFigure leaves it: a learned time to empty where profile is
+// known, else the platform's; a time to full with its source.
+StatusReport Report(const PowerStatusRecord& record, std::int32_t profile = -1, bool extrapolated = false,
+                    double share = 0.0)
 {
     StatusReport report;
     report.statusRead = true;
     report.status = record;
     report.profileSeconds = profile;
     report.profileExtrapolated = extrapolated;
+    report.profileExtrapolatedShare = share;
+    report.remainingSource = profile >= 0                  ? EstimateSource::Profile
+                             : record.BatteryLifeTime >= 0 ? EstimateSource::Platform
+                                                           : EstimateSource::None;
     report.dataFile = "/home/ann/Voltrace.dat";
+    return report;
+}
+
+StatusReport WithFullIn(StatusReport report, std::int32_t seconds, EstimateSource source)
+{
+    report.fullInSeconds = seconds;
+    report.fullInSource = source;
     return report;
 }
 
@@ -52,13 +66,17 @@ TEST(StatusFormat, TheLineForEachStatus)
     StatusReport unread;
     const Case cases[] = {
         {Report(Record(0, 0, 57, 10260)), "Battery 57% discharging, 2:51 left", "discharging"},
-        {Report(Record(0, 0, 57, 10260), 6840), "Battery 57% discharging, 2:51 left (profile 1:54)",
+        {Report(Record(0, 0, 57, 10260), 6840), "Battery 57% discharging, 1:54 left (learned)",
          "discharging"},
-        {Report(Record(0, 0, 57), 6840), "Battery 57% discharging (profile 1:54)", "discharging"},
+        {Report(Record(0, 0, 57), 6840), "Battery 57% discharging, 1:54 left (learned)", "discharging"},
         {Report(Record(0, 2, 32, 600)), "Battery 32% discharging, 0:10 left", "low"},
         {Report(Record(0, 6, 4, 60)), "Battery 4% discharging, 0:01 left", "critical"},
         {Report(Record(0, 2, 5)), "Battery 5% discharging", "low"},
         {Report(Record(1, 8, 70)), "A/C Power 70% charging", "charging"},
+        {WithFullIn(Report(Record(1, 8, 70)), 4200, EstimateSource::Platform),
+         "A/C Power 70% charging, 1:10 to full", "charging"},
+        {WithFullIn(Report(Record(1, 8, 70)), 4200, EstimateSource::Profile),
+         "A/C Power 70% charging, 1:10 to full (learned)", "charging"},
         {Report(Record(1, 1, 100)), "A/C Power 100% full", "full"},
         {Report(Record(1, 1, 80)), "A/C Power 80% not charging", "full"},
         {Report(Record(1, 128, 255)), "A/C Power **% no battery", "unknown"},
@@ -75,30 +93,52 @@ TEST(StatusFormat, TheLineForEachStatus)
     }
 }
 
-TEST(StatusFormat, WaybarShowsTheProfilesFigureFirstAndOmitsAnUnknownPercentage)
+TEST(StatusFormat, WaybarShowsTheLearnedFigureFirstAndOmitsAnUnknownPercentage)
 {
     EXPECT_EQ(FormatStatusWaybar(Report(Record(0, 0, 57, 10260), 6840)),
-              "{\"text\":\"57% 1:54\",\"tooltip\":\"Battery 57% discharging, 2:51 left (profile 1:54)\","
+              "{\"text\":\"57% 1:54\",\"tooltip\":\"Battery 57% discharging, 1:54 left (learned)\","
               "\"class\":\"discharging\",\"percentage\":57}");
     EXPECT_TRUE(FormatStatusWaybar(Report(Record(0, 0, 57, 10260))).starts_with("{\"text\":\"57% 2:51\","));
-    // On mains the time left is no battery time: the text is the percent alone.
-    EXPECT_TRUE(FormatStatusWaybar(Report(Record(1, 8, 70, 900))).starts_with("{\"text\":\"70%\","));
+    // On mains the time left is no battery time: the text is the percent alone, the time
+    // to full is in the tooltip.
+    EXPECT_EQ(FormatStatusWaybar(WithFullIn(Report(Record(1, 8, 70, 900)), 4200, EstimateSource::Profile)),
+              "{\"text\":\"70%\",\"tooltip\":\"A/C Power 70% charging, 1:10 to full (learned)\","
+              "\"class\":\"charging\",\"percentage\":70}");
     EXPECT_EQ(FormatStatusWaybar(Report(Record(1, 128, 255))).find("percentage"), std::string::npos);
 }
 
 TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
 {
-    EXPECT_EQ(FormatStatusJson(Report(Record(0, 0, 57, 10260, 18000), 6840, true)),
-              "{\"source\":\"Battery\",\"percent\":57,\"state\":\"discharging\",\"charging\":false,"
-              "\"on_battery\":true,\"flags\":0,\"remaining_s\":10260,\"full_life_s\":18000,"
-              "\"profile_remaining_s\":6840,\"profile_extrapolated\":true,\"data_file\":\"/home/ann/"
-              "Voltrace.dat\"}");
+    EXPECT_EQ(
+        FormatStatusJson(Report(Record(0, 0, 57, 10260, 18000), 6840, true, 0.625)),
+        "{\"source\":\"Battery\",\"percent\":57,\"state\":\"discharging\",\"charging\":false,"
+        "\"on_battery\":true,\"flags\":0,\"remaining_s\":10260,\"full_life_s\":18000,"
+        "\"profile_remaining_s\":6840,\"profile_extrapolated\":true,\"profile_extrapolated_share\":0.62,"
+        "\"remaining_source\":\"profile\",\"full_in_s\":null,\"full_in_source\":null,"
+        "\"data_file\":\"/home/ann/Voltrace.dat\"}");
+    // Charging: the time to full and where it comes from; the platform's figure for empty
+    // is none.
+    StatusReport pace = Report(Record(0, 0, 20, 1200), 3000);
+    pace.remainingSource = EstimateSource::Pace;
+    EXPECT_NE(FormatStatusJson(pace).find("\"remaining_source\":\"pace\""), std::string::npos);
+    EXPECT_NE(FormatStatusJson(Report(Record(0, 0, 20, 1200))).find("\"remaining_source\":\"platform\","),
+              std::string::npos);
+    const std::string charging =
+        FormatStatusJson(WithFullIn(Report(Record(1, 8, 70)), 4200, EstimateSource::Platform));
+    EXPECT_NE(charging.find("\"remaining_s\":null,"), std::string::npos) << charging;
+    EXPECT_NE(
+        charging.find("\"profile_extrapolated_share\":null,\"remaining_source\":null,\"full_in_s\":4200,"
+                      "\"full_in_source\":\"platform\","),
+        std::string::npos)
+        << charging;
     StatusReport unknown = Report(Record(255, 255, 255));
     unknown.dataFile = "/tmp/a \"quoted\"\\name\n\x01.dat";
     EXPECT_EQ(FormatStatusJson(unknown),
               "{\"source\":null,\"percent\":null,\"state\":\"unknown\",\"charging\":null,\"on_battery\":null,"
               "\"flags\":null,\"remaining_s\":null,\"full_life_s\":null,\"profile_remaining_s\":null,"
-              "\"profile_extrapolated\":null,\"data_file\":\"/tmp/a \\\"quoted\\\"\\\\name\\n\\u0001.dat\"}");
+              "\"profile_extrapolated\":null,\"profile_extrapolated_share\":null,\"remaining_source\":null,"
+              "\"full_in_s\":null,\"full_in_source\":null,"
+              "\"data_file\":\"/tmp/a \\\"quoted\\\"\\\\name\\n\\u0001.dat\"}");
 
     // A name that is no valid UTF-8 still gives valid JSON; valid sequences stay as they are.
     const std::pair<std::string, std::string> names[] = {
@@ -115,6 +155,11 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
         const std::string json = FormatStatusJson(unknown);
         EXPECT_TRUE(json.ends_with(",\"data_file\":\"" + shown + "\"}")) << json;
     }
+    // The share in dot decimals whatever the locale.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the test needs the de_DE.UTF-8 locale";
+    const std::string german = FormatStatusJson(Report(Record(0, 0, 57, 10260), 6840, false, 0.25));
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NE(german.find("\"profile_extrapolated_share\":0.25,"), std::string::npos) << german;
 }
 
 // A discharge curve measured from full at 0.5 points a minute, as older recordings.
@@ -143,11 +188,46 @@ TEST(StatusFormat, TheProfileFigureIsTheCurvesOwnAndOnlyWhileDischarging)
     EXPECT_EQ(report.profileExtrapolated, expected.extrapolated);
     EXPECT_NEAR(report.profileSeconds, 114 * 60, 90);
 
+    EXPECT_EQ(report.remainingSource, EstimateSource::Profile);
+    EXPECT_EQ(report.fullInSeconds, -1) << "not charging";
+
     for (const PowerStatusRecord& record :
          {Record(1, 8, 57), Record(1, 1, 57), Record(0, 0, 255), Record(255, 0, 57), Record(0, 128, 57)}) {
         StatusReport other = Report(record);
         AddProfileFigure(other, store);
         EXPECT_EQ(other.profileSeconds, -1) << int(record.ACLineStatus) << "/" << int(record.BatteryFlag);
+    }
+}
+
+TEST(StatusFormat, TheTimeToFullIsTheChargeCurvesElseThePlatforms)
+{
+    FakeClock clock(START);
+    CProfileStore store(clock, "/nonexistent/Voltrace.dat", CProfileStore::ReadOnly{});
+    StatusReport report = Report(Record(1, 8, 70));
+    report.platformToFullSeconds = 1500;
+    AddProfileFigure(report, store);
+    EXPECT_EQ(report.fullInSeconds, 1500) << "the default charge curve is no measurement";
+    EXPECT_EQ(report.fullInSource, EstimateSource::Platform);
+    EXPECT_EQ(FormatStatusText(report), "A/C Power 70% charging, 0:25 to full");
+
+    // A charge measured from empty at 0.5 points a minute: 70 % to full is 60 minutes.
+    for (int i = 0; i <= 200; ++i) {
+        store.m_value[CURVE_CHARGE][i] = 0.5 * i;
+        store.m_state[CURVE_CHARGE][i] = SAMPLE_OLDER;
+    }
+    AddProfileFigure(report, store);
+    EXPECT_EQ(report.fullInSeconds, 3600);
+    EXPECT_EQ(report.fullInSource, EstimateSource::Profile);
+    EXPECT_EQ(report.profileSeconds, -1);
+    EXPECT_EQ(FormatStatusText(report), "A/C Power 70% charging, 1:00 to full (learned)");
+
+    // Full, or on mains without charging: no time to full at all.
+    for (const PowerStatusRecord& record : {Record(1, 1, 100), Record(1, 1, 80), Record(0, 0, 70)}) {
+        StatusReport other = Report(record);
+        other.platformToFullSeconds = 1500;
+        AddProfileFigure(other, store);
+        EXPECT_EQ(other.fullInSeconds, -1) << int(record.ACLineStatus) << "/" << int(record.BatteryFlag);
+        EXPECT_EQ(other.fullInSource, EstimateSource::None);
     }
 }
 
@@ -162,8 +242,8 @@ TEST(StatusFormat, TheCsvHoldsEverySampleInDotDecimalsWhateverTheLocale)
     store.m_state[CURVE_DISCHARGE][3] = SAMPLE_EMPTY;
     store.m_value[CURVE_DISCHARGE][4] = 1e300;
     store.m_state[CURVE_DISCHARGE][4] = SAMPLE_OLDER;
-    // A locale with decimal commas, where the system has one.
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    // A locale with decimal commas.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the test needs the de_DE.UTF-8 locale";
     const std::string csv = FormatProfilesCsv(store);
     std::setlocale(LC_ALL, "C");
 

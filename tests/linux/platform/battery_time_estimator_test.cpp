@@ -137,11 +137,26 @@ TEST_F(EstimatorTest, UnbelievableEstimatesAreUnknown)
     }
 }
 
-TEST_F(EstimatorTest, NoTimesWhileCharging)
+TEST_F(EstimatorTest, WhileChargingOnlyTheTimeToFull)
 {
+    // 10 Wh missing at 20 W.
     const BatteryTimes times = Tick(Charging(), 60);
     EXPECT_EQ(times.lifeTime, -1);
     EXPECT_EQ(times.fullLifeTime, -1);
+    EXPECT_EQ(times.toFullTime, 1800);
+    EXPECT_EQ(Tick(Discharging(10.0), 60).toFullTime, -1);
+}
+
+TEST_F(EstimatorTest, PluggingInSettlesThenAveragesTheChargeRate)
+{
+    Tick(Discharging(10.0), 60);
+    PowerReading surge = Charging();
+    surge.rateW = 60.0;
+    EXPECT_EQ(Tick(surge, static_cast<int>(SETTLE_SECONDS)).toFullTime, -1);
+    EXPECT_EQ(Tick(Charging()).toFullTime, 1800) << "the discharge rate and the surge left nothing behind";
+    PowerReading full = Charging();
+    full.state = ChargeState::Full;
+    EXPECT_EQ(Tick(full).toFullTime, -1);
 }
 
 TEST_F(EstimatorTest, UnpluggingSettlesThenStartsAFreshAverage)

@@ -74,20 +74,25 @@ class StatusCommandTest(unittest.TestCase):
         self.assertLessEqual(abs(status["profile_remaining_s"] - PROFILE_REMAINING_S), 90,
                              status["profile_remaining_s"])
         self.assertIs(status["profile_extrapolated"], False)
+        self.assertEqual(status["profile_extrapolated_share"], 0)
+        self.assertEqual(status["remaining_source"], "profile")
+        self.assertIsNone(status["full_in_s"])
+        self.assertIsNone(status["full_in_source"])
         self.assertEqual(status["data_file"], os.path.join(s.workdir, DATA_FILE_NAME))
 
         profile = status["profile_remaining_s"]
         hours_minutes = "%d:%02d" % (profile // 3600, profile // 60 % 60)
         self.assertEqual(text.stdout.strip(),
-                         "Battery 57%% discharging, 2:51 left (profile %s)" % hours_minutes)
+                         "Battery 57%% discharging, %s left (learned)" % hours_minutes)
         bar = json.loads(waybar.stdout)
         self.assertEqual(bar, {"text": "57% " + hours_minutes, "tooltip": text.stdout.strip(),
                                "class": "discharging", "percentage": 57})
 
     def test_states_and_waybar_classes(self):
         cases = [
+            # 15 Wh missing at 10 W.
             (dict(percentage=70, state=STATE_CHARGING, on_battery=False, time_to_full=1800),
-             "A/C Power 70% charging", "charging"),
+             "A/C Power 70% charging, 1:30 to full", "charging"),
             (dict(percentage=100, state=STATE_FULLY_CHARGED, on_battery=False, energy_rate=0.0),
              "A/C Power 100% full", "full"),
             (dict(percentage=80, state=STATE_DISCHARGING, on_battery=False, energy_rate=0.0),
@@ -148,7 +153,7 @@ class StatusCommandTest(unittest.TestCase):
             with open(s.data_path + ".new", "wb") as f:
                 f.write(recorded_discharge_file())
             os.rename(s.data_path + ".new", s.data_path)
-            self.assertRegex(next_line(), r"^Battery 50% discharging, \d:\d\d left \(profile \d:\d\d\)$")
+            self.assertRegex(next_line(), r"^Battery 50% discharging, \d:\d\d left \(learned\)$")
             s.set_battery(percentage=70, state=STATE_CHARGING, on_battery=False, time_to_full=900)
             self.assertEqual(next_line(), "A/C Power 70% charging")
             # Nothing changes: nothing is printed.
