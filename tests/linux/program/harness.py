@@ -254,20 +254,23 @@ class Session:
 
     def start(self):
         self._tmp = tempfile.mkdtemp(prefix="voltrace-test-")
+        self._own(self._tmp)
         self.workdir = os.path.join(self._tmp, "work")
         self.home = os.path.join(self._tmp, "home")
-        runtime = os.path.join(self._tmp, "runtime")
-        for path in (self.workdir, self.home, runtime):
+        self.runtime = os.path.join(self._tmp, "runtime")
+        for path in (self.workdir, self.home, self.runtime):
             os.makedirs(path, mode=0o700)
+            self._own(path)
         self.data_path = os.path.join(self.workdir, DATA_FILE_NAME)
         if self._initial_data is not None:
             with open(self.data_path, "wb") as f:
                 f.write(self._initial_data)
+            self._own(self.data_path)
 
-        self.display = self._start_xvfb()
+        self.display = self._start_display()
         self.system_bus_address = self._start_bus("system")
         self.session_bus_address = self._start_bus("session")
-        self.env = self._make_env(runtime)
+        self.env = self._make_env(self.runtime)
         if self._want_accessibility:
             self._start_accessibility_bus()
         if self._want_upower:
@@ -282,6 +285,10 @@ class Session:
             self.start_program(self._args)
 
     def close(self):
+        self._end_processes()
+        self._remove_files()
+
+    def _end_processes(self):
         for name, process in reversed(self._processes):
             self._end(process)
         self._processes = []
@@ -293,9 +300,19 @@ class Session:
             except Exception:
                 pass
             self._system_bus = None
+
+    def _remove_files(self):
         if self._tmp:
             shutil.rmtree(self._tmp, ignore_errors=True)
             self._tmp = None
+
+    # Hooks for a session whose processes run as another user.
+    def _own(self, path):
+        """Gives a file or directory the session made to the user its processes run as."""
+
+    def _popen_options(self):
+        """What every process of the session is started with besides its command."""
+        return {}
 
     @staticmethod
     def _end(process, timeout=5):
@@ -312,7 +329,7 @@ class Session:
         log = open(os.path.join(self._tmp, name + ".log"), "wb")
         process = subprocess.Popen(args, env=env if env is not None else self.env,
                                    stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT, **kwargs)
+                                   stderr=subprocess.STDOUT, **self._popen_options(), **kwargs)
         log.close()
         self._processes.append((name, process))
         return process
@@ -324,6 +341,9 @@ class Session:
                 return f.read().decode(errors="replace")
         except OSError:
             return ""
+
+    def _start_display(self):
+        return self._start_xvfb()
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
@@ -355,16 +375,22 @@ class Session:
     def _start_bus(self, name):
         socket_dir = os.path.join(self._tmp, name + "-bus")
         os.makedirs(socket_dir)
+        self._own(socket_dir)
         process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-             "--address=unix:path=" + os.path.join(socket_dir, "socket"), "--print-address=1"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ["dbus-daemon", *self._bus_options(socket_dir), "--nofork", "--nopidfile",
+             "--print-address=1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            **self._popen_options())
         self._processes.append((name + "-bus", process))
         address = process.stdout.readline().decode().strip()
         process.stdout.close()
         if not address:
             raise RuntimeError("dbus-daemon (%s) did not start" % name)
         return address
+
+    def _bus_options(self, socket_dir):
+        """How dbus-daemon is configured: a session bus listening in socket_dir."""
+        return ["--session", "--address=unix:path=" + os.path.join(socket_dir, "socket")]
 
     def _make_env(self, runtime):
         env = {
@@ -510,7 +536,8 @@ class Session:
         log = open(os.path.join(self._tmp, "spawned.log"), "ab")
         process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
                                    env=self._program_env(env_changes, unset),
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log,
+                                   **self._popen_options())
         log.close()
         self._processes.append(("spawned", process))
         return process
@@ -523,7 +550,7 @@ class Session:
         process = subprocess.Popen([*wrapper, self.binary, *args], cwd=self.workdir,
                                    env=self._program_env(env_changes, unset),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+                                   stderr=subprocess.PIPE, **self._popen_options())
         self._processes.append(("run", process))
         try:
             out, err = process.communicate(timeout=timeout)
