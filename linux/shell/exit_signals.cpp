@@ -21,13 +21,17 @@ namespace {
 // The write end of the self-pipe: the only thing the signal handler touches.
 volatile std::sig_atomic_t s_signalWriteFd = -1;
 
-void OnExitSignal(int signalNumber)
+void WriteExitRequest(char byte)
 {
     const int savedErrno = errno;
-    const char byte = static_cast<char>(signalNumber);
     // A full pipe already holds a pending request; losing this byte loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(s_signalWriteFd, &byte, 1);
     errno = savedErrno;
+}
+
+void OnExitSignal(int signalNumber)
+{
+    WriteExitRequest(static_cast<char>(signalNumber));
 }
 
 // Receives the signal bytes on the window's thread and passes one exit request on per wake-up.
@@ -96,6 +100,11 @@ void CatchExitSignals()
 }
 
 }  // namespace
+
+void RequestExitFromAnyThread()
+{
+    WriteExitRequest(0);
+}
 
 void InstallExitSignalHandlers(QObject* context, std::function<void()> onExitRequest)
 {

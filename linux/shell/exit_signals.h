@@ -12,4 +12,8 @@ namespace voltrace {
 // (and saves its profiles once, as at Escape).
 void InstallExitSignalHandlers(QObject* context, std::function<void()> onExitRequest);
 
+// Makes the same exit request as a signal, from any thread (or a signal handler); it
+// does nothing before InstallExitSignalHandlers.
+void RequestExitFromAnyThread();
+
 }  // namespace voltrace

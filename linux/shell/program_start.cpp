@@ -10,10 +10,13 @@
 #include "linux/cli/posix_path.h"
 #include "linux/shell/exit_signals.h"
 #include "linux/shell/instance_guard.h"
+#include "linux/shell/library_exit_guard.h"
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/save_warning.h"
+#include "linux/shell/shutdown_watch.h"
 #include "linux/shell/status_command.h"
 
+#include <QDBusConnection>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -134,14 +137,20 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     CProfileStore& store = GetProfileStore();
 
     CSaveWarning warning(dataPath);
+    // The machine's shutdown ends the window the way a termination signal does.
+    const CShutdownWatch shutdownWatch(QDBusConnection::systemBus(), [&app] { app.OnExitRequest(); });
     QObject::connect(&app, &CMonitorApp::profilesSaved, &warning, &CSaveWarning::Report);
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
 
+    // From here a library that ends the process (the display went away) meets the
+    // exit-time save first.
+    ArmLibraryExitGuard([&warning, &store] { warning.Report(store.SaveAtExit()); }, RequestExitFromAnyThread);
     app.InitInstance();
     // The exit-time save, while the lock is still held; the store's destructor then has
     // nothing left to do.
-    warning.Report(store.SaveAtExit());
+    RunExitTimeSave();
     warning.Flush(NOTIFICATION_FLUSH_MS);
+    FinishLibraryExitGuard();
     return 0;
 }
 
