@@ -6,6 +6,7 @@
 #include "core/profile_store.h"
 #include "linux/cli/autostart.h"
 #include "linux/cli/display_check.h"
+#include "linux/cli/display_open_watch.h"
 #include "linux/cli/lock_directory.h"
 #include "linux/cli/posix_path.h"
 #include "linux/shell/exit_signals.h"
@@ -78,7 +79,8 @@ int RunAutostart(const CommandLine& commandLine)
 int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
 {
     // Decided before Qt is asked for a window, which would abort the process.
-    if (!HasGraphicalSession(ReadDisplayEnvironment(), std::vector<std::string>(argv, argv + argc))) {
+    const DisplayEnvironment display = ReadDisplayEnvironment();
+    if (!HasGraphicalSession(display, std::vector<std::string>(argv, argv + argc))) {
         std::fprintf(stderr, "%s\n", NO_GRAPHICAL_SESSION_MESSAGE);
         return 2;
     }
@@ -101,7 +103,10 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     // The process-wide objects in their order: the application, then the profile store
     // with its load from the data file. The tray's activations arrive as Qt signals, so
     // no callback message is registered.
+    // A display that is named but cannot be opened ends here with one line, not in Qt's abort.
+    CDisplayOpenWatch displayOpenWatch(DisplayNotOpenedMessage(display));
     CMonitorApp app(argc, argv);
+    displayOpenWatch.End();
     // Termination signals and the session's end close the window the ordinary way, so
     // the store's exit-time save happens once; handled from before the store loads.
     InstallExitSignalHandlers(&app, [&app] { app.OnExitRequest(); });

@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
 """Every way a desktop session ends leaves the exit-time save on disk, with the real
 program: the Wayland compositor's exit (swaymsg exit) or its end by a signal under
-headless sway, the X server's crash, logind announcing the machine's shutdown."""
+headless sway, the X server's crash, logind announcing the machine's shutdown; and a
+display that is named but cannot be opened ends with one line and exit code 2."""
 
 import os
 import signal
+import socket
 import time
 import unittest
 
@@ -78,6 +80,62 @@ class ShutdownTest(unittest.TestCase):
             s.prepare_for_shutdown(True)
             self.assertEqual(s.wait_exit(timeout=15), 0, s.log("program"))
             self.assertEqual(recorded_discharge(s), RECORDED_AT_57)
+
+
+class StaleDisplayTest(unittest.TestCase):
+    # No X server has this display: the harness's Xvfb takes the first free number.
+    STALE_X = ":4099"
+
+    def stale_wayland_socket(self, session):
+        """A compositor's socket left behind by its crash: the file is there, nothing
+        listens."""
+        name = "wayland-stale"
+        left = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        left.bind(os.path.join(session.runtime, name))
+        left.close()
+        return name
+
+    def test_a_named_display_that_cannot_be_opened_ends_with_one_line_and_exit_2(self):
+        with Session(start_program=False) as s:
+            stale_wayland = self.stale_wayland_socket(s)
+            cases = [
+                ({"DISPLAY": self.STALE_X}, ["DISPLAY=" + self.STALE_X]),
+                ({"WAYLAND_DISPLAY": stale_wayland}, ["WAYLAND_DISPLAY=" + stale_wayland]),
+                ({"WAYLAND_DISPLAY": "wayland-never-made"}, ["WAYLAND_DISPLAY=wayland-never-made"]),
+                ({"DISPLAY": self.STALE_X, "WAYLAND_DISPLAY": stale_wayland},
+                 ["DISPLAY=" + self.STALE_X, "WAYLAND_DISPLAY=" + stale_wayland]),
+                ({"DISPLAY": self.STALE_X, "QT_QPA_PLATFORM": "xcb"}, ["DISPLAY=" + self.STALE_X]),
+                ({"WAYLAND_DISPLAY": stale_wayland, "QT_QPA_PLATFORM": "wayland"},
+                 ["WAYLAND_DISPLAY=" + stale_wayland]),
+            ]
+            for env, named in cases:
+                with self.subTest(env=env):
+                    unset = [name for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
+                             if name not in env]
+                    result = s.run(env_changes=env, unset=unset)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    lines = result.stderr.splitlines()
+                    self.assertEqual(len(lines), 1, result.stderr)
+                    self.assertIn("graphical session (X11 or Wayland)", lines[0])
+                    self.assertIn("none could be opened", lines[0])
+                    for variable in named:
+                        self.assertIn(variable, lines[0])
+                    self.assertEqual(os.listdir(s.workdir), [])
+
+    def test_a_stale_wayland_display_beside_a_working_x_display_opens_the_window(self):
+        with Session(start_program=False) as s:
+            stale_wayland = self.stale_wayland_socket(s)
+            window_program = s.spawn(env_changes={"WAYLAND_DISPLAY": stale_wayland},
+                                     unset=["QT_QPA_PLATFORM"])
+            s.wait_until(lambda: window_program.poll() is not None
+                         or s.find_windows(name="^Tavelin Voltrace"), timeout=20,
+                         message="no window opened on the X display")
+            self.assertIsNone(window_program.poll(), s.log("spawned"))
+            window_program.send_signal(signal.SIGTERM)
+            self.assertEqual(window_program.wait(15), 0)
+            window_program.stdout.close()
+            # What Qt said while it tried the Wayland display is passed on, not swallowed.
+            self.assertIn("wl_display", s.log("spawned"))
 
 
 if __name__ == "__main__":
