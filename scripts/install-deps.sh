@@ -18,6 +18,7 @@ test_packages=(
     dbus python3 python3-dbusmock python3-dbus python3-gi cups printer-driver-cups-pdf
     dpkg-dev lintian desktop-file-utils appstream
     at-spi2-core python3-pyatspi
+    sway passwd
     g++-mingw-w64-x86-64-posix wine wine64 ghostscript
 )
 
