@@ -18,7 +18,7 @@ test_packages=(
     dbus python3 python3-dbusmock python3-dbus python3-gi cups printer-driver-cups-pdf
     dpkg-dev lintian desktop-file-utils appstream
     at-spi2-core python3-pyatspi
-    sway passwd
+    sway passwd libsm-dev libice-dev
     g++-mingw-w64-x86-64-posix wine wine64 ghostscript
 )
 

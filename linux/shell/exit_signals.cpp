@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/exit_signals.h"
 
-#include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
-#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <array>
@@ -115,14 +113,6 @@ void InstallExitSignalHandlers(QObject* context, std::function<void()> onExitReq
         s_receiver->SetCallback(std::move(onExitRequest));
     } else {
         s_receiver = new ExitSignalReceiver(s_signalReadFd, context, std::move(onExitRequest));
-#ifndef QT_NO_SESSIONMANAGER
-        // The desktop session is ending: leave the way Escape leaves, before the session kills us.
-        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            ExitSignalReceiver* receiver = s_receiver.data();
-            QObject::connect(app, &QGuiApplication::commitDataRequest, receiver,
-                             [receiver](QSessionManager&) { receiver->RequestExit(); });
-        }
-#endif
     }
     CatchExitSignals();
 }

@@ -18,6 +18,7 @@
 #include "linux/shell/status_command.h"
 
 #include <QDBusConnection>
+#include <QSessionManager>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -145,6 +146,14 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     // The machine's shutdown ends the window the way a termination signal does.
     const CShutdownWatch shutdownWatch(QDBusConnection::systemBus(), [&app] { app.OnExitRequest(); });
     QObject::connect(&app, &CMonitorApp::profilesSaved, &warning, &CSaveWarning::Report);
+#ifndef QT_NO_SESSIONMANAGER
+    // The session manager's request to commit data, at a checkpoint or before the session
+    // ends, saves the profiles and the program goes on; the session's end itself (the
+    // manager's "die") ends the application's loops, and the exit-time save follows.
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &warning,
+        [&warning, &store](QSessionManager&) { warning.Report(store.SaveNow()); }, Qt::DirectConnection);
+#endif
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
 
     // From here a library that ends the process (the display went away) meets the

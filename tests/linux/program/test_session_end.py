@@ -1,12 +1,15 @@
 # SPDX-License-Identifier: MIT
 """Every way a desktop session ends leaves the exit-time save on disk, with the real
 program: the Wayland compositor's exit (swaymsg exit) or its end by a signal under
-headless sway, the X server's crash, logind announcing the machine's shutdown; and a
+headless sway, the X server's crash, logind announcing the machine's shutdown, an X
+session manager's save and end (xsmp_manager, a small one of the tests' own); and a
 display that is named but cannot be opened ends with one line and exit code 2."""
 
 import os
+import select
 import signal
 import socket
+import subprocess
 import time
 import unittest
 
@@ -78,6 +81,83 @@ class ShutdownTest(unittest.TestCase):
             self.assertFalse(os.path.exists(s.data_path))
 
             s.prepare_for_shutdown(True)
+            self.assertEqual(s.wait_exit(timeout=15), 0, s.log("program"))
+            self.assertEqual(recorded_discharge(s), RECORDED_AT_57)
+
+
+class XsmpManager:
+    """The tests' X session manager (XSMP_MANAGER): commands go to its standard input,
+    what its clients do comes back a line at a time."""
+
+    def __init__(self, test, env):
+        path = os.environ.get("XSMP_MANAGER")
+        if not path:
+            if os.environ.get("CI") == "true":
+                test.fail("XSMP_MANAGER is not set")
+            raise unittest.SkipTest("XSMP_MANAGER is not set")
+        self.process = subprocess.Popen([path], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.close)
+        listening = self.next_line(timeout=10)
+        if not listening.startswith("listening "):
+            raise RuntimeError("the session manager did not start: %r" % listening)
+        self.address = listening.split(" ", 1)[1]
+        self._pending = b""
+
+    def next_line(self, timeout=10):
+        deadline = time.monotonic() + timeout
+        buffered = getattr(self, "_pending", b"")
+        while b"\n" not in buffered:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.process.stdout], [], [], left)[0]:
+                raise AssertionError("the session manager said nothing within %d s" % timeout)
+            chunk = os.read(self.process.stdout.fileno(), 4096)
+            if not chunk:
+                raise AssertionError("the session manager ended")
+            buffered += chunk
+        line, self._pending = buffered.split(b"\n", 1)
+        return line.decode()
+
+    def send(self, command):
+        self.process.stdin.write((command + "\n").encode())
+        self.process.stdin.flush()
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.send("quit")
+                self.process.wait(5)
+            except (OSError, subprocess.TimeoutExpired):
+                self.process.kill()
+                self.process.wait()
+        self.process.stdin.close()
+        self.process.stdout.close()
+        # Its listening socket, should it have been killed before it removed it.
+        leftover = "/tmp/.ICE-unix/%d" % self.process.pid
+        if os.path.exists(leftover):
+            os.unlink(leftover)
+
+
+class SessionManagerTest(unittest.TestCase):
+
+    def test_a_session_managers_saves_keep_the_window_and_its_end_saves_and_ends_it(self):
+        with Session(battery=Battery(percentage=57), start_program=False) as s:
+            manager = XsmpManager(self, s.env)
+            s.env["SESSION_MANAGER"] = manager.address
+            s.start_program()
+            s.wait_for_window()
+            self.assertEqual(manager.next_line(), "registered")
+            time.sleep(1.5)
+            for save in ("checkpoint", "shutdown"):
+                # A checkpoint, then the save before the session ends: each saves the
+                # recording now, and the window goes on until the manager ends it.
+                manager.send(save)
+                self.assertEqual(manager.next_line(), "save-yourself-done 1", save)
+                self.assertEqual(recorded_discharge(s), RECORDED_AT_57, save)
+                time.sleep(1.0)
+                self.assertIsNone(s.program.poll(), "the program ended at " + save)
+                os.unlink(s.data_path)
+            manager.send("die")
             self.assertEqual(s.wait_exit(timeout=15), 0, s.log("program"))
             self.assertEqual(recorded_discharge(s), RECORDED_AT_57)
 
