@@ -4,14 +4,18 @@
 // among them), so that a library ending the process meets the exit-time save first.
 #include "linux/shell/library_exit_guard.h"
 
+// Their declarations, which say that neither returns.
+#include <cstdlib>
+#include <unistd.h>
+
 extern "C" {
 
-[[noreturn]] void exit(int status) noexcept
+void exit(int status) noexcept
 {
     voltrace::EndProcessFromLibrary(status, true);
 }
 
-[[noreturn]] void _exit(int status) noexcept
+void _exit(int status)
 {
     voltrace::EndProcessFromLibrary(status, false);
 }
