@@ -101,15 +101,15 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+    // A display that is named but cannot be opened ends with one line, not in Qt's abort.
+    CDisplayOpenWatch displayOpenWatch(DisplayNotOpenedMessage(display));
     // The process-wide objects in their order: the application, then the profile store
     // with its load from the data file. The tray's activations arrive as Qt signals, so
     // no callback message is registered.
-    // A display that is named but cannot be opened ends here with one line, not in Qt's abort.
-    CDisplayOpenWatch displayOpenWatch(DisplayNotOpenedMessage(display));
     CMonitorApp app(argc, argv);
     displayOpenWatch.End();
-    // Termination signals and the session's end close the window the ordinary way, so
-    // the store's exit-time save happens once; handled from before the store loads.
+    // Termination signals close the window the ordinary way, so the store's exit-time
+    // save happens once; handled from before the store loads.
     InstallExitSignalHandlers(&app, [&app] { app.OnExitRequest(); });
 
     CInstanceGuard guard(

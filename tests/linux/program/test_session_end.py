@@ -45,6 +45,7 @@ class WaylandSessionEndTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(s.data_path), "saved before the session ended")
                 end(s)
                 code = s.wait_exit(timeout=15)
+                self.assertGreaterEqual(code, 0, "ended by a signal:\n" + s.log("program"))
                 if how == "SIGTERM to the program":
                     self.assertEqual(code, 0, s.log("program"))
                 self.assertEqual(recorded_discharge(s), RECORDED_AT_57, s.log("program"))
@@ -58,7 +59,7 @@ class X11SessionEndTest(unittest.TestCase):
             s.wait_for_window()
             time.sleep(1.5)
             s.kill_display()
-            s.wait_exit(timeout=15)
+            self.assertGreaterEqual(s.wait_exit(timeout=15), 0, "ended by a signal")
             self.assertIn("X11 connection broke", s.log("program"))
             self.assertEqual(recorded_discharge(s), RECORDED_AT_57, s.log("program"))
 
