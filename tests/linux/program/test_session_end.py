@@ -35,6 +35,7 @@ class WaylandSessionEndTest(unittest.TestCase):
         ends = {
             "swaymsg exit": lambda s: s.logout(),
             "SIGTERM to sway": lambda s: s.sway.send_signal(signal.SIGTERM),
+            "sway killed": lambda s: s.sway.send_signal(signal.SIGKILL),
             "SIGTERM to the program": lambda s: s.send_signal(signal.SIGTERM),
         }
         for how, end in ends.items():
