@@ -22,6 +22,7 @@ test_packages=(
     at-spi2-core python3-pyatspi
     openbox passwd procps util-linux
     faketime locales
+    sway libsm-dev libice-dev
     g++-mingw-w64-x86-64-posix wine wine64 ghostscript
     clang-14 libclang-rt-14-dev
 )

@@ -69,4 +69,19 @@ bool HasGraphicalSession(const DisplayEnvironment& environment, const std::vecto
     return false;
 }
 
+std::string DisplayNotOpenedMessage(const DisplayEnvironment& environment)
+{
+    std::string named;
+    auto name = [&named](const char* variable, const std::string& value) {
+        if (!value.empty()) {
+            named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+        }
+    };
+    name("DISPLAY", environment.display);
+    name("WAYLAND_DISPLAY", environment.waylandDisplay);
+    name("QT_QPA_PLATFORM", environment.qpaPlatform);
+    return "voltrace: the window needs a graphical session (X11 or Wayland), and none could be opened (" +
+           named + ")";
+}
+
 }  // namespace voltrace

@@ -28,4 +28,8 @@ inline constexpr const char* NO_GRAPHICAL_SESSION_MESSAGE =
     "voltrace: the window needs a graphical session (X11 or Wayland), and none was found "
     "(neither DISPLAY nor WAYLAND_DISPLAY is set)";
 
+// The one line the program prints when a display is named but none could be opened
+// (a stale DISPLAY or WAYLAND_DISPLAY); it names the variables that are set.
+std::string DisplayNotOpenedMessage(const DisplayEnvironment& environment);
+
 }  // namespace voltrace

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/shell/exit_signals.h"
 
-#include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
-#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <array>
@@ -21,13 +19,17 @@ namespace {
 // The write end of the self-pipe: the only thing the signal handler touches.
 volatile std::sig_atomic_t s_signalWriteFd = -1;
 
-void OnExitSignal(int signalNumber)
+void WriteExitRequest(char byte)
 {
     const int savedErrno = errno;
-    const char byte = static_cast<char>(signalNumber);
     // A full pipe already holds a pending request; losing this byte loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(s_signalWriteFd, &byte, 1);
     errno = savedErrno;
+}
+
+void OnExitSignal(int signalNumber)
+{
+    WriteExitRequest(static_cast<char>(signalNumber));
 }
 
 // Receives the signal bytes on the window's thread and passes one exit request on per wake-up.
@@ -97,6 +99,11 @@ void CatchExitSignals()
 
 }  // namespace
 
+void RequestExitFromAnyThread()
+{
+    WriteExitRequest(0);
+}
+
 void InstallExitSignalHandlers(QObject* context, std::function<void()> onExitRequest)
 {
     if (!OpenSelfPipe()) {
@@ -106,14 +113,6 @@ void InstallExitSignalHandlers(QObject* context, std::function<void()> onExitReq
         s_receiver->SetCallback(std::move(onExitRequest));
     } else {
         s_receiver = new ExitSignalReceiver(s_signalReadFd, context, std::move(onExitRequest));
-#ifndef QT_NO_SESSIONMANAGER
-        // The desktop session is ending: leave the way Escape leaves, before the session kills us.
-        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            ExitSignalReceiver* receiver = s_receiver.data();
-            QObject::connect(app, &QGuiApplication::commitDataRequest, receiver,
-                             [receiver](QSessionManager&) { receiver->RequestExit(); });
-        }
-#endif
     }
     CatchExitSignals();
 }

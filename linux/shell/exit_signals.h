@@ -7,9 +7,13 @@ class QObject;
 
 namespace voltrace {
 
-// Turns SIGTERM, SIGINT and SIGHUP, and the end of the desktop session, into a call of
-// onExitRequest on the window's thread, so the program leaves by its ordinary exit path
-// (and saves its profiles once, as at Escape).
+// Turns SIGTERM, SIGINT and SIGHUP into a call of onExitRequest on the window's thread,
+// so the program leaves by its ordinary exit path (and saves its profiles once, as at
+// Escape).
 void InstallExitSignalHandlers(QObject* context, std::function<void()> onExitRequest);
+
+// Makes the same exit request as a signal, from any thread (or a signal handler); it
+// does nothing before InstallExitSignalHandlers.
+void RequestExitFromAnyThread();
 
 }  // namespace voltrace

@@ -7,15 +7,20 @@
 #include "core/trusted_path_posix.h"
 #include "linux/cli/autostart.h"
 #include "linux/cli/display_check.h"
+#include "linux/cli/display_open_watch.h"
 #include "linux/cli/lock_directory.h"
 #include "linux/cli/posix_path.h"
 #include "linux/cli/standard_output.h"
 #include "linux/shell/exit_signals.h"
 #include "linux/shell/instance_guard.h"
+#include "linux/shell/library_exit_guard.h"
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/save_warning.h"
+#include "linux/shell/shutdown_watch.h"
 #include "linux/shell/status_command.h"
 
+#include <QDBusConnection>
+#include <QSessionManager>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -120,7 +125,8 @@ int RunAutostart(const CommandLine& commandLine)
 int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
 {
     // Decided before Qt is asked for a window, which would abort the process.
-    if (!HasGraphicalSession(ReadDisplayEnvironment(), std::vector<std::string>(argv, argv + argc))) {
+    const DisplayEnvironment display = ReadDisplayEnvironment();
+    if (!HasGraphicalSession(display, std::vector<std::string>(argv, argv + argc))) {
         std::fprintf(stderr, "%s\n", NO_GRAPHICAL_SESSION_MESSAGE);
         return 2;
     }
@@ -142,12 +148,15 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+    // A display that is named but cannot be opened ends with one line, not in Qt's abort.
+    CDisplayOpenWatch displayOpenWatch(DisplayNotOpenedMessage(display));
     // The process-wide objects in their order: the application, then the profile store
     // with its load from the data file. The tray's activations arrive as Qt signals, so
     // no callback message is registered.
     CMonitorApp app(argc, argv);
-    // Termination signals and the session's end close the window the ordinary way, so
-    // the store's exit-time save happens once; handled from before the store loads.
+    displayOpenWatch.End();
+    // Termination signals close the window the ordinary way, so the store's exit-time
+    // save happens once; handled from before the store loads.
     InstallExitSignalHandlers(&app, [&app] { app.OnExitRequest(); });
 
     CInstanceGuard guard(QString::fromStdString(PrepareLockDirectory(Environment("XDG_RUNTIME_DIR"),
@@ -187,15 +196,30 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     CProfileStore& store = GetProfileStore();
 
     CSaveWarning warning(store);
+    // The machine's shutdown ends the window the way a termination signal does.
+    const CShutdownWatch shutdownWatch(QDBusConnection::systemBus(), [&app] { app.OnExitRequest(); });
     QObject::connect(&app, &CMonitorApp::profilesSaved, &warning, &CSaveWarning::Report);
+#ifndef QT_NO_SESSIONMANAGER
+    // The session manager's request to commit data, at a checkpoint or before the session
+    // ends, saves the profiles and the program goes on; the session's end itself (the
+    // manager's "die") ends the application's loops, and the exit-time save follows.
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &warning,
+        [&warning, &store](QSessionManager&) { warning.Report(store.SaveNow()); }, Qt::DirectConnection);
+#endif
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
     QObject::connect(&app, &CMonitorApp::showRequestDone, &guard, &CInstanceGuard::AnswerShowRequests);
 
+    // From here a library that ends the process (the display went away) meets the
+    // exit-time save first.
+    ArmLibraryExitGuard([&warning, &store] { warning.ReportAtExit(store.SaveAtExit()); },
+                        RequestExitFromAnyThread);
     app.InitInstance();
     // The exit-time save, while the lock is still held; the store's destructor then has
     // nothing left to do.
-    warning.ReportAtExit(store.SaveAtExit());
+    RunExitTimeSave();
     warning.Flush(NOTIFICATION_FLUSH_MS);
+    FinishLibraryExitGuard();
     return 0;
 }
 

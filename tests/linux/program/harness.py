@@ -34,7 +34,8 @@ Helpers: find_windows / wait_for_window / window_geometry (xdotool), capture
 (the root window through ImageMagick's import, cropped to a window: a covered
 window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
-wait_exit, read_data_file (parsed into a DataFile) and wait_until; run (a further
+wait_exit, read_data_file (parsed into a DataFile) and wait_until; prepare_for_shutdown
+(the mocked logind's announcement) and kill_display (the X server's crash); run (a further
 start of the program that is waited for, such as a second instance or a mode without
 a window), spawn (one that keeps running, its output on a pipe), stop_upower,
 notifications and notification_calls (what the mocked notification daemon was sent),
@@ -675,7 +676,20 @@ class Session:
         return [tuple(str(field) if i < 4 else int(field) for i, field in enumerate(entry))
                 for entry in manager.ListInhibitors()]
 
+    def prepare_for_shutdown(self, starting=True):
+        """The mocked logind announces the machine's shutdown (or, with False, its end)."""
+        login = self.system_bus().get_object(LOGIND_NAME, LOGIND_PATH)
+        dbus.Interface(login, MOCK_IFACE).EmitSignal(
+            "org.freedesktop.login1.Manager", "PrepareForShutdown", "b", [dbus.Boolean(starting)])
+
     # ----- X11 helpers
+
+    def kill_display(self):
+        """Ends the X server at once, as its crash does."""
+        for name, process in self._processes:
+            if name == "xvfb":
+                process.kill()
+                process.wait()
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *map(str, args)], env=self.env,

@@ -384,6 +384,7 @@ class TrayProgramTest(unittest.TestCase):
             self.assertNotIn("not in effect", usual)
             s.listen_to_accessibility()
 
+            checked_since = time.time()
             s.click(window, *box)
             checked_at = time.monotonic()
             s.wait_until(s.notification_calls, timeout=10,
@@ -406,7 +407,9 @@ class TrayProgramTest(unittest.TestCase):
             self.assertIn(NOT_IN_EFFECT, sent[0].body)
             self.assertEqual((sent[0].app_name, sent[0].icon), ("Voltrace", APP_ID))
             self.assertEqual(str(sent[0].hints.get("desktop-entry")), APP_ID)
-            asked = sorted(call.destination for call in s.method_calls("Inhibit"))
+            # Counted from the click: the window asks logind for its shutdown delay at start.
+            asked = sorted(call.destination for call in s.method_calls("Inhibit")
+                           if call.time >= checked_since)
             self.assertEqual(asked, ["org.freedesktop.login1", "org.freedesktop.portal.Desktop",
                                      "org.gnome.SessionManager"])
             self.assertEqual(keep_awake_description(s), NOT_IN_EFFECT)
