@@ -233,7 +233,8 @@ class PlantedLinkTest(unittest.TestCase):
                     self.assertEqual(os.stat(shared.notes).st_ino, notes_inode)
                     self.assertEqual(os.readlink(planted_file), shared.notes)
                     self.assertEqual(sorted(os.listdir(shared.home)), ["notes.txt"],
-                                     "nothing was written into the victim's folder")
+                                     "nothing was written into the victim's folder: %s"
+                                     % list(os.walk(shared.home)))
                     self.assertEqual(sorted(os.listdir(shared.tmp)), [DATA_FILE_NAME, "planted-dir"])
                     self.assertEqual(len(warnings), 1, s.log("program"))
                     self.assertIn("link that another user could have placed", warnings[0])
