@@ -26,6 +26,11 @@ CSystemPowerSource::CSystemPowerSource(const QDBusConnection& systemBus, std::st
       m_sysfs([files = m_sysfsFiles] { return files->Read(); }),
       m_uevents([this] { m_sysfsFiles->RequestRescan(); }), m_estimator(clock)
 {
+    connect(&m_upower, &CUPowerClient::updated, this, [this] {
+        // The tree's events matter only while the tree is read.
+        m_uevents.SetPaused(m_upower.Reading().has_value());
+        emit changed();
+    });
     if (systemBus.isConnected()) {
         QDBusConnection(systemBus).connect(
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),

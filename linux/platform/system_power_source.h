@@ -12,6 +12,8 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 
@@ -35,6 +37,18 @@ public:
     // Whether UPower has given its first answer or is known to be away: until then a
     // read may come from the tree although UPower is about to answer.
     bool UPowerSettled() const { return m_upower.Absent() || m_upower.Reading().has_value(); }
+    // Whether reads come from UPower, which tells of every change (see changed()); the
+    // tree does not, and is read again at each tick.
+    bool TellsChanges() const { return m_upower.Reading().has_value(); }
+    // Blocks until the tree's first read has returned, or for at most timeoutMs.
+    bool WaitForTreeReading(int timeoutMs) const
+    {
+        return m_sysfs.WaitForFirstRead(std::chrono::milliseconds(timeoutMs));
+    }
+
+signals:
+    // UPower's state has changed: a new reading, or UPower has left or come.
+    void changed();
 
 private slots:
     void OnPrepareForSleep(bool starting);
