@@ -58,7 +58,8 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
     NoteSource(source);
     if (!reading)
         return false;
-    status = MapPowerStatus(*reading, m_estimator.Update(*reading));
+    const bool ticking = !(m_readsOnChange && source == ReadingSource::UPower);
+    status = MapPowerStatus(*reading, m_estimator.Update(*reading, ticking));
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -194,6 +195,11 @@ public:
         m_tick.setInterval(TREE_INTERVAL_MS);
         QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] { Update(); });
         QObject::connect(&m_source, &CSystemPowerSource::changed, &m_settle, [this] { Settle(); });
+        m_source.SetReadsOnChange(true);
+        // Times that settle after a discharge began come back at a read of their own.
+        m_timesSettle.setSingleShot(true);
+        m_timesSettle.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timesSettle, &QTimer::timeout, &m_timesSettle, [this] { Update(); });
         WatchDataFile();
         WatchOutput();
         SetTick();
@@ -261,6 +267,9 @@ private:
     {
         const std::string line = FormatStatus(ReadReport(m_source, m_data), m_format);
         SetTick();
+        if (const std::optional<std::int64_t> seconds = m_source.SecondsUntilTimesSettle()) {
+            m_timesSettle.start(static_cast<int>(*seconds) * 1000 + SETTLE_MS);
+        }
         if (line == m_last) {
             return;
         }
@@ -277,6 +286,7 @@ private:
     std::string m_last;
     QTimer m_settle;
     QTimer m_tick;
+    QTimer m_timesSettle;
     QFileSystemWatcher m_files;
     QString m_fileName;
     bool m_folderWatched = false;

@@ -236,6 +236,23 @@ TEST_F(UPowerSourceTest, NoUPowerOnTheBusIsSettledAtItsFirstAnswer)
     EXPECT_EQ(status.BatteryLifePercent, 30);
 }
 
+TEST_F(UPowerSourceTest, ReadsOnChangeKeepTheTimesAcrossLongGapsWhereTickingOnesSettle)
+{
+    ASSERT_TRUE(StartUPower(DISCHARGING_57));
+    for (const bool onChange : {true, false}) {
+        SCOPED_TRACE(onChange ? "reads on change" : "reads at a tick");
+        auto source = MakeSource();
+        source->SetReadsOnChange(onChange);
+        PowerStatusRecord status;
+        ASSERT_TRUE(ReadUntil(
+            *source, [](auto& s) { return s.BatteryLifeTime > 0; }, status));
+        clock.Advance(MAX_READ_GAP_SECONDS + 50);
+        ASSERT_TRUE(source->ReadPowerStatus(status));
+        EXPECT_EQ(status.BatteryLifeTime > 0, onChange) << status.BatteryLifeTime;
+        EXPECT_EQ(source->SecondsUntilTimesSettle().has_value(), !onChange);
+    }
+}
+
 TEST_F(UPowerSourceTest, LineChangeIsFollowed)
 {
     ASSERT_TRUE(StartUPower(DISCHARGING_57));
