@@ -229,11 +229,14 @@ private:
         QObject::connect(&m_files, &QFileSystemWatcher::fileChanged, &m_files, changed);
     }
 
-    // Only a pipe tells that its reader has gone; a terminal or a file has no such end.
+    // Only a pipe tells that its reader has gone; a terminal or a file has no such end. Its
+    // write end alone, which is never readable: a pipe opened for both would be readable
+    // while the program's own lines wait in it.
     void WatchOutput()
     {
         struct stat output {};
-        if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) {
+        if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode) ||
+            (::fcntl(STDOUT_FILENO, F_GETFL) & O_ACCMODE) != O_WRONLY) {
             return;
         }
         m_outputEnd = std::make_unique<QSocketNotifier>(STDOUT_FILENO, QSocketNotifier::Read);
