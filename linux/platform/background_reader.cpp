@@ -17,6 +17,8 @@ struct CBackgroundReader::State {
     const ReadFunction read;
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable readDone;
+    bool anyRead = false;
     bool requested = false;
     bool stopping = false;
     std::optional<PowerReading> latest;
@@ -73,6 +75,12 @@ CBackgroundReader::Clock::duration CBackgroundReader::RunningFor() const
     return m_state->readStarted ? Clock::now() - *m_state->readStarted : Clock::duration::zero();
 }
 
+bool CBackgroundReader::WaitForFirstRead(Clock::duration timeout) const
+{
+    std::unique_lock lock(m_state->mutex);
+    return m_state->readDone.wait_for(lock, timeout, [this] { return m_state->anyRead; });
+}
+
 void CBackgroundReader::Run(const std::shared_ptr<State>& state)
 {
     // Named for whoever lists the program's threads.
@@ -90,6 +98,8 @@ void CBackgroundReader::Run(const std::shared_ptr<State>& state)
         state->readStarted.reset();
         state->latest = std::move(reading);
         state->latestTime = Clock::now();
+        state->anyRead = true;
+        state->readDone.notify_all();
     }
 }
 

@@ -39,6 +39,8 @@ public:
     std::optional<PowerReading> Latest(Clock::duration maxAge) const;
     // How long the read now running has been running; zero while none runs.
     Clock::duration RunningFor() const;
+    // Blocks until some read has finished, or for at most timeout; returns whether one has.
+    bool WaitForFirstRead(Clock::duration timeout) const;
 
 private:
     struct State;

@@ -95,7 +95,15 @@ void CBatteryTimeEstimator::StartSettling(std::int64_t now)
     m_averageRateW.reset();
 }
 
-BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
+std::optional<std::int64_t> CBatteryTimeEstimator::SecondsUntilSettled() const
+{
+    if (!m_settleStart || !m_lastDischarging)
+        return std::nullopt;
+    const std::int64_t left = SETTLE_SECONDS - (m_clock.Now() - *m_settleStart);
+    return left > 0 ? std::optional<std::int64_t>(left) : std::nullopt;
+}
+
+BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading, bool gapsMeanSleep)
 {
     const std::int64_t now = m_clock.Now();
     const bool discharging = IsDischarging(reading);
@@ -103,8 +111,8 @@ BatteryTimes CBatteryTimeEstimator::Update(const PowerReading& reading)
 
     if (m_lastRead) {
         const std::int64_t gap = now - *m_lastRead;
-        if (m_resumed || gap < 0 || gap > MAX_READ_GAP_SECONDS || reading.line != m_lastLine ||
-            discharging != m_lastDischarging || charging != m_lastCharging)
+        if (m_resumed || gap < 0 || (gapsMeanSleep && gap > MAX_READ_GAP_SECONDS) ||
+            reading.line != m_lastLine || discharging != m_lastDischarging || charging != m_lastCharging)
             StartSettling(now);
     } else if (m_resumed) {
         StartSettling(now);

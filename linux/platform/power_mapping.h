@@ -62,8 +62,14 @@ class CBatteryTimeEstimator {
 public:
     explicit CBatteryTimeEstimator(const IClock& clock) : m_clock(clock) {}
 
-    BatteryTimes Update(const PowerReading& reading);
+    // gapsMeanSleep: reads come at a steady tick, so a long gap between two of them means
+    // the machine slept. Reads made only when the source tells of a change pass false:
+    // their gaps say nothing, and a wake is known from NoteResume alone.
+    BatteryTimes Update(const PowerReading& reading, bool gapsMeanSleep = true);
     void NoteResume() { m_resumed = true; }
+    // While the times settle after a discharge began: the seconds until a read gives
+    // them again; nothing otherwise.
+    std::optional<std::int64_t> SecondsUntilSettled() const;
 
 private:
     void StartSettling(std::int64_t now);

@@ -68,19 +68,39 @@ CPowerSupplyUevents::~CPowerSupplyUevents()
         ::close(m_fd);
 }
 
-void CPowerSupplyUevents::OnReadable()
+void CPowerSupplyUevents::SetPaused(bool paused)
 {
-    // Every message waiting is taken, so that a burst of events (a dock plugged in)
-    // calls onEvent once.
+    if (m_notifier == nullptr || m_notifier->isEnabled() == !paused)
+        return;
+    m_notifier->setEnabled(!paused);
+    if (!paused) {
+        Drain();
+        if (m_onEvent)
+            m_onEvent();
+    }
+}
+
+bool CPowerSupplyUevents::Drain()
+{
     bool powerSupply = false;
     char buffer[8192];
     for (;;) {
         const ssize_t length = ::recv(m_fd, buffer, sizeof buffer, 0);
+        // A full queue while paused reports ENOBUFS once; the messages after it are read on.
+        if (length < 0 && errno == ENOBUFS)
+            continue;
         if (length <= 0)
             break;
         powerSupply = powerSupply || IsPowerSupplyUevent(buffer, static_cast<std::size_t>(length));
     }
-    if (powerSupply && m_onEvent)
+    return powerSupply;
+}
+
+void CPowerSupplyUevents::OnReadable()
+{
+    // Every message waiting is taken, so that a burst of events (a dock plugged in)
+    // calls onEvent once.
+    if (Drain() && m_onEvent)
         m_onEvent();
 }
 

@@ -25,9 +25,15 @@ public:
     ~CPowerSupplyUevents() override;
 
     bool Listening() const { return m_fd >= 0; }
+    // While paused, the kernel's events wait unread and wake nothing (they are wanted only
+    // while the tree is read). Resuming drops the events that waited and calls onEvent
+    // once, since any of them may have been about a power supply.
+    void SetPaused(bool paused);
 
 private:
     void OnReadable();
+    // Takes every message waiting; returns whether one was about a power supply.
+    bool Drain();
 
     std::function<void()> m_onEvent;
     int m_fd = -1;

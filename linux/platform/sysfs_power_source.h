@@ -35,6 +35,9 @@ public:
     void Prepare();
     // The reading for this tick; returns at once.
     std::optional<PowerReading> Read();
+    // Blocks until the first read has returned, or for at most timeout: for a caller that
+    // has nothing to do before it has a reading. Returns whether it has returned.
+    bool WaitForFirstRead(Clock::duration timeout) const { return m_thread.WaitForFirstRead(timeout); }
 
 private:
     // Logs once when reads stop returning in time and once when they come back.

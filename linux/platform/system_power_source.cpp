@@ -26,6 +26,11 @@ CSystemPowerSource::CSystemPowerSource(const QDBusConnection& systemBus, std::st
       m_sysfs([files = m_sysfsFiles] { return files->Read(); }),
       m_uevents([this] { m_sysfsFiles->RequestRescan(); }), m_estimator(clock)
 {
+    connect(&m_upower, &CUPowerClient::updated, this, [this] {
+        // The tree's events matter only while the tree is read.
+        m_uevents.SetPaused(m_upower.Reading().has_value());
+        emit changed();
+    });
     if (systemBus.isConnected()) {
         QDBusConnection(systemBus).connect(
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -54,7 +59,8 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
     m_timeToFull = LIFE_TIME_UNKNOWN;
     if (!reading)
         return false;
-    const BatteryTimes times = m_estimator.Update(*reading);
+    const bool ticking = !(m_readsOnChange && source == ReadingSource::UPower);
+    const BatteryTimes times = m_estimator.Update(*reading, ticking);
     m_timeToFull = times.toFullTime;
     status = MapPowerStatus(*reading, times);
     return true;

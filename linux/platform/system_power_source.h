@@ -12,6 +12,8 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 
@@ -37,6 +39,23 @@ public:
     // Whether UPower has given its first answer or is known to be away: until then a
     // read may come from the tree although UPower is about to answer.
     bool UPowerSettled() const { return m_upower.Absent() || m_upower.Reading().has_value(); }
+    // Whether reads come from UPower, which tells of every change (see changed()); the
+    // tree does not, and is read again at each tick.
+    bool TellsChanges() const { return m_upower.Reading().has_value(); }
+    // Reads of UPower are made when changed() says, not at a steady tick: the gaps between
+    // them then say nothing of sleep. Reads of the tree keep their tick.
+    void SetReadsOnChange(bool onChange) { m_readsOnChange = onChange; }
+    // While the battery times settle: the seconds until a read gives them again.
+    std::optional<std::int64_t> SecondsUntilTimesSettle() const { return m_estimator.SecondsUntilSettled(); }
+    // Blocks until the tree's first read has returned, or for at most timeoutMs.
+    bool WaitForTreeReading(int timeoutMs) const
+    {
+        return m_sysfs.WaitForFirstRead(std::chrono::milliseconds(timeoutMs));
+    }
+
+signals:
+    // UPower's state has changed: a new reading, or UPower has left or come.
+    void changed();
 
 private slots:
     void OnPrepareForSleep(bool starting);
@@ -54,6 +73,7 @@ private:
     enum class ReadingSource { NotYet, UPower, Sysfs, Nothing };
     void NoteSource(ReadingSource source);
     ReadingSource m_lastSource = ReadingSource::NotYet;
+    bool m_readsOnChange = false;
 };
 
 }  // namespace voltrace

@@ -135,6 +135,7 @@ void CUPowerClient::UpdateReading()
         m_reading = UPowerReading(m_manager.properties, m_device.properties);
     else
         m_reading.reset();
+    emit updated();
 }
 
 void CUPowerClient::Refresh()
@@ -175,8 +176,10 @@ void CUPowerClient::Fetch(Cache& cache, const QString& path, const QString& inte
                 cache.fetching = false;
                 const QDBusPendingReply<QVariantMap> reply = *finished;
                 if (reply.isError()) {
-                    if (reply.error().type() == QDBusError::ServiceUnknown)
+                    if (reply.error().type() == QDBusError::ServiceUnknown) {
                         m_absent = true;
+                        emit updated();
+                    }
                     return;
                 }
                 cache.properties = reply.value();
@@ -220,12 +223,14 @@ void CUPowerClient::OnServiceRegistered()
 {
     Forget();
     FetchAll();
+    emit updated();
 }
 
 void CUPowerClient::OnServiceUnregistered()
 {
     Forget();
     m_absent = true;
+    emit updated();
 }
 
 void CUPowerClient::OnServiceOwnerChanged(const QString& /*service*/, const QString& oldOwner,

@@ -31,6 +31,11 @@ public:
     // the service is known to be away; never more than one call per object at a time.
     void Refresh();
 
+signals:
+    // Reading() or Absent() may have changed: a fetch came back, UPower told of a change,
+    // or the service left or came.
+    void updated();
+
 private slots:
     void OnServiceRegistered();
     void OnServiceUnregistered();

@@ -13,14 +13,17 @@
 #include "linux/shell/exit_signals.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -37,26 +40,30 @@ namespace {
 // and then for the tree's reading from its worker thread.
 constexpr int UPOWER_WAIT_MS = 2000;
 constexpr int SYSFS_WAIT_MS = 1000;
-constexpr int POLL_MS = 20;
-// --watch reads once a second, which is also the only wake-up it has.
-constexpr int WATCH_INTERVAL_MS = 1000;
+// --watch reads the tree once a second; UPower and the data file's folder tell of their
+// changes instead.
+constexpr int TREE_INTERVAL_MS = 1000;
+// Changes that come together (UPower tells OnBattery and the device's properties apart, a
+// save makes its file and renames it) give one line.
+constexpr int SETTLE_MS = 100;
 
-// Runs the event loop until done() holds or the time is up.
-template <typename Done>
-void WaitUntil(Done done, int timeoutMs)
+// Runs the event loop until UPower has answered or is known to be away, or the time is up.
+void WaitForUPower(CSystemPowerSource& source, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    if (source.UPowerSettled()) {
+        return;
+    }
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) {
+    QObject::connect(&source, &CSystemPowerSource::changed, &loop, [&] {
+        if (source.UPowerSettled()) {
             loop.quit();
         }
     });
-    if (done()) {
-        return;
-    }
-    poll.start(POLL_MS);
+    // A timer of its own, so that none is left to wake a --watch later.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
     loop.exec();
 }
 
@@ -173,6 +180,124 @@ int ExportCsv(const std::string& readPath, const std::string& target,
     return target == "-" ? WriteOutput(csv) : WriteCsvFile(csv, target, dataFiles);
 }
 
+// --watch after its first line: a line for each change of what it prints. UPower tells of
+// its changes and the data file's folder of the file's (a save renames a new file over the
+// old one, which ends a watch on the file alone); the tree is read once a second, as is a
+// data file whose folder cannot be watched. Nothing else wakes it: a pipe's reader that
+// goes away is seen when the pipe reports it.
+class CStatusWatch {
+public:
+    CStatusWatch(CSystemPowerSource& source, CDataFileReader& data, StatusFormat format, std::string last)
+        : m_source(source), m_data(data), m_format(format), m_last(std::move(last))
+    {
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(SETTLE_MS);
+        QObject::connect(&m_settle, &QTimer::timeout, &m_settle, [this] { Update(); });
+        m_tick.setInterval(TREE_INTERVAL_MS);
+        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] { Update(); });
+        QObject::connect(&m_source, &CSystemPowerSource::changed, &m_settle, [this] { Settle(); });
+        m_source.SetReadsOnChange(true);
+        // Times that settle after a discharge began come back at a read of their own.
+        m_timesSettle.setSingleShot(true);
+        m_timesSettle.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timesSettle, &QTimer::timeout, &m_timesSettle, [this] { Update(); });
+        WatchDataFile();
+        WatchOutput();
+        SetTick();
+    }
+
+    int ExitCode() const { return m_exitCode; }
+
+private:
+    void WatchDataFile()
+    {
+        const std::string& path = m_data.Path();
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+        m_fileName = QFile::decodeName(path.c_str());
+        m_folderWatched = m_files.addPath(QFile::decodeName(folder.c_str()));
+        m_files.addPath(m_fileName);
+        const auto changed = [this] {
+            // A file renamed over the watched one, or made where there was none.
+            if (m_files.files().isEmpty()) {
+                m_files.addPath(m_fileName);
+            }
+            Settle();
+        };
+        QObject::connect(&m_files, &QFileSystemWatcher::directoryChanged, &m_files, changed);
+        QObject::connect(&m_files, &QFileSystemWatcher::fileChanged, &m_files, changed);
+    }
+
+    // Only a pipe tells that its reader has gone; a terminal or a file has no such end. Its
+    // write end alone, which is never readable: a pipe opened for both would be readable
+    // while the program's own lines wait in it.
+    void WatchOutput()
+    {
+        struct stat output {};
+        if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode) ||
+            (::fcntl(STDOUT_FILENO, F_GETFL) & O_ACCMODE) != O_WRONLY) {
+            return;
+        }
+        m_outputEnd = std::make_unique<QSocketNotifier>(STDOUT_FILENO, QSocketNotifier::Read);
+        QObject::connect(m_outputEnd.get(), &QSocketNotifier::activated, m_outputEnd.get(), [this] {
+            if (OutputClosed()) {
+                m_outputEnd->setEnabled(false);
+                QCoreApplication::quit();
+            }
+        });
+    }
+
+    // The first change of a burst sets the line's time; later ones join it.
+    void Settle()
+    {
+        if (!m_settle.isActive()) {
+            m_settle.start();
+        }
+    }
+
+    void SetTick()
+    {
+        const bool needed = !m_source.TellsChanges() || !m_folderWatched;
+        if (needed && !m_tick.isActive()) {
+            m_tick.start();
+        } else if (!needed) {
+            m_tick.stop();
+        }
+    }
+
+    void Update()
+    {
+        const std::string line = FormatStatus(ReadReport(m_source, m_data), m_format);
+        SetTick();
+        if (const std::optional<std::int64_t> seconds = m_source.SecondsUntilTimesSettle()) {
+            m_timesSettle.start(static_cast<int>(*seconds) * 1000 + SETTLE_MS);
+        }
+        if (line == m_last) {
+            return;
+        }
+        m_last = line;
+        if (const int error = PrintLine(line); error != 0) {
+            m_exitCode = error == EPIPE ? 0 : ReportWriteFailure("the output", error);
+            QCoreApplication::quit();
+        }
+    }
+
+    CSystemPowerSource& m_source;
+    CDataFileReader& m_data;
+    const StatusFormat m_format;
+    std::string m_last;
+    QTimer m_settle;
+    QTimer m_tick;
+    QTimer m_timesSettle;
+    QFileSystemWatcher m_files;
+    QString m_fileName;
+    bool m_folderWatched = false;
+    std::unique_ptr<QSocketNotifier> m_outputEnd;
+    int m_exitCode = 0;
+};
+
 }  // namespace
 
 int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
@@ -189,40 +314,24 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     QCoreApplication app(argc, argv);
     CSystemPowerSource source;
     CDataFileReader data(dataPath);
-    WaitUntil([&source] { return source.UPowerSettled(); }, UPOWER_WAIT_MS);
-    PowerStatusRecord probe;
-    WaitUntil([&source, &probe] { return source.ReadPowerStatus(probe); }, SYSFS_WAIT_MS);
+    WaitForUPower(source, UPOWER_WAIT_MS);
+    if (!source.TellsChanges()) {
+        source.WaitForTreeReading(SYSFS_WAIT_MS);
+    }
 
-    std::string last = FormatStatus(ReadReport(source, data), commandLine.format);
+    const std::string first = FormatStatus(ReadReport(source, data), commandLine.format);
     const bool watch = commandLine.mode == ProgramMode::WATCH;
     // --watch ends, as any reader of a status bar's pipe expects, when the bar has gone.
-    if (const int error = PrintLine(last); error != 0) {
+    if (const int error = PrintLine(first); error != 0) {
         return watch && error == EPIPE ? 0 : ReportWriteFailure("the output", error);
     }
     if (!watch) {
         return 0;
     }
-
-    int exitCode = 0;
     InstallExitSignalHandlers(&app, [] { QCoreApplication::quit(); });
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
-        if (OutputClosed()) {
-            QCoreApplication::quit();
-            return;
-        }
-        const std::string line = FormatStatus(ReadReport(source, data), commandLine.format);
-        if (line != last) {
-            last = line;
-            if (const int error = PrintLine(line); error != 0) {
-                exitCode = error == EPIPE ? 0 : ReportWriteFailure("the output", error);
-                QCoreApplication::quit();
-            }
-        }
-    });
-    tick.start(WATCH_INTERVAL_MS);
+    CStatusWatch follower(source, data, commandLine.format, first);
     app.exec();
-    return exitCode;
+    return follower.ExitCode();
 }
 
 }  // namespace voltrace

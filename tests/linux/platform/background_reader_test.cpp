@@ -111,6 +111,35 @@ TEST(BackgroundReader, AReadThatSaysNothingReplacesTheLastResult)
     EXPECT_FALSE(reader.Latest(10s));
 }
 
+TEST(BackgroundReader, WaitingForTheFirstReadEndsWhenItReturnsOrTheTimeIsUp)
+{
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "a read that says nothing" : "a read with a result");
+        const auto control = std::make_shared<ReadControl>();
+        control->fail = fail;
+        CBackgroundReader reader(ControlledRead(control));
+        EXPECT_FALSE(reader.WaitForFirstRead(0ms)) << "no read was asked for";
+        reader.Request();
+        ASSERT_TRUE(WaitForRunningRead(reader));
+        const auto started = CBackgroundReader::Clock::now();
+        EXPECT_FALSE(reader.WaitForFirstRead(30ms));
+        EXPECT_GE(CBackgroundReader::Clock::now() - started, 30ms);
+
+        std::thread release([&control] {
+            std::this_thread::sleep_for(20ms);
+            control->release = true;
+        });
+        EXPECT_TRUE(reader.WaitForFirstRead(10s));
+        release.join();
+        EXPECT_EQ(reader.Latest(10s).has_value(), !fail);
+        // Once a read has returned, the wait returns at once, also while another runs.
+        control->release = false;
+        reader.Request();
+        EXPECT_TRUE(reader.WaitForFirstRead(0ms));
+        control->release = true;
+    }
+}
+
 // A termination signal sent to the process must reach a thread that can act on it: one
 // held in a read would take it only when the read returns.
 TEST(BackgroundReader, TheWorkerTakesNoSignalsAndTheCallersMaskIsKept)

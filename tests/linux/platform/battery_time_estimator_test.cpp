@@ -213,6 +213,48 @@ TEST_F(EstimatorTest, ReadsWithinTheGapDoNotSettle)
     EXPECT_NE(estimator.Update(Discharging(10.0)).lifeTime, -1);
 }
 
+TEST_F(EstimatorTest, ReadsMadeOnChangeKeepTheirTimesAcrossLongGaps)
+{
+    // A reader that reads when UPower tells of a change: minutes apart, yet awake.
+    const bool onChange = false;
+    EXPECT_EQ(estimator.Update(Discharging(10.0), onChange).lifeTime, 18000);
+    for (const std::int64_t gap : {MAX_READ_GAP_SECONDS + 1, std::int64_t{120}, std::int64_t{3600}}) {
+        clock.Advance(gap);
+        EXPECT_EQ(estimator.Update(Discharging(10.0), onChange).lifeTime, 18000) << gap << " s later";
+    }
+    // A wake from sleep is still seen where logind tells it, and so is a clock set back.
+    estimator.NoteResume();
+    clock.Advance(600);
+    EXPECT_EQ(estimator.Update(Discharging(10.0), onChange).lifeTime, -1);
+    clock.Advance(SETTLE_SECONDS);
+    EXPECT_EQ(estimator.Update(Discharging(10.0), onChange).lifeTime, 18000);
+    clock.Advance(-5);
+    EXPECT_EQ(estimator.Update(Discharging(10.0), onChange).lifeTime, -1);
+}
+
+TEST_F(EstimatorTest, TheSecondsUntilTheTimesSettleCountDownWhileDischarging)
+{
+    EXPECT_FALSE(estimator.SecondsUntilSettled()) << "no reading yet";
+    Tick(Charging(), 5);
+    EXPECT_FALSE(estimator.SecondsUntilSettled()) << "charging has no times to wait for";
+    estimator.Update(Discharging(10.0));
+    EXPECT_EQ(estimator.SecondsUntilSettled(), SETTLE_SECONDS);
+    clock.Advance(SETTLE_SECONDS - 1);
+    EXPECT_EQ(estimator.SecondsUntilSettled(), 1);
+    clock.Advance(1);
+    EXPECT_FALSE(estimator.SecondsUntilSettled());
+    // The read the countdown asks for gives the times; for a reader that reads on change
+    // it is the first one since the countdown began.
+    EXPECT_EQ(estimator.Update(Discharging(10.0), false).lifeTime, 18000);
+    // Plugged in while the times settle: nothing is waited for any more.
+    Tick(Charging());
+    estimator.Update(Discharging(10.0));
+    ASSERT_TRUE(estimator.SecondsUntilSettled());
+    clock.Advance(1);
+    estimator.Update(Charging());
+    EXPECT_FALSE(estimator.SecondsUntilSettled());
+}
+
 }  // namespace
 
 }  // namespace voltrace

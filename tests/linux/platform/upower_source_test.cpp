@@ -185,6 +185,74 @@ TEST_F(UPowerSourceTest, PropertyChangeReachesTheNextTickWithoutARoundTrip)
     }));
 }
 
+TEST_F(UPowerSourceTest, ChangesAreToldWithoutAnyRead)
+{
+    WriteSysfsBattery();
+    QProcess* upower = StartUPower(DISCHARGING_57);
+    ASSERT_TRUE(upower);
+    auto source = MakeSource();
+    // What the source holds at each of its changed() signals; nothing here reads it but
+    // the handler, so only the signals bring news.
+    std::vector<int> percents;
+    std::vector<bool> settled, told;
+    QObject::connect(source.get(), &CSystemPowerSource::changed, source.get(), [&] {
+        PowerStatusRecord status;
+        settled.push_back(source->UPowerSettled());
+        told.push_back(source->TellsChanges());
+        percents.push_back(
+            source->TellsChanges() && source->ReadPowerStatus(status) ? status.BatteryLifePercent : -1);
+    });
+    EXPECT_FALSE(source->UPowerSettled());
+    ASSERT_TRUE(WaitUntil([&] { return !percents.empty() && percents.back() == 57; }));
+    EXPECT_TRUE(source->UPowerSettled());
+
+    buses.Python(SetDisplayDeviceProperty(QStringLiteral("Percentage"), QStringLiteral("dbus.Double(32.0)")));
+    ASSERT_TRUE(WaitUntil([&] { return percents.back() == 32; }));
+
+    buses.Stop(upower);
+    ASSERT_TRUE(WaitUntil([&] { return !told.back(); }));
+    EXPECT_TRUE(settled.back()) << "UPower's leaving is known, not waited for";
+    PowerStatusRecord status;
+    ASSERT_TRUE(ReadPercent(*source, 30, status)) << "the tree answers once UPower has gone";
+    EXPECT_FALSE(source->TellsChanges());
+
+    ASSERT_TRUE(StartUPower({2, 1, 90.0, 54.0, 60.0, 20.0, true, false}));
+    ASSERT_TRUE(WaitUntil([&] { return percents.back() == 90; }));
+    EXPECT_TRUE(told.back());
+}
+
+TEST_F(UPowerSourceTest, NoUPowerOnTheBusIsSettledAtItsFirstAnswer)
+{
+    WriteSysfsBattery();
+    auto source = MakeSource();
+    int changes = 0;
+    QObject::connect(source.get(), &CSystemPowerSource::changed, source.get(), [&] { ++changes; });
+    ASSERT_TRUE(WaitUntil([&] { return source->UPowerSettled(); }));
+    EXPECT_GE(changes, 1);
+    EXPECT_FALSE(source->TellsChanges());
+    EXPECT_TRUE(source->WaitForTreeReading(5000));
+    PowerStatusRecord status;
+    ASSERT_TRUE(source->ReadPowerStatus(status)) << "the tree's first reading is there after the wait";
+    EXPECT_EQ(status.BatteryLifePercent, 30);
+}
+
+TEST_F(UPowerSourceTest, ReadsOnChangeKeepTheTimesAcrossLongGapsWhereTickingOnesSettle)
+{
+    ASSERT_TRUE(StartUPower(DISCHARGING_57));
+    for (const bool onChange : {true, false}) {
+        SCOPED_TRACE(onChange ? "reads on change" : "reads at a tick");
+        auto source = MakeSource();
+        source->SetReadsOnChange(onChange);
+        PowerStatusRecord status;
+        ASSERT_TRUE(ReadUntil(
+            *source, [](auto& s) { return s.BatteryLifeTime > 0; }, status));
+        clock.Advance(MAX_READ_GAP_SECONDS + 50);
+        ASSERT_TRUE(source->ReadPowerStatus(status));
+        EXPECT_EQ(status.BatteryLifeTime > 0, onChange) << status.BatteryLifeTime;
+        EXPECT_EQ(source->SecondsUntilTimesSettle().has_value(), !onChange);
+    }
+}
+
 TEST_F(UPowerSourceTest, LineChangeIsFollowed)
 {
     ASSERT_TRUE(StartUPower(DISCHARGING_57));

@@ -41,6 +41,35 @@ def recorded_discharge_file():
 PROFILE_REMAINING_S = 114 * 60
 
 
+def wake_ups(pid):
+    """Per thread (by name and id) of the process, the sleeps it has woken from."""
+    counts = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+        except OSError:
+            continue  # a thread that has just ended
+        counts["%s/%s" % (fields["Name"].strip(), tid)] = int(fields["voluntary_ctxt_switches"])
+    return counts
+
+
+def write_tree(tree, capacity):
+    """A power_supply tree with one battery discharging at 10 W and a mains supply offline."""
+    battery = os.path.join(tree, "BAT0")
+    mains = os.path.join(tree, "AC")
+    os.makedirs(battery)
+    os.makedirs(mains)
+    for directory, attributes in (
+            (battery, {"type": "Battery", "status": "Discharging", "present": "1",
+                       "capacity": str(capacity), "energy_now": "20000000",
+                       "energy_full": "50000000", "power_now": "10000000"}),
+            (mains, {"type": "Mains", "online": "0"})):
+        for name, value in attributes.items():
+            with open(os.path.join(directory, name), "w") as f:
+                f.write(value + "\n")
+
+
 class StatusCommandTest(unittest.TestCase):
 
     def assert_untouched(self, session, before):
@@ -159,6 +188,47 @@ class StatusCommandTest(unittest.TestCase):
             # Nothing changes: nothing is printed.
             ready, _, _ = select.select([watch.stdout], [], [], 2.5)
             self.assertFalse(ready, "a line without a change")
+            watch.send_signal(signal.SIGTERM)
+            self.assertEqual(watch.wait(5), 0)
+            watch.stdout.close()
+
+    def test_watch_sleeps_while_nothing_changes(self):
+        # UPower and the data file's folder tell of every change, so an unchanging battery
+        # wakes no thread of the program; a change still reaches the output.
+        with Session(start_program=False, data=recorded_discharge_file()) as s:
+            watch = s.spawn(["--watch", "--json"], unset=NO_DISPLAY)
+            ready, _, _ = select.select([watch.stdout], [], [], 10)
+            self.assertTrue(ready, "no first line")
+            self.assertEqual(json.loads(watch.stdout.readline())["percent"], 57)
+            time.sleep(0.5)  # the start's own work and threads settle
+            before = wake_ups(watch.pid)
+            time.sleep(3)
+            woken = {name: count - before.get(name, 0)
+                     for name, count in wake_ups(watch.pid).items() if count > before.get(name, 0)}
+            self.assertEqual(woken, {}, "threads that woke while nothing changed")
+            s.set_battery(percentage=56)
+            ready, _, _ = select.select([watch.stdout], [], [], 10)
+            self.assertTrue(ready, "no line after a change")
+            self.assertEqual(json.loads(watch.stdout.readline())["percent"], 56)
+            watch.send_signal(signal.SIGTERM)
+            self.assertEqual(watch.wait(5), 0)
+            watch.stdout.close()
+
+    def test_watch_reads_the_tree_without_upower(self):
+        with Session(start_program=False) as s:
+            s.stop_upower()
+            tree = os.path.join(s.workdir, "..", "tree")
+            write_tree(tree, capacity=40)
+            wrapper = private_mount_wrapper(tree, "/sys/class/power_supply")
+            if wrapper is None:
+                self.skipTest("no mount namespace can be made here")
+            watch = s.spawn(["--watch"], unset=NO_DISPLAY, wrapper=wrapper)
+            for capacity in (40, 39):
+                with open(os.path.join(tree, "BAT0", "capacity"), "w") as f:
+                    f.write("%d\n" % capacity)
+                ready, _, _ = select.select([watch.stdout], [], [], 10)
+                self.assertTrue(ready, "no line for %d %%" % capacity)
+                self.assertTrue(watch.stdout.readline().decode().startswith("Battery %d%% " % capacity))
             watch.send_signal(signal.SIGTERM)
             self.assertEqual(watch.wait(5), 0)
             watch.stdout.close()
@@ -300,18 +370,7 @@ class StatusCommandTest(unittest.TestCase):
         with Session(start_program=False) as s:
             s.stop_upower()
             tree = os.path.join(s.workdir, "..", "tree")
-            battery = os.path.join(tree, "BAT0")
-            mains = os.path.join(tree, "AC")
-            os.makedirs(battery)
-            os.makedirs(mains)
-            for directory, attributes in (
-                    (battery, {"type": "Battery", "status": "Discharging", "present": "1",
-                               "capacity": "40", "energy_now": "20000000",
-                               "energy_full": "50000000", "power_now": "10000000"}),
-                    (mains, {"type": "Mains", "online": "0"})):
-                for name, value in attributes.items():
-                    with open(os.path.join(directory, name), "w") as f:
-                        f.write(value + "\n")
+            write_tree(tree, capacity=40)
             started = time.monotonic()
             text = self.run_with_tree(s, tree, ["--status"])
             self.assertLess(time.monotonic() - started, 5)
