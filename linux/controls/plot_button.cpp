@@ -372,12 +372,15 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
     DrawHover(painter, false, background);  // the crosshair lies under the curves
 
     if (n > 0) {
-        // On a scaled screen the vertices are placed again on the screen's own pixels, so
-        // that sloped stretches climb in device pixels instead of in steps of the scale.
+        // On a scaled screen the vertices are placed again on the screen's own pixels and the
+        // curves stroked with antialiasing, so that sloped stretches climb smoothly instead of
+        // in steps of the scale.
         // Which samples are drawn, and in which runs, stays the logical geometry's choice.
         const qreal scale = ScreenScale(painter, printing);
         if (scale != 1.0) {
             PlaceCurvePoints(layout.smoothed, Scaled(area, scale), n, s_devicePoints);
+            // Stroked smooth, at the screen's own resolution.
+            painter.setRenderHint(QPainter::Antialiasing, true);
         }
         const int penWidth = printing ? PLOT_PRINT_PEN_WIDTH : PLOT_SCREEN_PEN_WIDTH;
         // The columns to stroke, in the pixels the vertices are placed on.
@@ -411,6 +414,7 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
                 DrawPolylineOpenEnd(painter, s_runPoints, count, ToQColor(color), penWidth);
             }
         }
+        painter.setRenderHint(QPainter::Antialiasing, false);
     }
     if (trace != nullptr) {
         TraceCurves(layout, *trace);
