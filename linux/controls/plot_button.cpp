@@ -112,7 +112,8 @@ void CPlotButton::mouseMoveEvent(QMouseEvent* event)
     const bool wasPending = m_hoverMoved;
     const bool changed = OnMouseMove(pointer, [this] { return RequestLeaveNotification(); });
     if (changed) {
-        EndReadoutCursor();  // the pointer takes the readout over
+        // The pointer takes the readout over; the refresh that takes up the move repaints.
+        EndReadoutCursor(false);
     }
     if (!wasPending && m_hoverMoved) {
         emit hoverChanged();
@@ -233,7 +234,7 @@ void CPlotButton::focusOutEvent(QFocusEvent* event)
     }
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
         m_keyboardFocus = false;
-        EndReadoutCursor();
+        EndReadoutCursor(true);
     }
     // What QAbstractButton's handler does besides QWidget's repaint of the whole control:
     // a press that loses the focus, other than to a menu, ends.
@@ -273,13 +274,15 @@ void CPlotButton::keyPressEvent(QKeyEvent* event)
     QAccessible::updateAccessibility(&announce);
 }
 
-void CPlotButton::EndReadoutCursor()
+void CPlotButton::EndReadoutCursor(bool repaint)
 {
     if (!m_cursorShown) {
         return;
     }
     m_cursorShown = false;
-    update();
+    if (repaint) {
+        update();
+    }
     QAccessibleEvent announce(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&announce);
 }

@@ -83,8 +83,9 @@ private:
     // Where the readout's crosshair stands, the keyboard cursor's or the pointer's; false
     // when none is drawn.
     bool ReadoutPoint(PixelPoint& cross) const;
-    // The keyboard cursor goes; assistive technology hears the plot's name again.
-    void EndReadoutCursor();
+    // The keyboard cursor goes, repainted at once or left to a coming refresh; assistive
+    // technology hears the plot's name again.
+    void EndReadoutCursor(bool repaint);
     // The rectangle whose outermost pixels the focus frame dots, and those pixels: the
     // only ones a change of focus repaints.
     PixelRect FocusFrameRing() const;
