@@ -5,15 +5,16 @@
 #include "linux/controls/plot_button.h"
 #include "linux/controls/status_light.h"
 
-#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 
 namespace voltrace {
 
 namespace {
 
-// The gauge as a progress bar: its position is the value, its colour the description.
-class CGaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// The gauge as a progress bar: its name carries the charge it shows, its description
+// what its colour means. It offers no value interface: Qt's bridge gives every object
+// with one Increase and Decrease actions, and nobody but the battery moves this bar.
+class CGaugeAccessible : public QAccessibleWidget {
 public:
     explicit CGaugeAccessible(CGaugeCtrl* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
 
@@ -22,40 +23,31 @@ public:
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
-        case QAccessible::Name: return QString::fromLatin1(GAUGE_ACCESSIBLE_NAME);
+        case QAccessible::Name: return GaugeAccessibleName(Gauge()->GetPos());
         case QAccessible::Description: return GaugeColourMeaning(Gauge()->m_colorState);
         case QAccessible::Value: return QStringLiteral("%1%").arg(Gauge()->GetPos());
         default: return QAccessibleWidget::text(t);
         }
     }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface) {
-            return static_cast<QAccessibleValueInterface*>(this);
-        }
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QVariant currentValue() const override { return Gauge()->GetPos(); }
-    void setCurrentValue(const QVariant& /*value*/) override {}  // the battery sets it, not the user
-    QVariant maximumValue() const override { return Gauge()->GetRangeUpper(); }
-    QVariant minimumValue() const override { return Gauge()->GetRangeLower(); }
-    QVariant minimumStepSize() const override { return Gauge()->GetStep(); }
 };
 
-// The plot as a chart; it takes the focus but has no action of its own.
+// The plot as a chart; it takes the focus but has no action of its own. While the
+// keyboard's readout cursor shows, its name is what the readout says.
 class CPlotAccessible : public QAccessibleWidget {
 public:
     explicit CPlotAccessible(CPlotButton* plot) : QAccessibleWidget(plot, QAccessible::Chart) {}
 
     QString text(QAccessible::Text t) const override
     {
+        const auto* plot = static_cast<const CPlotButton*>(widget());
         switch (t) {
-        case QAccessible::Name: return QString::fromLatin1(PLOT_ACCESSIBLE_NAME);
+        case QAccessible::Name:
+            return plot->ReadoutCursorShown() ? plot->ReadoutCursorText()
+                                              : QString::fromLatin1(PLOT_ACCESSIBLE_NAME);
         case QAccessible::Description:
             return QStringLiteral("Charge and discharge of the battery over four hours, as recorded "
-                                  "and projected");
+                                  "and projected. Left and Right move a readout along the curves by a "
+                                  "minute, with Shift by ten; Home and End go to the ends");
         default: return QAccessibleWidget::text(t);
         }
     }
@@ -123,14 +115,19 @@ void InstallAccessibleControls()
     }
 }
 
+QString GaugeAccessibleName(int position)
+{
+    return QStringLiteral("%1 %2%").arg(QLatin1String(GAUGE_ACCESSIBLE_NAME)).arg(position);
+}
+
 QString GaugeColourMeaning(int colorState)
 {
     switch (colorState) {
-    case 1: return QStringLiteral("battery critical");
-    case 2: return QStringLiteral("battery low");
-    case 3: return QStringLiteral("no charge level reported");
-    case 4: return QStringLiteral("battery high");
-    default: return QStringLiteral("battery status unknown or no battery");
+    case 1: return QStringLiteral("Red: battery critical");
+    case 2: return QStringLiteral("Yellow: battery low");
+    case 3: return QStringLiteral("Blue: charge neither high nor low");
+    case 4: return QStringLiteral("Green: battery high");
+    default: return QStringLiteral("Grey: battery status unknown or no battery");
     }
 }
 

@@ -6,7 +6,7 @@
 namespace voltrace {
 
 // What assistive technology is told about the custom-drawn controls, which Qt knows
-// only as bare widgets: the gauge is a progress bar with the charge as its value, the
+// only as bare widgets: the gauge is a progress bar named with the charge it shows, the
 // plot a chart, the status light an image named by its colour's meaning.
 
 inline constexpr const char* GAUGE_ACCESSIBLE_NAME = "Battery charge";
@@ -17,7 +17,11 @@ inline constexpr const char* PLOT_ACCESSIBLE_NAME = "Battery profiles";
 // does nothing.
 void InstallAccessibleControls();
 
-// The gauge's colour state in words: "battery high", "battery low" and so on.
+// The gauge as a screen reader names it: "Battery charge 57%".
+QString GaugeAccessibleName(int position);
+
+// The gauge's colour and what it means: "Green: battery high", "Yellow: battery low"
+// and so on.
 QString GaugeColourMeaning(int colorState);
 
 }  // namespace voltrace

@@ -46,7 +46,8 @@ void CGaugeCtrl::SetPos(int position)
     if (clamped != m_position) {
         m_position = clamped;
         update();
-        QAccessibleValueChangeEvent event(this, m_position);
+        // Assistive technology hears the charge in the gauge's name.
+        QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
 }

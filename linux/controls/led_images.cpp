@@ -6,12 +6,28 @@
 #include <QBrush>
 #include <QPainter>
 
+#include <cmath>
+
 namespace voltrace {
 
 namespace {
 
 constexpr int LED_BITMAP = 141;
 constexpr int LED_MASK_BITMAP = 142;
+
+// Draws with smoothing on, as a scalable image rendered finer than the screen is drawn.
+template <typename Draw>
+void DrawSmooth(QPainter& painter, Draw&& draw)
+{
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (!smooth) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    }
+    draw();
+    if (!smooth) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+}
 
 }  // namespace
 
@@ -47,9 +63,36 @@ QImage CLedImages::Image(int index) const
     return m_images[index];
 }
 
+const QImage* CLedImages::ImagesFor(qreal density) const
+{
+    if (!(density > 1.0)) {
+        return m_images;
+    }
+    if (density != m_denseDensity) {
+        const QImage strip = BitmapForDensity(LED_BITMAP, density);
+        if (strip.devicePixelRatio() <= 1.0) {
+            return m_images;  // no scalable source
+        }
+        const int side = strip.height();  // the strip's images are square
+        for (int index = 0; index < LED_IMAGE_COUNT; ++index) {
+            m_denseImages[index] = strip.copy(index * side, 0, side, side);
+            m_denseImages[index].setDevicePixelRatio(strip.devicePixelRatio());
+        }
+        m_denseDensity = density;
+    }
+    return m_denseImages;
+}
+
 void CLedImages::Draw(QPainter& painter, QPoint topLeft, int index) const
 {
     if (index < 0 || index >= LED_IMAGE_COUNT || m_images[index].isNull()) {
+        return;
+    }
+    const QRect square(topLeft, QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE));
+    const qreal density = ScreenDensity(painter);
+    const QImage* images = ImagesFor(density);
+    if (images != m_images) {
+        DrawSmooth(painter, [&] { painter.drawImage(square, images[index]); });
         return;
     }
     // Target size in logical pixels: each image pixel covers one logical pixel whatever
@@ -60,7 +103,7 @@ void CLedImages::Draw(QPainter& painter, QPoint topLeft, int index) const
     if (smooth) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
-    painter.drawImage(QRect(topLeft, QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE)), m_images[index]);
+    painter.drawImage(square, m_images[index]);
     if (smooth) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     }
@@ -73,17 +116,29 @@ bool CLedImages::DrawOpaque(QPainter& painter, QPoint topLeft, int index, const 
         return false;
     }
     const QColor colour = background.color();
-    if (colour != m_opaqueBackground) {
+    const QImage* images = ImagesFor(ScreenDensity(painter));
+    const qreal imageDensity = images[index].devicePixelRatio();
+    if (colour != m_opaqueBackground || imageDensity != m_opaqueDensity) {
         for (int i = 0; i < LED_IMAGE_COUNT; ++i) {
-            QImage laid(LED_IMAGE_SIZE, LED_IMAGE_SIZE, QImage::Format_RGB32);
+            QImage source = images[i];
+            source.setDevicePixelRatio(1.0);  // laid pixel onto pixel
+            QImage laid(source.size(), QImage::Format_RGB32);
             laid.fill(colour);
             QPainter onto(&laid);
-            onto.drawImage(0, 0, m_images[i]);
+            onto.drawImage(0, 0, source);
             onto.end();
+            laid.setDevicePixelRatio(imageDensity);
             // Opaque, so the pixmap takes the screen's own format.
             m_opaqueImages[i] = QPixmap::fromImage(laid);
         }
         m_opaqueBackground = colour;
+        m_opaqueDensity = imageDensity;
+    }
+    if (imageDensity != 1.0) {
+        DrawSmooth(painter, [&] {
+            painter.drawPixmap(QRect(topLeft, QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE)), m_opaqueImages[index]);
+        });
+        return true;
     }
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     if (smooth) {

@@ -4,9 +4,11 @@
 #include "linux/controls/painting.h"
 #include "core/safe_convert.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace voltrace {
 
@@ -107,7 +110,11 @@ void CPlotButton::mouseMoveEvent(QMouseEvent* event)
     const PixelPoint pointer{TruncateToInt(std::floor(position.x())),
                              TruncateToInt(std::floor(position.y()))};
     const bool wasPending = m_hoverMoved;
-    OnMouseMove(pointer, [this] { return RequestLeaveNotification(); });
+    const bool changed = OnMouseMove(pointer, [this] { return RequestLeaveNotification(); });
+    if (changed) {
+        // The pointer takes the readout over; the refresh that takes up the move repaints.
+        EndReadoutCursor(false);
+    }
     if (!wasPending && m_hoverMoved) {
         emit hoverChanged();
     }
@@ -129,6 +136,12 @@ void CPlotButton::leaveEvent(QEvent* /*event*/)
 
 void CPlotButton::ProfilesChanged()
 {
+    if (m_cursorShown) {
+        // The cursor's crosshair rides on its curve and crosses the whole plot.
+        m_shownTraceValid = false;
+        update();
+        return;
+    }
     if (!m_shownTraceValid) {
         update();  // the whole paint records its trace
         return;
@@ -221,6 +234,7 @@ void CPlotButton::focusOutEvent(QFocusEvent* event)
     }
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
         m_keyboardFocus = false;
+        EndReadoutCursor(true);
     }
     // What QAbstractButton's handler does besides QWidget's repaint of the whole control:
     // a press that loses the focus, other than to a menu, ends.
@@ -228,6 +242,73 @@ void CPlotButton::focusOutEvent(QFocusEvent* event)
         setDown(false);
         emit released();
     }
+}
+
+void CPlotButton::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool large = modifiers == Qt::ShiftModifier;
+    std::optional<CursorMove> move;
+    if (modifiers == Qt::NoModifier || large) {
+        switch (event->key()) {
+        case Qt::Key_Left: move = large ? CursorMove::LargeBack : CursorMove::Back; break;
+        case Qt::Key_Right: move = large ? CursorMove::LargeForward : CursorMove::Forward; break;
+        case Qt::Key_Home: move = CursorMove::First; break;
+        case Qt::Key_End: move = CursorMove::Last; break;
+        default: break;
+        }
+    }
+    if (!move) {
+        // Escape and the rest keep their meaning: the button's, else the window's.
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    LayOutCurves(m_store, PlotArea(ClientRect()), s_layout);
+    const ReadoutCursor from = m_cursorShown ? SettleCursor(m_cursor, s_layout) : m_cursor;
+    m_cursor = MoveCursor(from, *move, s_layout);
+    m_cursorShown = true;
+    update();
+    // A screen reader reads the readout as the plot's name.
+    QAccessibleEvent announce(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&announce);
+}
+
+void CPlotButton::EndReadoutCursor(bool repaint)
+{
+    if (!m_cursorShown) {
+        return;
+    }
+    m_cursorShown = false;
+    if (repaint) {
+        update();
+    }
+    QAccessibleEvent announce(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&announce);
+}
+
+QString CPlotButton::ReadoutCursorText() const
+{
+    LayOutCurves(m_store, PlotArea(ClientRect()), s_layout);
+    return QString::fromStdString(CursorText(SettleCursor(m_cursor, s_layout), s_layout));
+}
+
+bool CPlotButton::ReadoutPoint(PixelPoint& cross) const
+{
+    const PixelRect client = ClientRect();
+    if (m_cursorShown) {
+        LayOutCurves(m_store, PlotArea(client), s_layout);
+        if (s_layout.n <= 0) {
+            return false;
+        }
+        cross = CursorPoint(SettleCursor(m_cursor, s_layout), s_layout, client);
+        return client.left < cross.x && cross.x < client.right;
+    }
+    if (!CrosshairShown(client)) {
+        return false;
+    }
+    cross = m_crossPos;
+    return true;
 }
 
 // A line of dots is some fifty small fills, and the plot is painted again every minute, so
@@ -294,12 +375,15 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
     DrawHover(painter, false, background);  // the crosshair lies under the curves
 
     if (n > 0) {
-        // On a scaled screen the vertices are placed again on the screen's own pixels, so
-        // that sloped stretches climb in device pixels instead of in steps of the scale.
+        // On a scaled screen the vertices are placed again on the screen's own pixels and the
+        // curves stroked with antialiasing, so that sloped stretches climb smoothly instead of
+        // in steps of the scale.
         // Which samples are drawn, and in which runs, stays the logical geometry's choice.
         const qreal scale = ScreenScale(painter, printing);
         if (scale != 1.0) {
             PlaceCurvePoints(layout.smoothed, Scaled(area, scale), n, s_devicePoints);
+            // Stroked smooth, at the screen's own resolution.
+            painter.setRenderHint(QPainter::Antialiasing, true);
         }
         const int penWidth = printing ? PLOT_PRINT_PEN_WIDTH : PLOT_SCREEN_PEN_WIDTH;
         // The columns to stroke, in the pixels the vertices are placed on.
@@ -333,6 +417,7 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
                 DrawPolylineOpenEnd(painter, s_runPoints, count, ToQColor(color), penWidth);
             }
         }
+        painter.setRenderHint(QPainter::Antialiasing, false);
     }
     if (trace != nullptr) {
         TraceCurves(layout, *trace);
@@ -353,14 +438,15 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
 void CPlotButton::DrawHover(QPainter& painter, bool labels, const QColor& background) const
 {
     const PixelRect client = ClientRect();
-    if (!CrosshairShown(client)) {
+    PixelPoint cross;
+    if (!ReadoutPoint(cross)) {
         return;
     }
     if (!labels) {
         const QColor green = ToQColor(CROSSHAIR_COLOR);
-        DrawDottedVLine(painter, m_crossPos.x, client.top, client.bottom, green, background);
-        if (m_crossPos.y >= client.top && m_crossPos.y < client.bottom) {
-            DrawDottedHLine(painter, m_crossPos.y, client.left, client.right, green, background);
+        DrawDottedVLine(painter, cross.x, client.top, client.bottom, green, background);
+        if (cross.y >= client.top && cross.y < client.bottom) {
+            DrawDottedHLine(painter, cross.y, client.left, client.right, green, background);
         }
         return;
     }
@@ -368,10 +454,10 @@ void CPlotButton::DrawHover(QPainter& painter, bool labels, const QColor& backgr
     painter.setFont(QApplication::font());
     painter.setPen(palette().color(QPalette::WindowText));
     HoverLabel label;
-    if (PercentLabel(client, m_crossPos, label)) {
+    if (PercentLabel(client, cross, label)) {
         DrawLabel(painter, label, background);
     }
-    if (TimeLabel(client, m_crossPos, label)) {
+    if (TimeLabel(client, cross, label)) {
         DrawLabel(painter, label, background);
     }
     painter.restore();

@@ -3,8 +3,9 @@
 
 #include "core/hover_readout.h"
 #include "core/plot_changes.h"
-#include "linux/controls/printable_control.h"
 #include "core/profile_store.h"
+#include "core/readout_cursor.h"
+#include "linux/controls/printable_control.h"
 
 #include <QAbstractButton>
 #include <QPixmap>
@@ -19,6 +20,10 @@ namespace voltrace {
 // the owner calls RefreshHover, every 100 ms while HoverPending() is true. The
 // hover fields (m_hoverMoved, m_hoverInside, m_leaveTracking, m_pointerPos,
 // m_crossPos) come from CHoverState.
+//
+// With the focus on the plot, Left and Right (with Shift: ten minutes) and Home and End
+// move a readout cursor along the curves, shown with the same crosshair and labels as
+// the pointer's readout; a pointer move over the plot, or the focus leaving it, ends it.
 class CPlotButton : public QAbstractButton, public IPrintableControl, public CHoverState {
     Q_OBJECT
 public:
@@ -47,6 +52,10 @@ public:
     // printing never show it, so the picture stays as it is drawn without a focus.
     bool FocusFrameShown() const;
 
+    // Whether the keyboard's readout cursor is shown, and what it reads in words.
+    bool ReadoutCursorShown() const { return m_cursorShown; }
+    QString ReadoutCursorText() const;
+
 signals:
     // A move or the leave recorded a change while none was pending: m_hoverMoved has
     // just become true. Start the refresh timer if it is not already running.
@@ -61,6 +70,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -70,6 +80,12 @@ private:
     // that covers the whole plot records what it drew in `trace`, when one is given.
     void PaintPicture(QPainter& painter, bool printing, const QRect& needed, CurveTrace* trace) const;
     void DrawHover(QPainter& painter, bool labels, const QColor& background) const;
+    // Where the readout's crosshair stands, the keyboard cursor's or the pointer's; false
+    // when none is drawn.
+    bool ReadoutPoint(PixelPoint& cross) const;
+    // The keyboard cursor goes, repainted at once or left to a coming refresh; assistive
+    // technology hears the plot's name again.
+    void EndReadoutCursor(bool repaint);
     // The rectangle whose outermost pixels the focus frame dots, and those pixels: the
     // only ones a change of focus repaints.
     PixelRect FocusFrameRing() const;
@@ -82,7 +98,9 @@ private:
 
     const CProfileStore& m_store;
     bool m_keyboardFocus = false;  // the focus came by Tab or Backtab
-    mutable QPixmap m_gridLine;    // one grid line as the screen shows it, made at the first paint
+    ReadoutCursor m_cursor;        // the keyboard's readout cursor, kept while it is hidden
+    bool m_cursorShown = false;
+    mutable QPixmap m_gridLine;  // one grid line as the screen shows it, made at the first paint
     // The curves of the picture last painted whole or asked for by ProfilesChanged, so
     // that a change repaints only the columns it touches. Kept for the control's size.
     CurveTrace m_shownTrace;

@@ -3,13 +3,18 @@
 
 #include "linux/controls/embedded_images.h"
 
+#include <QFile>
 #include <QIconEngine>
 #include <QImageReader>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QString>
 
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 // The scalable icon is compiled into the controls library; referring to its initialiser
 // keeps the linker from dropping it from a static link. Qt's macro must stand outside
@@ -109,6 +114,59 @@ QImage EmbeddedXpmImage(std::string_view name)
 QImage LoadBitmapResource(int id)
 {
     return EmbeddedXpmImage("bitmap" + std::to_string(id));
+}
+
+QImage BitmapForDensity(int id, qreal density)
+{
+    const QImage bitmap = LoadBitmapResource(id);
+    if (!(density > 1.0) || bitmap.isNull()) {
+        return bitmap;
+    }
+    // Made once for each bitmap and density, as the screen asks for them.
+    static std::map<std::pair<int, qreal>, QImage> rendered;
+    const auto key = std::make_pair(id, density);
+    if (const auto found = rendered.find(key); found != rendered.end()) {
+        return found->second;
+    }
+    EnsureImageResources();
+    const QString path = QStringLiteral(":/images/bitmap%1.svg").arg(id);
+    // Rendered at the density, or at the first whole multiple of it at which the image's
+    // size is a whole number of pixels: the renderer stretches to the size it is given,
+    // and the image must keep the bitmap's proportions.
+    qreal scale = density;
+    for (int multiple = 1; multiple <= 8; ++multiple) {
+        const qreal candidate = density * multiple;
+        const qreal width = bitmap.width() * candidate;
+        const qreal height = bitmap.height() * candidate;
+        if (std::abs(width - std::round(width)) < 1e-6 && std::abs(height - std::round(height)) < 1e-6) {
+            scale = candidate;
+            break;
+        }
+    }
+    const QSize device(static_cast<int>(std::lround(bitmap.width() * scale)),
+                       static_cast<int>(std::lround(bitmap.height() * scale)));
+    QImageReader reader(path, "svg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setScaledSize(device);
+    QImage image = QFile::exists(path) ? reader.read() : QImage();
+    if (image.isNull() || image.size() != device) {
+        image = bitmap;  // no scalable source: the bitmap, pixel for pixel
+    } else {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+    }
+    rendered.emplace(key, image);
+    return image;
+}
+
+qreal ScreenDensity(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (device == nullptr || engine == nullptr || engine->type() != QPaintEngine::Raster) {
+        return 1.0;
+    }
+    return device->devicePixelRatioF();
 }
 
 QIcon VoltraceIcon()

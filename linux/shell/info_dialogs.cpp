@@ -59,7 +59,7 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control, const Dial
     }
     case ControlKind::StaticBitmap: {
         // A bitmap static sizes itself to its bitmap.
-        auto* label = new CBitmapLabel(&dialog);
+        auto* label = new CBitmapLabel(0, &dialog);
         const QImage image = LoadBitmapResource(control.imageId);
         label->setPixmap(QPixmap::fromImage(image));
         label->setGeometry(QRect(rect.topLeft(), image.size()));

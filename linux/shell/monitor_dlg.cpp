@@ -124,7 +124,8 @@ void CMonitorDlg::BuildControls()
         default: break;
         }
 
-        QLabel* label = control.kind == ControlKind::StaticBitmap ? new CBitmapLabel(this) : new QLabel(this);
+        QLabel* label = control.kind == ControlKind::StaticBitmap ? new CBitmapLabel(control.imageId, this)
+                                                                  : new QLabel(this);
         if (control.kind == ControlKind::StaticBitmap) {
             placeBitmap(*label, control);
         } else {

@@ -65,11 +65,65 @@ private:
     }
 };
 
+bool HasCaption(const QLabel& label)
+{
+    const QWidget* parent = label.parentWidget();
+    if (parent == nullptr) {
+        return false;
+    }
+    for (const QLabel* sibling : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (sibling->buddy() == &label) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A text of the main window. A status text that a caption labels is read as what it
+// shows, and as nothing when it shows nothing: Qt names an empty label after the
+// caption that labels it, so the caption would be heard twice. A caption names the
+// control it labels, as Qt's own labels do.
+class CWindowTextAccessible : public QAccessibleWidget {
+public:
+    explicit CWindowTextAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    const QLabel& Label() const { return *static_cast<const QLabel*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && Label().accessibleName().isEmpty() &&
+            (!Label().text().isEmpty() || HasCaption(Label()))) {
+            return Label().text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto found = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Labelled) != 0) {
+            if (QAccessibleInterface* buddy = QAccessible::queryAccessibleInterface(Label().buddy())) {
+                found.append(qMakePair(buddy, QAccessible::Labelled));
+            }
+        }
+        return found;
+    }
+};
+
 QAccessibleInterface* WindowFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String(CMonitorDlg::staticMetaObject.className())) {
         if (auto* window = qobject_cast<CMonitorDlg*>(object)) {
             return new CMonitorDlgAccessible(window);
+        }
+    } else if (className == QLatin1String(QLabel::staticMetaObject.className())) {
+        // The window's texts; its pictures stay Qt's. Made while the window builds its
+        // controls, so what a text is read as is decided when it is read.
+        auto* label = qobject_cast<QLabel*>(object);
+        if (label != nullptr && label->pixmap().isNull() &&
+            qobject_cast<CMonitorDlg*>(label->parentWidget())) {
+            return new CWindowTextAccessible(label);
         }
     }
     return nullptr;

@@ -7,7 +7,6 @@
 #include "linux/controls/status_light.h"
 
 #include <QAccessible>
-#include <QAccessibleValueInterface>
 
 #include <gtest/gtest.h>
 
@@ -20,42 +19,45 @@ protected:
     void SetUp() override { InstallAccessibleControls(); }
 };
 
-TEST_F(ControlAccessibility, GaugeIsAProgressBarWhoseValueIsItsPosition)
+TEST_F(ControlAccessibility, GaugeIsAProgressBarNamedWithTheChargeItShowsAndOffersNoAction)
 {
     CGaugeCtrl gauge;
     gauge.SetRange32(0, 100);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&gauge);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->role(), QAccessible::ProgressBar);
-    EXPECT_EQ(face->text(QAccessible::Name), "Battery charge");
-    QAccessibleValueInterface* value = face->valueInterface();
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->minimumValue().toInt(), 0);
-    EXPECT_EQ(value->maximumValue().toInt(), 100);
 
     gauge.SetPos(57);
-    EXPECT_EQ(value->currentValue().toInt(), 57);
+    EXPECT_EQ(face->text(QAccessible::Name), "Battery charge 57%");
     EXPECT_EQ(face->text(QAccessible::Value), "57%");
     gauge.SetPos(250);  // kept inside the range, as the bar is drawn
-    EXPECT_EQ(value->currentValue().toInt(), 100);
+    EXPECT_EQ(face->text(QAccessible::Name), "Battery charge 100%");
     EXPECT_EQ(face->text(QAccessible::Value), "100%");
+
+    // Nothing a user could do to it: no action, and no value interface, for which Qt's
+    // bridge would offer Increase and Decrease.
+    EXPECT_EQ(face->valueInterface(), nullptr);
+    QAccessibleActionInterface* actions = face->actionInterface();
+    EXPECT_TRUE(actions == nullptr || actions->actionNames().isEmpty())
+        << actions->actionNames().join(QStringLiteral(", ")).toStdString();
 }
 
-TEST_F(ControlAccessibility, GaugeDescribesWhatItsColourMeans)
+TEST_F(ControlAccessibility, GaugeDescribesItsColourAndWhatItMeans)
 {
     CGaugeCtrl gauge;
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&gauge);
     ASSERT_NE(face, nullptr);
-    EXPECT_EQ(face->text(QAccessible::Description), "no charge level reported");  // blue at construction
+    // Blue at construction, and between low and high, where the battery reports no level.
+    EXPECT_EQ(face->text(QAccessible::Description), "Blue: charge neither high nor low");
     const struct {
         int state;
         const char* description;
-    } cases[] = {{4, "battery high"},
-                 {1, "battery critical"},
-                 {2, "battery low"},
-                 {0, "battery status unknown or no battery"},
-                 {-1, "battery status unknown or no battery"},
-                 {3, "no charge level reported"}};
+    } cases[] = {{4, "Green: battery high"},
+                 {1, "Red: battery critical"},
+                 {2, "Yellow: battery low"},
+                 {0, "Grey: battery status unknown or no battery"},
+                 {-1, "Grey: battery status unknown or no battery"},
+                 {3, "Blue: charge neither high nor low"}};
     for (const auto& c : cases) {
         gauge.SetColorState(c.state);
         EXPECT_EQ(face->text(QAccessible::Description).toStdString(), c.description) << c.state;

@@ -240,29 +240,61 @@ TEST_F(PlotPaint, TinyPlotsDrawOnlyTheirFrame)
     }
 }
 
-TEST_F(PlotPaint, SharpAtDevicePixelRatioTwo)
+TEST_F(PlotPaint, OnDenserScreensOnlyTheCurvesAreSmoothed)
 {
     // Sloped measured curves in both colours of both curves.
-    store.Clear();
-    for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-        store->m_state[0][j] = store->m_state[1][j] = j < 100 ? SAMPLE_OLDER : SAMPLE_CURRENT;
-        store->m_value[0][j] = 10.0 + 0.3 * j;
-        store->m_value[1][j] = 5.0 + 0.2 * j;
-    }
-    const QImage image = Render(false, 2.0);
-    const std::vector<QRgb> allowed = {BACKGROUND,         GREY,
-                                       qRgb(0, 0, 0),      qRgb(255, 255, 255),
-                                       qRgb(0, 192, 0),    qRgb(128, 255, 128),
-                                       qRgb(192, 192, 64), qRgb(255, 255, 176)};
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ASSERT_NE(std::find(allowed.begin(), allowed.end(), image.pixel(x, y)), allowed.end())
-                << "blended colour at device pixel " << x << "," << y;
+    const std::vector<QRgb> runColours = {qRgb(0, 192, 0), qRgb(128, 255, 128), qRgb(192, 192, 64),
+                                          qRgb(255, 255, 176)};
+    auto sloped = [this] {
+        store.Clear();
+        for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+            store->m_state[0][j] = store->m_state[1][j] = j < 100 ? SAMPLE_OLDER : SAMPLE_CURRENT;
+            store->m_value[0][j] = 10.0 + 0.3 * j;
+            store->m_value[1][j] = 5.0 + 0.2 * j;
+        }
+    };
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        store.Clear();
+        const QImage plain = Render(false, ratio);
+        sloped();
+        const QImage image = Render(false, ratio);
+        ASSERT_EQ(image.size(), plain.size());
+        // Where the curves lie, their colours, at 1 exactly, above it blended with what
+        // lies beneath them at their edges; everything else as the plot without curves.
+        int blended = 0;
+        int pure = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb seen = image.pixel(x, y);
+                const QRgb under = plain.pixel(x, y);
+                if (seen == under) {
+                    continue;
+                }
+                if (std::find(runColours.begin(), runColours.end(), seen) != runColours.end()) {
+                    ++pure;
+                    continue;
+                }
+                ASSERT_NE(ratio, 1.0) << "blended colour at pixel " << x << "," << y;
+                ++blended;
+                for (int shift : {16, 8, 0}) {
+                    auto channel = [shift](QRgb c) { return static_cast<int>((c >> shift) & 0xff); };
+                    int low = channel(under);
+                    int high = low;
+                    for (const QRgb colour : runColours) {
+                        low = std::min(low, channel(colour));
+                        high = std::max(high, channel(colour));
+                    }
+                    ASSERT_TRUE(channel(seen) >= low - 1 && channel(seen) <= high + 1)
+                        << "ratio " << ratio << ": a colour of neither the curves nor the plot at " << x
+                        << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(pure, 200 * ratio) << "ratio " << ratio;
+        if (ratio > 1.0) {
+            EXPECT_GT(blended, 200 * ratio) << "ratio " << ratio << ": the curves' edges are not smoothed";
         }
     }
-    // Both curves are there.
-    EXPECT_GT(CountColor(image, image.rect(), qRgb(0, 192, 0)), 200);
-    EXPECT_GT(CountColor(image, image.rect(), qRgb(255, 255, 176)), 200);
 
     // Without curves, every logical pixel becomes a uniform 2 x 2 block of its 1x colour.
     store.Clear();

@@ -239,6 +239,23 @@ TEST_P(PlotRepaint, AResizedPlotIsPaintedWholeAndThenRepaintsOnlyWhatChanges)
     ExpectScreenShowsTheWholePicture("after the resize");
 }
 
+TEST_P(PlotRepaint, WithTheKeyboardsReadoutShownTheCrosshairRidesItsCurveWhenTheCurveMoves)
+{
+    // The crosshair crosses the whole plot at its curve's height: a change of that
+    // sample moves it over every column.
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(&plot, Qt::Key_Right, Qt::ShiftModifier);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(plot.ReadoutCursorShown());
+    ExpectScreenShowsTheWholePicture("the readout shown");
+    Change([](CProfileStore& s) {
+        s.m_value[CURVE_CHARGE][100] += 12.0;
+        s.m_value[CURVE_DISCHARGE][100] -= 12.0;
+    });
+    ExpectScreenShowsTheWholePicture("its curve moved");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, PlotRepaint, ::testing::Values(QSize(318, 159), QSize(980, 300)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" +

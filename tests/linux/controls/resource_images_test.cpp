@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
+#include "linux/controls/bitmap_label.h"
 #include "linux/controls/led_images.h"
 #include "linux/controls/resource_images.h"
 
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace voltrace {
 
@@ -139,17 +144,19 @@ TEST(LedImages, EightDiscsWithTransparentBackground)
     EXPECT_TRUE(leds.Image(-1).isNull());
 }
 
-TEST(LedImages, DrawnPixelForPixelAtAnyRatio)
+// A painter that scales what it draws onto pixels of their own (a printer, the window
+// rendered into a larger image) gets each image pixel as a block of its colour.
+TEST(LedImages, DrawnPixelForPixelAtAnyScaleOfThePainter)
 {
     const CLedImages leds;
     for (const qreal ratio : {1.0, 2.0, 3.0})
         for (const bool smoothPainter : {false, true}) {
             const int scale = static_cast<int>(ratio);
             QImage target(QSize(20, 20) * scale, QImage::Format_RGB32);
-            target.setDevicePixelRatio(ratio);
             target.fill(qRgb(1, 2, 3));
             {
                 QPainter painter(&target);
+                painter.scale(ratio, ratio);
                 // A painter that smooths scaled images elsewhere still gets sharp discs, and
                 // keeps its own setting.
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothPainter);
@@ -170,7 +177,7 @@ TEST(LedImages, DrawnPixelForPixelAtAnyRatio)
         }
 }
 
-TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquare)
+TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquareAtAnyScaleOfThePainter)
 {
     const CLedImages leds;
     const QRgb stale = qRgb(1, 2, 3);  // what the square held before: must not show through
@@ -180,10 +187,10 @@ TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquare)
             for (const bool smoothPainter : {false, true}) {
                 const int scale = static_cast<int>(ratio);
                 QImage target(QSize(20, 20) * scale, QImage::Format_ARGB32_Premultiplied);
-                target.setDevicePixelRatio(ratio);
                 target.fill(stale);
                 {
                     QPainter painter(&target);
+                    painter.scale(ratio, ratio);
                     painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothPainter);
                     ASSERT_TRUE(leds.DrawOpaque(painter, QPoint(5, 7), 6, QBrush(QColor(background))));
                     EXPECT_EQ(painter.testRenderHint(QPainter::SmoothPixmapTransform), smoothPainter);
@@ -216,6 +223,173 @@ TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquare)
             ASSERT_EQ(target.pixel(x, y), stale) << x << "," << y;
         }
     }
+}
+
+TEST(ScalableSources, SampledInTheMiddleOfEachPixelTheyGiveTheirBitmaps)
+{
+    // Rendered at twenty device pixels a pixel, away from every edge's smoothing.
+    constexpr int fine = 20;
+    const QImage mask = LoadBitmapResource(142);
+    for (const int id : {141, 135}) {
+        const QImage bitmap = LoadBitmapResource(id);
+        const QImage dense = BitmapForDensity(id, fine);
+        ASSERT_EQ(dense.size(), bitmap.size() * fine) << id;
+        EXPECT_EQ(dense.devicePixelRatio(), fine);
+        // A density at which the bitmap's size is no whole number of pixels: rendered at a
+        // whole multiple of it, in the bitmap's proportions and logical size.
+        const QImage odd = BitmapForDensity(id, 1.5);
+        EXPECT_EQ(odd.deviceIndependentSize(), QSizeF(bitmap.size())) << id;
+        for (int y = 0; y < bitmap.height(); ++y) {
+            for (int x = 0; x < bitmap.width(); ++x) {
+                const QRgb sampled = dense.pixel(fine * x + fine / 2, fine * y + fine / 2);
+                if (id == 141 && qGray(mask.pixel(x, y)) >= 128) {
+                    ASSERT_EQ(qAlpha(sampled), 0) << id << ": " << x << "," << y;
+                } else {
+                    ASSERT_EQ(sampled, bitmap.pixel(x, y) | 0xff000000u) << id << ": " << x << "," << y;
+                }
+            }
+        }
+    }
+    // At a density of one, and for a bitmap without a scalable source, the bitmap itself.
+    EXPECT_EQ(BitmapForDensity(141, 1.0), LoadBitmapResource(141));
+    EXPECT_EQ(BitmapForDensity(143, 2.0), LoadBitmapResource(143));
+}
+
+int CountOf(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += image.pixel(x, y) == colour;
+        }
+    }
+    return count;
+}
+
+// The light's disc as its scalable source draws it: circles about the square's middle,
+// each over the one before, from the rim in.
+struct Ring {
+    double radius;
+    char shade;
+};
+constexpr Ring RINGS[] = {{4.65, 'R'}, {3.7, 'a'}, {2.75, 'b'}, {1.15, 'c'}};
+
+// Checks a disc drawn at a density: every device pixel whose middle lies more than one
+// device pixel from every circle's edge has exactly the colour of the circle it lies in
+// (or the background), and the edges are smoothed: some pixels have colours of neither.
+void ExpectSmoothDisc(const QImage& target, QPoint topLeft, qreal density, int index, QRgb background,
+                      const char* what)
+{
+    QList<QRgb> palette{background, qRgb(128, 128, 128), LED_SHADES[index].a, LED_SHADES[index].b,
+                        LED_SHADES[index].c};
+    int blended = 0;
+    int exact = 0;
+    for (int y = 0; y < target.height(); ++y) {
+        for (int x = 0; x < target.width(); ++x) {
+            const double lx = (x + 0.5) / density - topLeft.x() - 5.0;
+            const double ly = (y + 0.5) / density - topLeft.y() - 5.0;
+            const double distance = std::hypot(lx, ly);
+            bool nearEdge = false;
+            QRgb expected = background;
+            for (const Ring& ring : RINGS) {
+                nearEdge = nearEdge || std::abs(distance - ring.radius) <= 1.0 / density;
+                if (distance < ring.radius) {
+                    expected = ring.shade == 'R'   ? qRgb(128, 128, 128)
+                               : ring.shade == 'a' ? LED_SHADES[index].a
+                               : ring.shade == 'b' ? LED_SHADES[index].b
+                                                   : LED_SHADES[index].c;
+                }
+            }
+            const QRgb seen = target.pixel(x, y);
+            if (!nearEdge) {
+                ASSERT_EQ(seen, expected) << what << " density " << density << " image " << index
+                                          << " device pixel " << x << "," << y;
+                ++exact;
+            } else {
+                blended += !palette.contains(seen);
+            }
+        }
+    }
+    EXPECT_GT(exact, target.width() * target.height() / 2) << what;
+    EXPECT_GT(blended, 12 * density) << what << " density " << density << ": the edges are not smoothed";
+}
+
+TEST(LedImages, OnADenserScreenTheDiscsAreDrawnSmoothInTheirColours)
+{
+    const CLedImages leds;
+    const QPoint topLeft(4, 6);  // on whole device pixels at both densities
+    for (const qreal density : {1.5, 2.0})
+        for (const int index : {0, 3, 4, 7}) {
+            const QSize device = QSize(20, 20) * density;
+            const QRgb background = qRgb(40, 60, 80);
+            QImage target(device, QImage::Format_RGB32);
+            target.setDevicePixelRatio(density);
+            target.fill(background);
+            {
+                QPainter painter(&target);
+                leds.Draw(painter, topLeft, index);
+            }
+            ExpectSmoothDisc(target, topLeft, density, index, background, "drawn");
+
+            // Laid onto the window's background: the same disc, its square covered and
+            // nothing drawn outside it.
+            QImage opaque(device, QImage::Format_RGB32);
+            opaque.setDevicePixelRatio(density);
+            opaque.fill(qRgb(1, 2, 3));
+            {
+                QPainter painter(&opaque);
+                ASSERT_TRUE(leds.DrawOpaque(painter, topLeft, index, QBrush(QColor(background))));
+            }
+            const QRect square(topLeft * density, QSize(10, 10) * density);
+            EXPECT_EQ(CountOf(opaque, qRgb(1, 2, 3)),
+                      device.width() * device.height() - square.width() * square.height());
+            const QImage inside = opaque.copy(square);
+            const QImage drawnInside = target.copy(square);
+            EXPECT_EQ(inside, drawnInside) << "density " << density << " image " << index;
+        }
+}
+
+// Run once as it comes and once each on screens scaled by 1.5 and 2 (see CMakeLists.txt).
+TEST(BitmapLabel, OnADenserScreenTheTickMarkIsDrawnFromItsScalableSource)
+{
+    QWidget window;
+    window.resize(20, 20);
+    CBitmapLabel label(135, &window);
+    const QImage bitmap = LoadBitmapResource(135);
+    label.setPixmap(QPixmap::fromImage(bitmap));
+    label.setGeometry(4, 6, 3, 2);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const qreal density = label.devicePixelRatioF();
+    const QImage image = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), (QSizeF(3, 2) * density).toSize());
+    if (density == 1.0) {
+        EXPECT_EQ(image, bitmap.convertToFormat(QImage::Format_RGB32)) << "pixel for pixel";
+        return;
+    }
+    // The wedge from the top middle down to the bottom corners: green inside, white
+    // outside, smoothed along its two slopes.
+    const QRgb green = qRgb(0, 255, 0);
+    int blended = 0;
+    int checked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const double u = (x + 0.5) / density;
+            const double v = (y + 0.5) / density;
+            const double inside =
+                std::min({(1.5 * (v - 2.0) + 2.0 * u) / 2.5, (1.5 * v - 2.0 * (u - 1.5)) / 2.5, 2.0 - v});
+            const QRgb seen = image.pixel(x, y);
+            if (std::abs(inside) > 1.0 / density) {
+                ASSERT_EQ(seen, inside > 0 ? green : WHITE)
+                    << "density " << density << " pixel " << x << "," << y;
+                ++checked;
+            } else {
+                blended += seen != green && seen != WHITE;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_GT(blended, 0) << "density " << density << ": the slopes are not smoothed";
 }
 
 TEST(Icon, BatteryCellInThreeSizes)

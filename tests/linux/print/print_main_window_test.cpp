@@ -71,10 +71,24 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
     const QSize largest = LargestImage(images);
     EXPECT_LE(largest.width(), 32);
     EXPECT_LE(largest.height(), 32);
-    // Those bitmaps keep their exact pixels on paper: stored losslessly, never as JPEG.
+    // Those bitmaps keep their exact pixels on paper: stored losslessly, never as JPEG,
+    // and at their own sizes on a screen of any density (the light's 10 by 10, the tick
+    // marks' 3 by 2), not as the smooth images a denser screen shows.
+    const QRegularExpression fields(QStringLiteral("\\s+"));
+    int lights = 0;
+    int ticks = 0;
     for (const QString& row : images) {
         EXPECT_FALSE(row.contains(QLatin1String("jpeg"))) << row.toStdString();
+        const QStringList cells = row.trimmed().split(fields);
+        if (cells.size() > 4 && cells[0] != QLatin1String("page") && !cells[0].startsWith(QLatin1Char('-'))) {
+            const QSize size(cells[3].toInt(), cells[4].toInt());
+            lights += size == QSize(10, 10);
+            ticks += size == QSize(3, 2);
+            EXPECT_TRUE(size == QSize(10, 10) || size == QSize(3, 2)) << row.toStdString();
+        }
     }
+    EXPECT_GE(lights, 1);
+    EXPECT_GE(ticks, 1);
 
     // The plot's middle, clear of its grid lines, shows the printing background.
     constexpr int DPI = 100;

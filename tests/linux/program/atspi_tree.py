@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Prints, as JSON, the accessible objects that assistive technology reads from one
-running application (role, name, description, states, value, the names of the
-labels that label each, and children). Run it with the environment of the desktop
+running application (role, name, description, states, value, the actions offered,
+the names of the labels that label each, and children). Run it with the environment of the desktop
 session under test (its DBUS_SESSION_BUS_ADDRESS leads to the AT-SPI bus) and the
 application's process id as the only argument; it prints null while the application
 is not yet on the bus."""
@@ -29,6 +29,11 @@ def describe(accessible, depth=0):
                           "maximum": value.maximumValue}
     except NotImplementedError:
         pass
+    try:
+        action = accessible.queryAction()
+        entry["actions"] = [action.getName(i) for i in range(action.nActions)]
+    except NotImplementedError:
+        entry["actions"] = []
     if depth < 8:
         for i in range(accessible.childCount):
             child = accessible.getChildAtIndex(i)

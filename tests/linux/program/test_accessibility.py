@@ -67,9 +67,9 @@ class AccessibilityProgramTest(unittest.TestCase):
             self.assertEqual(check["name"], "Keep Awake")
             self.assertIn("focusable", check["states"])
             gauge = self.only(window, "progress bar")
-            self.assertEqual(gauge["name"], "Battery charge")
-            self.assertEqual(gauge["value"], {"current": 80.0, "minimum": 0.0, "maximum": 100.0})
-            self.assertEqual(gauge["description"], "battery high")
+            self.assertEqual(gauge["name"], "Battery charge 80%")
+            self.assertEqual(gauge["description"], "Green: battery high")
+            self.assertEqual(gauge["actions"], [])
             light = self.only(window, "image", "Status light: yellow, running on battery")
             self.assertIn("green: charging", light["description"])
             plot = self.only(window, "chart")
@@ -106,13 +106,13 @@ class AccessibilityProgramTest(unittest.TestCase):
                 and "A/C Power" in names(w, "label"),
                 "the status light's name did not follow the charging battery")
             gauge = self.only(window, "progress bar")
-            self.assertEqual((gauge["value"]["current"], gauge["description"]), (20.0, "battery low"))
+            self.assertEqual((gauge["name"], gauge["description"]), ("Battery charge 20%", "Yellow: battery low"))
             self.assertIn("Low Charging ", names(window, "label"))
 
             expected = {
                 ("object:property-change:accessible-name", "image", "Status light: green, charging"),
-                ("object:property-change:accessible-description", "progress bar", "battery low"),
-                ("object:property-change:accessible-value", "progress bar", 20.0),
+                ("object:property-change:accessible-description", "progress bar", "Yellow: battery low"),
+                ("object:property-change:accessible-name", "progress bar", "Battery charge 20%"),
                 ("object:property-change:accessible-name", "label", "A/C Power"),
                 ("object:property-change:accessible-name", "label", "20%"),
             }
@@ -133,6 +133,66 @@ class AccessibilityProgramTest(unittest.TestCase):
             self.assertEqual(light_names, ["Status light: green, charging"])
 
             s.key("Escape")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_between_low_and_high_the_gauge_and_an_empty_flag_read_as_they_show(self):
+        # 57 % on battery: no level flag, so the Battery Flag text is empty and the gauge blue.
+        with Session(battery=Battery(percentage=57), accessibility=True) as s:
+            s.wait_for_window()
+            window = self.wait_for_window(s, lambda w: "57%" in names(w, "label"),
+                                          "the status texts did not reach the accessibility bus")
+            gauge = self.only(window, "progress bar")
+            self.assertEqual(gauge["name"], "Battery charge 57%")
+            self.assertEqual(gauge["description"], "Blue: charge neither high nor low")
+            self.assertEqual(gauge["actions"], [], "the battery moves the gauge, nobody else")
+
+            # The empty value is read as empty, its caption once: as the label of the value.
+            labels = names(window, "label")
+            self.assertEqual(labels.count("Battery Flag:"), 1, labels)
+            flag = [e for e in controls(window)["label"] if e.get("labelled_by") == ["Battery Flag:"]]
+            self.assertEqual(len(flag), 1, controls(window)["label"])
+            self.assertEqual(flag[0]["name"], "")
+            self.assertEqual(self.only(window, "label", "Battery").get("labelled_by"), ["Power Source:"])
+
+            s.key("Escape")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_the_keyboard_moves_the_plots_readout_and_a_screen_reader_hears_it(self):
+        with Session(battery=Battery(percentage=57), accessibility=True) as s:
+            window_id = s.wait_for_window()
+            window = self.wait_for_window(s, lambda w: "57%" in names(w, "label"),
+                                          "the window did not reach the accessibility bus")
+            plot = self.only(window, "chart")
+            self.assertEqual(plot["name"], "Battery profiles")
+
+            # The default profiles: charge 0.5 % and discharge 0.8 % a minute, projected.
+            s.listen_to_accessibility()
+            s.key("shift+Right", "shift+Right", "Right", window=window_id)
+            expected = "0:21: charge curve 11% projected, discharge curve 83% projected"
+
+            def heard(text):
+                return any(e["type"] == "object:property-change:accessible-name" and
+                           e.get("role") == "chart" and e.get("name") == text
+                           for e in s.accessible_events())
+            s.wait_until(lambda: heard(expected), timeout=15, interval=0.3,
+                         message="the readout was not announced: %s" % s.accessible_events())
+            window = self.wait_for_window(s, lambda w: names(w, "chart") == [expected],
+                                          "the plot is not named by its readout")
+            # The crosshair shows: a dotted green column down the plot (the green tick
+            # marks beside the plot are two pixels high).
+            columns = {}
+            for x, _ in s.capture(window_id).points_of((0, 255, 0)):
+                columns[x] = columns.get(x, 0) + 1
+            self.assertGreater(max(columns.values(), default=0), 20, "no crosshair")
+
+            s.key("End", window=window_id)
+            s.wait_until(lambda: heard("3:59: no curve"), timeout=15, interval=0.3,
+                         message="End was not announced: %s" % s.accessible_events())
+            # The focus stayed on the plot all along, and Escape still ends the program.
+            window = self.wait_for_window(s, lambda w: names(w, "chart") == ["3:59: no curve"],
+                                          "the plot lost its readout")
+            self.assertIn("focused", self.only(window, "chart")["states"])
+            s.key("Escape", window=window_id)
             self.assertEqual(s.wait_exit(), 0)
 
 

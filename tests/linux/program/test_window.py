@@ -171,8 +171,8 @@ class WindowProgramTest(unittest.TestCase):
     def test_at_twice_the_pixel_density_the_curves_climb_in_screen_pixels(self):
         """Qt scaled by 2: the window is twice the size; the charge curve, measured from
         10 % to 70 %, rises in the screen's own pixels (a 2 x 2 staircase would paint only
-        whole blocks of the window's logical pixels), while the tick-mark bitmaps stay
-        whole 2 x 2 blocks of their colours."""
+        whole blocks of the window's logical pixels), and the tick marks are drawn smooth
+        from their scalable source."""
         charge = [10.0 + 0.25 * i for i in range(SAMPLES_PER_CURVE)]
         discharge = [default_discharge_value(i) for i in range(SAMPLES_PER_CURVE)]
         states = [SAMPLE_OLDER] * SAMPLES_PER_CURVE + [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE
@@ -198,11 +198,18 @@ class WindowProgramTest(unittest.TestCase):
                 split += 0 < painted < 4
         self.assertGreater(blocks, 300)
         self.assertGreater(split, blocks // 2, "%d of %d blocks split" % (split, blocks))
+        # The tick marks come from their scalable source: green wedges whose slopes are
+        # smoothed into their white squares, not blocks of the bitmap's pixels.
         ticks = image.points_of(TICK_GREEN)
         self.assertTrue(ticks)
+        slopes = set()
         for x, y in ticks:
-            block = {image.pixel(x - x % 2 + dx, y - y % 2 + dy) for dx in (0, 1) for dy in (0, 1)}
-            self.assertEqual(block, {TICK_GREEN}, "tick mark pixel %d,%d" % (x, y))
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    r, g, b = image.pixel(x + dx, y + dy)
+                    if g > 250 and r == b and 0 < r < 250:
+                        slopes.add((x + dx, y + dy))
+        self.assertGreaterEqual(len(slopes), 8, "the tick marks' slopes are not smoothed")
 
     def test_the_plot_a_tick_repainted_in_part_matches_its_whole_repaint(self):
         """On battery with a recorded discharge profile, the first tick places the
@@ -241,11 +248,11 @@ class WindowProgramTest(unittest.TestCase):
 
     def test_the_light_blinks_on_the_screen_at_either_scale(self):
         """On battery the status light takes turns between its two yellow images, each
-        put on the screen by the tick that chose it; at twice the pixel density every
-        pixel of it is a whole 2 x 2 block. The same where Qt composes the window through
-        its rendering hardware interface (QT_WIDGETS_RHI), whose backing store the tick's
-        paint goes into as well."""
-        for scale, rhi in ((1, False), (2, False), (1, True)):
+        put on the screen by the tick that chose it: at a pixel density of 1 the bitmap's
+        few colours, at 1.5 and 2 the discs drawn smooth from their scalable source. The
+        same where Qt composes the window through its rendering hardware interface
+        (QT_WIDGETS_RHI), whose backing store the tick's paint goes into as well."""
+        for scale, rhi in ((1, False), (1.5, False), (2, False), (1, True)):
             environment = {"QT_SCALE_FACTOR": str(scale)}
             if rhi:
                 environment.update(QT_WIDGETS_RHI="1", LIBGL_ALWAYS_SOFTWARE="1",
@@ -255,20 +262,23 @@ class WindowProgramTest(unittest.TestCase):
                 window = s.wait_for_window()
                 x, y, width, height = self.wait_for_colour(s, window, LED_YELLOW,
                                                            "the LED did not turn yellow")
-                margin = 2 * scale
+                margin = 3
                 pictures = []
                 deadline = time.monotonic() + 6
                 while time.monotonic() < deadline and len(set(pictures)) < 2:
                     light = s.capture(window).crop(x - margin, y - margin,
                                                    width + 2 * margin, height + 2 * margin)
                     pictures.append(light.rgb)
-                    for py in range(0, light.height - 1, scale):
-                        for px in range(0, light.width - 1, scale):
-                            block = {light.pixel(px + dx, py + dy)
-                                     for dx in range(scale) for dy in range(scale)}
-                            self.assertEqual(len(block), 1, "scale %d: pixel %d,%d" % (scale, px, py))
+                    # The window's background, the rim and three shades; smooth edges
+                    # blend them into many more.
+                    colours = {light.pixel(px, py) for py in range(light.height)
+                               for px in range(light.width)}
+                    if scale == 1:
+                        self.assertLessEqual(len(colours), 5, "scale 1: %s" % colours)
+                    else:
+                        self.assertGreater(len(colours), 12, "scale %s: the light is not smooth" % scale)
                     time.sleep(0.3)
-                self.assertEqual(len(set(pictures)), 2, "scale %d: the light did not blink" % scale)
+                self.assertEqual(len(set(pictures)), 2, "scale %s: the light did not blink" % scale)
                 if rhi:
                     self.assertIn("Created OpenGL context", s.log("program"),
                                   "the window was not composed through OpenGL")

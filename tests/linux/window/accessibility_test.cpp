@@ -4,15 +4,18 @@
 // the focus onto the plot.
 #include "linux/print/window_picture.h"
 #include "linux/shell/monitor_dlg.h"
+#include "linux/shell/window_accessible.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
 #include "tests/support/paint_counter.h"
 #include "tests/support/recording_qt_tray_shell.h"
 #include "tests/linux/window/window_pixels.h"
 #include "tests/support/screen_frame.h"
+#include "res/template_102.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPicture>
 #include <QTemporaryDir>
@@ -226,6 +229,43 @@ TEST_F(WindowAccessibilityTest, TheHiddenDefaultButtonIsNoAccessibleChild)
     EXPECT_TRUE(roles.contains(QString::number(QAccessible::ProgressBar)));
     EXPECT_TRUE(roles.contains(QString::number(QAccessible::Chart)));
     EXPECT_TRUE(roles.contains(QString::number(QAccessible::Graphic)));
+}
+
+TEST_F(WindowAccessibilityTest, AStatusTextReadsAsWhatItShowsEvenEmptyAndItsCaptionLabelsIt)
+{
+    InstallAccessibility();
+    QLabel* flag = m_window->Item(IDC_BATTERY_FLAG_TEXT);
+    ASSERT_NE(flag, nullptr);
+    QLabel* caption = nullptr;
+    for (QLabel* label : m_window->findChildren<QLabel*>()) {
+        if (label->text() == QLatin1String("Battery Flag:")) {
+            caption = label;
+        }
+    }
+    ASSERT_NE(caption, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(flag);
+    QAccessibleInterface* captionFace = QAccessible::queryAccessibleInterface(caption);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(captionFace, nullptr);
+
+    const struct {
+        std::uint8_t flag;
+        const char* shown;
+    } steps[] = {{1, "High "}, {0, ""}, {8, "Charging "}, {0, ""}};
+    for (const auto& step : steps) {
+        Tick(Reading(0, step.flag, 57));
+        ASSERT_EQ(flag->text().toStdString(), step.shown);
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), step.shown) << "not its caption's words";
+        EXPECT_EQ(face->role(), QAccessible::StaticText);
+    }
+    // The caption labels it, and names itself.
+    const auto labels = face->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first->object(), caption);
+    const auto labelled = captionFace->relations(QAccessible::Labelled);
+    ASSERT_EQ(labelled.size(), 1);
+    EXPECT_EQ(labelled.first().first->object(), flag);
+    EXPECT_EQ(captionFace->text(QAccessible::Name), "Battery Flag:");
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(MonitorWindowTest, TheTickPutsTheLedOnTheScreenInTheColourItHasJustDecode
     // In the screen's own pixels, at any device pixel ratio.
     const qreal ratio = m_window->devicePixelRatioF();
     const QRect led(m_window->LedRect().topLeft() * ratio, m_window->LedRect().size() * ratio);
-    const QPoint centre = led.topLeft() + QPoint(4, 4) * ratio;
+    const QPoint centre = led.topLeft() + QPoint(5, 5) * ratio;  // the disc's middle, at any density
 
     // Grey before the tick, green (6, and 7 while the blink is on) after it, and on the
     // screen before the tick returns: a light painted before the decode would show
