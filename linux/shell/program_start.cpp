@@ -10,11 +10,13 @@
 #include "linux/cli/lock_directory.h"
 #include "linux/cli/posix_path.h"
 #include "linux/cli/standard_output.h"
+#include "linux/shell/battery_warner.h"
 #include "linux/shell/exit_signals.h"
 #include "linux/shell/instance_guard.h"
 #include "linux/shell/monitor_app.h"
 #include "linux/shell/save_warning.h"
 #include "linux/shell/status_command.h"
+#include "linux/shell/warn_settings_file.h"
 
 #include <QtGlobal>
 
@@ -191,11 +193,21 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
     QObject::connect(&app, &CMonitorApp::showRequestDone, &guard, &CInstanceGuard::AnswerShowRequests);
 
+    // Battery warnings are on for a desktop start; a bare start has them only where the
+    // settings file turns them on.
+    CWarnSettingsFile settingsFile(CWarnSettingsFile::DefaultPath(),
+                                   commandLine.location == DataLocation::XDG);
+    CBatteryWarner batteryWarner(settingsFile.Settings());
+    QObject::connect(&settingsFile, &CWarnSettingsFile::changed, &batteryWarner,
+                     &CBatteryWarner::SetSettings);
+    QObject::connect(&app, &CMonitorApp::powerStatusTicked, &batteryWarner, &CBatteryWarner::OnReading);
+
     app.InitInstance();
     // The exit-time save, while the lock is still held; the store's destructor then has
     // nothing left to do.
     warning.ReportAtExit(store.SaveAtExit());
     warning.Flush(NOTIFICATION_FLUSH_MS);
+    batteryWarner.Flush(NOTIFICATION_FLUSH_MS);
     return 0;
 }
 

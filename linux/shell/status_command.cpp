@@ -10,7 +10,9 @@
 #include "linux/cli/standard_output.h"
 #include "linux/cli/status_format.h"
 #include "linux/platform/system_power_source.h"
+#include "linux/shell/battery_warner.h"
 #include "linux/shell/exit_signals.h"
+#include "linux/shell/warn_settings_file.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -87,6 +89,9 @@ private:
     std::unique_ptr<CProfileStore> m_store;
     std::tuple<ino_t, off_t, time_t, long> m_stamp{};
 };
+
+// How long the end of --watch waits for a warning still on its way.
+constexpr int NOTIFICATION_FLUSH_MS = 1000;
 
 StatusReport ReadReport(CSystemPowerSource& source, CDataFileReader& data)
 {
@@ -204,13 +209,21 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
 
     int exitCode = 0;
     InstallExitSignalHandlers(&app, [] { QCoreApplication::quit(); });
+    // A status bar fed by --watch may be all that shows the battery: it warns as a
+    // desktop start's window does.
+    CWarnSettingsFile settingsFile(CWarnSettingsFile::DefaultPath(), true);
+    CBatteryWarner batteryWarner(settingsFile.Settings());
+    QObject::connect(&settingsFile, &CWarnSettingsFile::changed, &batteryWarner,
+                     &CBatteryWarner::SetSettings);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
         if (OutputClosed()) {
             QCoreApplication::quit();
             return;
         }
-        const std::string line = FormatStatus(ReadReport(source, data), commandLine.format);
+        const StatusReport report = ReadReport(source, data);
+        batteryWarner.OnReading(report.status, report.statusRead);
+        const std::string line = FormatStatus(report, commandLine.format);
         if (line != last) {
             last = line;
             if (const int error = PrintLine(line); error != 0) {
@@ -221,6 +234,7 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     });
     tick.start(WATCH_INTERVAL_MS);
     app.exec();
+    batteryWarner.Flush(NOTIFICATION_FLUSH_MS);
     return exitCode;
 }
 
