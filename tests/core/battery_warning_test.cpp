@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct Walk {
     const char* name;
     std::vector<Reading> readings;
 };
+
+// A walk is named by its name in test listings, not by its bytes.
+void PrintTo(const Walk& walk, std::ostream* out)
+{
+    *out << walk.name;
+}
 
 class BatteryWarningWalk : public testing::TestWithParam<Walk> {};
 
