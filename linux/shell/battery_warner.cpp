@@ -53,9 +53,13 @@ CBatteryWarner::~CBatteryWarner()
 
 void CBatteryWarner::OnReading(const PowerStatusRecord& status, bool statusRead)
 {
+    // While warnings are off nothing is spent, so turning them on tells the level reached.
+    if (!m_settings.enabled) {
+        return;
+    }
     const BatteryWarning warning =
         m_warnings.OnReading(status, statusRead, m_settings.low, m_settings.critical);
-    if (!m_settings.enabled || warning.level == BatteryWarningLevel::NONE) {
+    if (warning.level == BatteryWarningLevel::NONE) {
         return;
     }
     const QString text = QString::fromStdString(BatteryWarningText(warning));

@@ -29,8 +29,12 @@ void CBatteryWarner::OnReading(const WarnSettings& settings, const PowerStatusRe
     if (m_command != nullptr) {
         CheckCommand();
     }
+    // While warnings are off nothing is spent, so turning them on tells the level reached.
+    if (!settings.enabled) {
+        return;
+    }
     const BatteryWarning warning = m_warnings.OnReading(status, statusRead, settings.low, settings.critical);
-    if (!settings.enabled || warning.level == BatteryWarningLevel::NONE) {
+    if (warning.level == BatteryWarningLevel::NONE) {
         return;
     }
     const std::string text = BatteryWarningText(warning);

@@ -181,8 +181,16 @@ class BatteryWarningsTest(unittest.TestCase):
             battery_at(s, 6)
             self.settle(s)
             self.assertEqual(len(s.notification_calls()), 1)
+            # Replaced as an editor saves it: turned off, nothing warns...
+            write_settings(s, "[warn]\nenabled=false\n")
+            self.settle(s)
             battery_at(s, 5)
-            self.wait_for_notifications(s, 2)
+            self.settle(s)
+            self.assertEqual(len(s.notification_calls()), 1)
+            # ...and turned on again, the level reached meanwhile is told at once.
+            write_settings(s, "[warn]\nenabled=true\n")
+            calls = self.wait_for_notifications(s, 2)
+            self.assertTrue(calls[1].summary.startswith("Battery critical: 5 %"), calls[1].summary)
 
     def test_without_a_notification_service_stderr_says_so_once_and_the_command_runs(self):
         with Session(start_program=False, battery=Battery(percentage=30)) as s:
