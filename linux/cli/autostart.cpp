@@ -42,12 +42,20 @@ std::string ExecWord(const std::string& word)
 
 }  // namespace
 
-std::string AutostartEntryPath(const std::string& xdgConfigHome, const std::string& home)
+std::string XdgConfigDirectory(const std::string& xdgConfigHome, const std::string& home)
 {
     const fs::path base = (!xdgConfigHome.empty() && xdgConfigHome.front() == '/')
                               ? fs::path(xdgConfigHome)
                               : fs::path(home) / ".config";
-    return (base / "autostart" / (std::string(APP_ID) + ".desktop")).lexically_normal().string();
+    return base.lexically_normal().string();
+}
+
+std::string AutostartEntryPath(const std::string& xdgConfigHome, const std::string& home)
+{
+    return (fs::path(XdgConfigDirectory(xdgConfigHome, home)) / "autostart" /
+            (std::string(APP_ID) + ".desktop"))
+        .lexically_normal()
+        .string();
 }
 
 std::string AutostartExec()

@@ -17,7 +17,6 @@ namespace {
 
 const QString NOTIFICATIONS_SERVICE = QStringLiteral("org.freedesktop.Notifications");
 const QString NOTIFICATIONS_PATH = QStringLiteral("/org/freedesktop/Notifications");
-constexpr uchar URGENCY_NORMAL = 1;
 // The service lets a notification of this timeout stay for its own default time.
 constexpr int SERVICE_DEFAULT_TIMEOUT = -1;
 
@@ -25,10 +24,11 @@ constexpr int SERVICE_DEFAULT_TIMEOUT = -1;
 
 CDesktopNotifier::CDesktopNotifier(QObject* parent) : QObject(parent) {}
 
-void CDesktopNotifier::Send(const QString& summary, const QString& body)
+void CDesktopNotifier::Send(const QString& summary, const QString& body, Urgency urgency)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        emit notShown(QStringLiteral("no session bus"));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(NOTIFICATIONS_SERVICE, NOTIFICATIONS_PATH,
@@ -36,7 +36,7 @@ void CDesktopNotifier::Send(const QString& summary, const QString& body)
     // Only a service that runs already shows it: none is started for this.
     call.setAutoStartService(false);
     const QString appId = QString::fromLatin1(APP_ID);
-    const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(URGENCY_NORMAL)},
+    const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(urgency))},
                             {QStringLiteral("desktop-entry"), appId}};
     call << QStringLiteral("Voltrace") << 0u << appId << summary << body << QStringList() << hints
          << SERVICE_DEFAULT_TIMEOUT;
@@ -44,6 +44,9 @@ void CDesktopNotifier::Send(const QString& summary, const QString& body)
     ++m_pending;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         --m_pending;
+        if (watcher->isError()) {
+            emit notShown(watcher->error().message());
+        }
         watcher->deleteLater();
     });
 }

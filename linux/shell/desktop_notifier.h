@@ -13,12 +13,21 @@ namespace voltrace {
 class CDesktopNotifier : public QObject {
     Q_OBJECT
 public:
+    // How pressing a notification is, as the notification service's urgency hint says.
+    enum class Urgency { NORMAL = 1, CRITICAL = 2 };
+
     explicit CDesktopNotifier(QObject* parent = nullptr);
 
-    void Send(const QString& summary, const QString& body);
+    void Send(const QString& summary, const QString& body, Urgency urgency = Urgency::NORMAL);
+
     // Waits at most timeoutMs for notifications still on their way, so that they are not
     // lost with the process.
     void Flush(int timeoutMs);
+
+signals:
+    // A notification was not shown: no session bus, or no notification service took it;
+    // why is the bus's error text.
+    void notShown(const QString& why);
 
 private:
     int m_pending = 0;

@@ -58,6 +58,7 @@ bool CMonitorApp::InitInstance()
     connect(&trayShell, &CQtTrayShell::trayAvailabilityChanged, &dialog,
             &CMonitorDlg::OnTrayAvailabilityChanged);
     connect(&dialog, &CMonitorDlg::profilesSaved, this, &CMonitorApp::profilesSaved);
+    connect(&dialog, &CMonitorDlg::powerStatusTicked, this, &CMonitorApp::powerStatusTicked);
     connect(&dialog, &CMonitorDlg::showRequestDone, this, &CMonitorApp::showRequestDone);
     connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
     RunMainWindow(dialog);

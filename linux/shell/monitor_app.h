@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/power_status.h"
 #include "core/profile_store.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ signals:
     void showRequestDone(bool shown);
     // The main window's periodic save has run.
     void profilesSaved(voltrace::SaveResult result);
+    // The main window's status tick has read the power status.
+    void powerStatusTicked(const voltrace::PowerStatusRecord& status, bool read);
 
 public:
     // Shows a dialog and runs its own loop until it ends. Unlike QDialog::exec this

@@ -214,7 +214,10 @@ void CMonitorDlg::CTimerTarget::timerEvent(QTimerEvent* event)
 void CMonitorDlg::OnTimer(int timerId)
 {
     if (timerId == TIMER_STATUS_TICK) {
-        ApplyStatus(m_monitor.OnSecondTick());
+        const StatusValue& value = m_monitor.OnSecondTick();
+        ApplyStatus(value);
+        // Every successful read, and only such a read, sets the tray tip.
+        emit powerStatusTicked(m_monitor.m_powerStatus, value.setTrayTip);
     } else if (timerId == TIMER_HOVER_TICK) {
         // A refresh that had nothing to take up ends the refresh until the next move.
         const bool pending = m_plot.HoverPending();

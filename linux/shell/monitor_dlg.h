@@ -104,6 +104,8 @@ signals:
     void showRequestDone(bool shown);
     // The periodic save has run, with its outcome; the program tells the user of failures.
     void profilesSaved(voltrace::SaveResult result);
+    // A status tick has read the power status (read: the read succeeded).
+    void powerStatusTicked(const voltrace::PowerStatusRecord& status, bool read);
 
 public:
     void OnClear();

@@ -11,6 +11,7 @@
 #include "linux/cli/lock_directory.h"
 #include "linux/cli/posix_path.h"
 #include "linux/cli/standard_output.h"
+#include "linux/shell/battery_warner.h"
 #include "linux/shell/exit_signals.h"
 #include "linux/shell/instance_guard.h"
 #include "linux/shell/library_exit_guard.h"
@@ -18,6 +19,7 @@
 #include "linux/shell/save_warning.h"
 #include "linux/shell/shutdown_watch.h"
 #include "linux/shell/status_command.h"
+#include "linux/shell/warn_settings_file.h"
 
 #include <QDBusConnection>
 #include <QSessionManager>
@@ -210,6 +212,15 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
     QObject::connect(&app, &CMonitorApp::showRequestDone, &guard, &CInstanceGuard::AnswerShowRequests);
 
+    // Battery warnings are on for a desktop start; a bare start has them only where the
+    // settings file turns them on.
+    CWarnSettingsFile settingsFile(CWarnSettingsFile::DefaultPath(),
+                                   commandLine.location == DataLocation::XDG);
+    CBatteryWarner batteryWarner(settingsFile.Settings());
+    QObject::connect(&settingsFile, &CWarnSettingsFile::changed, &batteryWarner,
+                     &CBatteryWarner::SetSettings);
+    QObject::connect(&app, &CMonitorApp::powerStatusTicked, &batteryWarner, &CBatteryWarner::OnReading);
+
     // From here a library that ends the process (the display went away) meets the
     // exit-time save first.
     ArmLibraryExitGuard([&warning, &store] { warning.ReportAtExit(store.SaveAtExit()); },
@@ -219,6 +230,7 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     // nothing left to do.
     RunExitTimeSave();
     warning.Flush(NOTIFICATION_FLUSH_MS);
+    batteryWarner.Flush(NOTIFICATION_FLUSH_MS);
     FinishLibraryExitGuard();
     return 0;
 }

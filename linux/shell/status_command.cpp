@@ -10,7 +10,9 @@
 #include "linux/cli/standard_output.h"
 #include "linux/cli/status_format.h"
 #include "linux/platform/system_power_source.h"
+#include "linux/shell/battery_warner.h"
 #include "linux/shell/exit_signals.h"
+#include "linux/shell/warn_settings_file.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -94,6 +96,9 @@ private:
     std::unique_ptr<CProfileStore> m_store;
     std::tuple<ino_t, off_t, time_t, long> m_stamp{};
 };
+
+// How long the end of --watch waits for a warning still on its way.
+constexpr int NOTIFICATION_FLUSH_MS = 1000;
 
 StatusReport ReadReport(CSystemPowerSource& source, CDataFileReader& data)
 {
@@ -187,8 +192,9 @@ int ExportCsv(const std::string& readPath, const std::string& target,
 // goes away is seen when the pipe reports it.
 class CStatusWatch {
 public:
-    CStatusWatch(CSystemPowerSource& source, CDataFileReader& data, StatusFormat format, std::string last)
-        : m_source(source), m_data(data), m_format(format), m_last(std::move(last))
+    CStatusWatch(CSystemPowerSource& source, CDataFileReader& data, StatusFormat format, std::string last,
+                 CBatteryWarner& warner)
+        : m_source(source), m_data(data), m_format(format), m_last(std::move(last)), m_warner(warner)
     {
         m_settle.setSingleShot(true);
         m_settle.setInterval(SETTLE_MS);
@@ -269,7 +275,9 @@ private:
 
     void Update()
     {
-        const std::string line = FormatStatus(ReadReport(m_source, m_data), m_format);
+        const StatusReport report = ReadReport(m_source, m_data);
+        m_warner.OnReading(report.status, report.statusRead);
+        const std::string line = FormatStatus(report, m_format);
         SetTick();
         if (const std::optional<std::int64_t> seconds = m_source.SecondsUntilTimesSettle()) {
             m_timesSettle.start(static_cast<int>(*seconds) * 1000 + SETTLE_MS);
@@ -288,6 +296,7 @@ private:
     CDataFileReader& m_data;
     const StatusFormat m_format;
     std::string m_last;
+    CBatteryWarner& m_warner;
     QTimer m_settle;
     QTimer m_tick;
     QTimer m_timesSettle;
@@ -319,7 +328,8 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
         source.WaitForTreeReading(SYSFS_WAIT_MS);
     }
 
-    const std::string first = FormatStatus(ReadReport(source, data), commandLine.format);
+    const StatusReport firstReport = ReadReport(source, data);
+    const std::string first = FormatStatus(firstReport, commandLine.format);
     const bool watch = commandLine.mode == ProgramMode::WATCH;
     // --watch ends, as any reader of a status bar's pipe expects, when the bar has gone.
     if (const int error = PrintLine(first); error != 0) {
@@ -329,8 +339,16 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
         return 0;
     }
     InstallExitSignalHandlers(&app, [] { QCoreApplication::quit(); });
-    CStatusWatch follower(source, data, commandLine.format, first);
+    // A status bar fed by --watch may be all that shows the battery: it warns as a
+    // desktop start's window does.
+    CWarnSettingsFile settingsFile(CWarnSettingsFile::DefaultPath(), true);
+    CBatteryWarner batteryWarner(settingsFile.Settings());
+    QObject::connect(&settingsFile, &CWarnSettingsFile::changed, &batteryWarner,
+                     &CBatteryWarner::SetSettings);
+    batteryWarner.OnReading(firstReport.status, firstReport.statusRead);
+    CStatusWatch follower(source, data, commandLine.format, first, batteryWarner);
     app.exec();
+    batteryWarner.Flush(NOTIFICATION_FLUSH_MS);
     return follower.ExitCode();
 }
 

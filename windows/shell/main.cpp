@@ -9,6 +9,7 @@
 #include "windows/platform/system_power_source.h"
 #include "windows/shell/monitor_dlg.h"
 #include "windows/shell/single_instance.h"
+#include "windows/shell/warn_settings_file.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -44,6 +45,8 @@ int WINAPI WinMain(HINSTANCE module, HINSTANCE /*previous*/, LPSTR /*commandLine
     CSystemPowerSource powerSource;
     CKeepAwake keepAwake;
     MonitorServices services{store, s_clock, powerSource, keepAwake};
+    // The Windows program is always a bare start: warnings only where this file turns them on.
+    services.settingsPath = DefaultWarnSettingsPath();
     CMonitorDlg dialog(services, module);
     dialog.m_onCreated = [&instance](HWND window) { instance.PublishWindow(window); };
     dialog.DoModal();

@@ -40,7 +40,9 @@ void RegisterShellMessages()
 
 CMonitorDlg::CMonitorDlg(const MonitorServices& services, HINSTANCE module)
     : m_hIcon(::LoadIconW(module, MAKEINTRESOURCEW(IDI_VOLTRACE))), m_tray(services.trayNotify),
-      m_saveWarning(services.store.m_dataPath, m_tray, services.debugOutput), m_plot(services.store),
+      m_saveWarning(services.store.m_dataPath, m_tray, services.debugOutput),
+      m_warnSettings(services.settingsPath, services.debugOutput),
+      m_batteryWarner(m_tray, services.debugOutput), m_plot(services.store),
       m_recorder(services.store, services.clock),
       m_monitor(services.powerSource, services.keepAwake, m_recorder), m_services(services), m_module(module)
 {
@@ -188,7 +190,11 @@ void CMonitorDlg::OnTimer(UINT_PTR timerId)
         return;  // after the exit-time save nothing more is recorded
     }
     if (timerId == TIMER_STATUS_TICK) {
-        ApplyStatus(m_monitor.OnSecondTick());
+        const StatusValue& value = m_monitor.OnSecondTick();
+        ApplyStatus(value);
+        // Every successful read, and only such a read, sets the tray tip.
+        m_warnSettings.Refresh();
+        m_batteryWarner.OnReading(m_warnSettings.Settings(), m_monitor.m_powerStatus, value.setTrayTip);
     } else if (timerId == TIMER_HOVER_TICK) {
         m_plot.RefreshHover();
     } else if (timerId == TIMER_EXIT_NOTICE) {

@@ -9,13 +9,16 @@
 #include "windows/controls/gauge_ctrl.h"
 #include "windows/controls/led_images.h"
 #include "windows/controls/plot_button.h"
+#include "windows/shell/battery_warner.h"
 #include "windows/shell/save_warning.h"
 #include "windows/shell/tray_icon.h"
+#include "windows/shell/warn_settings_file.h"
 
 #include <windows.h>
 #include <commdlg.h>
 
 #include <functional>
+#include <string>
 
 namespace voltrace {
 
@@ -39,6 +42,7 @@ struct MonitorServices {
     CTrayIcon::NotifyFunction trayNotify = ::Shell_NotifyIconA;
     BOOL(WINAPI* printDialog)(LPPRINTDLGA) = ::PrintDlgA;
     CSaveWarning::DebugOutput debugOutput = ::OutputDebugStringW;
+    std::wstring settingsPath{};  // the battery warnings' settings file; "" for none
 };
 
 // The main window: dialog 102 with menu 138, the status panel, the gauge, the plot,
@@ -71,6 +75,8 @@ public:
     HICON m_hIcon;
     CTrayIcon m_tray;
     CSaveWarning m_saveWarning;
+    CWarnSettingsFile m_warnSettings;
+    CBatteryWarner m_batteryWarner;
     PRINTDLGA m_printDlg{};
     CLedImages m_ledImages;
     HWND m_keepAwakeCheck = nullptr;

@@ -17,17 +17,6 @@ namespace {
 
 constexpr const char* TITLE = "Voltrace cannot save its profiles";
 
-std::vector<ShellRequest> Balloons()
-{
-    std::vector<ShellRequest> balloons;
-    for (const ShellRequest& request : RecordingShell::s_requests) {
-        if ((request.flags & NIF_INFO) != 0) {
-            balloons.push_back(request);
-        }
-    }
-    return balloons;
-}
-
 std::vector<std::string> DebugLines()
 {
     std::vector<std::string> lines;
@@ -65,7 +54,7 @@ TEST_F(SaveWarningTest, AFailedSaveIsToldOnceByABalloonAndEachTimeOnTheDebuggerO
     RemoveFolder();
     Tick(300);
     const std::string told = PathNotFound() + " The profiles are kept in memory only.";
-    std::vector<ShellRequest> balloons = Balloons();
+    std::vector<ShellRequest> balloons = RecordingShell::Balloons();
     ASSERT_EQ(balloons.size(), 1u);
     const ShellRequest& balloon = balloons[0];
     EXPECT_EQ(balloon.message, static_cast<DWORD>(NIM_MODIFY));
@@ -80,7 +69,7 @@ TEST_F(SaveWarningTest, AFailedSaveIsToldOnceByABalloonAndEachTimeOnTheDebuggerO
 
     // The recording goes on; the next failure is only written to the debugger output.
     Tick(300);
-    EXPECT_EQ(Balloons().size(), 1u);
+    EXPECT_EQ(RecordingShell::Balloons().size(), 1u);
     EXPECT_EQ(DebugLines().size(), 2u);
     EXPECT_EQ(RecordingShell::s_requests.back().size, static_cast<DWORD>(NOTIFYICONDATAA_V1_SIZE))
         << "the tip still goes in the record's first version";
@@ -90,7 +79,7 @@ TEST_F(SaveWarningTest, AFailedSaveIsToldOnceByABalloonAndEachTimeOnTheDebuggerO
     ASSERT_TRUE(std::filesystem::create_directory(m_folder.Path()));
     Tick(300);
     EXPECT_TRUE(std::filesystem::exists(m_store->m_dataPath));
-    EXPECT_EQ(Balloons().size(), 1u);
+    EXPECT_EQ(RecordingShell::Balloons().size(), 1u);
     EXPECT_EQ(DebugLines().size(), 2u);
 }
 
@@ -99,12 +88,12 @@ TEST_F(SaveWarningTest, ABalloonThatNoShellTookIsShownAtTheNextFailure)
     RemoveFolder();
     RecordingShell::s_answer = false;
     Tick(300);
-    EXPECT_EQ(Balloons().size(), 1u);
+    EXPECT_EQ(RecordingShell::Balloons().size(), 1u);
     RecordingShell::s_answer = true;
     Tick(300);
-    EXPECT_EQ(Balloons().size(), 2u);
+    EXPECT_EQ(RecordingShell::Balloons().size(), 2u);
     Tick(300);
-    EXPECT_EQ(Balloons().size(), 2u);
+    EXPECT_EQ(RecordingShell::Balloons().size(), 2u);
     EXPECT_EQ(DebugLines().size(), 3u);
 }
 
@@ -119,7 +108,7 @@ TEST_F(SaveWarningTest, AFailedExitSaveKeepsTheHiddenWindowAndItsIconUntilTheBal
         ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
         ASSERT_TRUE(::IsWindow(hwnd)) << "waits for the balloon";
         EXPECT_FALSE(::IsWindowVisible(hwnd));
-        std::vector<ShellRequest> balloons = Balloons();
+        std::vector<ShellRequest> balloons = RecordingShell::Balloons();
         ASSERT_EQ(balloons.size(), 1u);
         const std::string told = window.m_store->m_dataPath +
                                  " cannot be written: " + CSaveWarning::ReasonText(ERROR_PATH_NOT_FOUND) +
@@ -145,7 +134,7 @@ TEST_F(SaveWarningTest, AFailedExitSaveKeepsTheHiddenWindowAndItsIconUntilTheBal
         }
         EXPECT_FALSE(::IsWindow(hwnd)) << static_cast<int>(end);
         EXPECT_EQ(RecordingShell::s_requests.back().message, static_cast<DWORD>(NIM_DELETE));
-        EXPECT_EQ(Balloons().size(), 1u);
+        EXPECT_EQ(RecordingShell::Balloons().size(), 1u);
         EXPECT_EQ(DebugLines().size(), 1u) << "the exit-time save is made once";
     }
 }
@@ -156,7 +145,7 @@ TEST_F(SaveWarningTest, AnExitSaveThatWorksEndsTheWindowAtOnceAndIsTheOnlyOne)
     ::SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
     EXPECT_FALSE(::IsWindow(m_window));
     ASSERT_TRUE(std::filesystem::exists(m_store->m_dataPath));
-    EXPECT_TRUE(Balloons().empty());
+    EXPECT_TRUE(RecordingShell::Balloons().empty());
     EXPECT_TRUE(DebugLines().empty());
     std::filesystem::remove(m_store->m_dataPath);
     m_store->SaveAtExit();
@@ -202,7 +191,7 @@ TEST(SaveWarningText, NamesTheFileTheReasonAndWhatBecomesOfTheRecording)
         ASSERT_TRUE(tray.AddIcon());
         CSaveWarning warning(c.path, tray, RecordingDebugOutput::Output);
         EXPECT_TRUE(warning.Report(c.result, c.reason, c.moment)) << c.what;
-        const std::vector<ShellRequest> balloons = Balloons();
+        const std::vector<ShellRequest> balloons = RecordingShell::Balloons();
         ASSERT_EQ(balloons.size(), 1u) << c.what;
         const std::string& info = balloons[0].info;
         EXPECT_LE(info.size(), 255u) << c.what;
@@ -213,7 +202,7 @@ TEST(SaveWarningText, NamesTheFileTheReasonAndWhatBecomesOfTheRecording)
         ASSERT_EQ(lines.size(), 1u) << c.what;
         EXPECT_EQ(lines[0].rfind("voltrace: " + c.path + " ", 0), 0u) << c.what << ": the whole path";
         EXPECT_FALSE(warning.Report(c.result, c.reason, c.moment)) << c.what << ": once";
-        EXPECT_EQ(Balloons().size(), 1u) << c.what;
+        EXPECT_EQ(RecordingShell::Balloons().size(), 1u) << c.what;
         EXPECT_EQ(warning.Failures(), 2) << c.what;
     }
 }
@@ -237,7 +226,7 @@ TEST(TrayIconTest, ABalloonsTextsAreCutToTheRecordsFields)
     CTrayIcon tray(RecordingShell::Notify);
     ASSERT_TRUE(tray.AddIcon());
     EXPECT_TRUE(tray.ShowBalloon(std::string(80, 't'), std::string(300, 'x') + "\xC3\xA9"));
-    const std::vector<ShellRequest> balloons = Balloons();
+    const std::vector<ShellRequest> balloons = RecordingShell::Balloons();
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].infoTitle, std::string(63, 't'));
     EXPECT_EQ(balloons[0].info, std::string(255, 'x'));
@@ -245,8 +234,8 @@ TEST(TrayIconTest, ABalloonsTextsAreCutToTheRecordsFields)
     char ansi[8] = {};
     ASSERT_GT(::WideCharToMultiByte(CP_ACP, 0, L"Caf\u00E9", -1, ansi, sizeof ansi, nullptr, nullptr), 0);
     EXPECT_TRUE(tray.ShowBalloon("title", "Caf\xC3\xA9"));  // "Café"
-    EXPECT_EQ(Balloons().back().info, std::string(ansi));
-    EXPECT_NE(Balloons().back().info, "Caf\xC3\xA9");
+    EXPECT_EQ(RecordingShell::Balloons().back().info, std::string(ansi));
+    EXPECT_NE(RecordingShell::Balloons().back().info, "Caf\xC3\xA9");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/windows/shell/window_fixture.h"
 
+#include "core/data_path_win32.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -22,6 +24,17 @@ BOOL WINAPI RecordingShell::Notify(DWORD message, PNOTIFYICONDATAA data)
     }
     s_requests.push_back(request);
     return s_answer ? TRUE : FALSE;
+}
+
+std::vector<ShellRequest> RecordingShell::Balloons()
+{
+    std::vector<ShellRequest> balloons;
+    for (const ShellRequest& request : s_requests) {
+        if ((request.flags & NIF_INFO) != 0) {
+            balloons.push_back(request);
+        }
+    }
+    return balloons;
 }
 
 void WINAPI RecordingDebugOutput::Output(LPCWSTR text)
@@ -97,7 +110,8 @@ WindowFixture::WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA), bool shellA
                              m_keepAwake,
                              RecordingShell::Notify,
                              printDialog,
-                             RecordingDebugOutput::Output};
+                             RecordingDebugOutput::Output,
+                             WideFromUtf8(SettingsFile())};
     m_dialog = std::make_unique<CMonitorDlg>(services, ::GetModuleHandleW(nullptr));
     m_window = m_dialog->Create();
     // The timers are the tests' own: they send the ticks themselves.

@@ -38,6 +38,8 @@ struct ShellRequest {
 struct RecordingShell {
     static BOOL WINAPI Notify(DWORD message, PNOTIFYICONDATAA data);
     static std::vector<ShellRequest> s_requests;
+    // The requests that carried a balloon (NIF_INFO), in order.
+    static std::vector<ShellRequest> Balloons();
     static bool s_answer;
 };
 
@@ -87,6 +89,9 @@ struct WindowFixture {
     void Pump();  // handles what is posted, paints what is invalid
 
     static PowerStatusRecord Discharging60();
+    // The window's battery warning settings file, in the test's folder: none until a test
+    // writes it.
+    std::string SettingsFile() const { return m_folder.File("voltrace.ini"); }
 
     CTemporaryFolder m_folder;
     FakeClock m_clock;
