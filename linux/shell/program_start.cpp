@@ -191,7 +191,7 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
     QObject::connect(&app, &CMonitorApp::showRequestDone, &guard, &CInstanceGuard::AnswerShowRequests);
 
-    app.InitInstance();
+    app.InitInstance(commandLine.location == DataLocation::XDG);
     // The exit-time save, while the lock is still held; the store's destructor then has
     // nothing left to do.
     warning.ReportAtExit(store.SaveAtExit());
