@@ -21,7 +21,7 @@ test_packages=(
     dpkg-dev lintian desktop-file-utils appstream
     at-spi2-core python3-pyatspi
     openbox passwd procps util-linux
-    g++-mingw-w64-x86-64-posix wine wine64 ghostscript
+    g++-mingw-w64-x86-64-posix wine wine64 fonts-wine ghostscript
     clang-14 libclang-rt-14-dev
 )
 
