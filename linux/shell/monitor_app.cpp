@@ -51,6 +51,8 @@ bool CMonitorApp::InitInstance(bool desktopStart)
     CQtTrayShell trayShell;
     const SystemClock clock;
     CDesktopNotifier notifier;
+    // Made before the window and ended after it, so the icon goes before its menu.
+    std::optional<CTrayMenu> trayMenu;
     if (desktopStart) {
         trayShell.SetThemedIconName(QString::fromLatin1(APP_ID));
     }
@@ -66,15 +68,11 @@ bool CMonitorApp::InitInstance(bool desktopStart)
     connect(&dialog, &CMonitorDlg::profilesSaved, this, &CMonitorApp::profilesSaved);
     connect(&dialog, &CMonitorDlg::showRequestDone, this, &CMonitorApp::showRequestDone);
     connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
-    std::optional<CTrayMenu> trayMenu;
     if (desktopStart) {
         trayMenu.emplace(dialog, [this] { OnExitRequest(); });
         trayShell.SetContextMenu(&trayMenu->Menu());
     }
     RunMainWindow(dialog);
-    if (trayMenu) {
-        trayShell.SetContextMenu(nullptr);
-    }
     notifier.Flush(NOTIFICATION_FLUSH_MS);
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -19,7 +20,8 @@ class CMonitorDlg;
 class CTrayMenu final : public QObject {
     Q_OBJECT
 public:
-    // exit ends the program the ordinary way, as Escape does.
+    // exit ends the program the ordinary way, as Escape does. The menu may outlive the
+    // window; it then does nothing.
     CTrayMenu(CMonitorDlg& window, std::function<void()> exit);
     ~CTrayMenu() override;
 
@@ -38,7 +40,7 @@ private:
     void FollowWindow();
     void OnShowHide();
 
-    CMonitorDlg& m_window;
+    QPointer<CMonitorDlg> m_window;
     std::function<void()> m_exitProgram;
     QMenu m_menu;
     QAction* m_showHide = nullptr;
