@@ -23,7 +23,7 @@ test_packages=(
     openbox passwd procps util-linux
     faketime locales
     sway libsm-dev libice-dev
-    g++-mingw-w64-x86-64-posix wine wine64 ghostscript
+    g++-mingw-w64-x86-64-posix wine wine64 fonts-wine ghostscript
     clang-14 libclang-rt-14-dev
 )
 

@@ -95,6 +95,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w  # the server that wineboot started, before one that stays
 fi
+# Wine's own fonts (fonts-wine) in the prefix's font folder, as a Windows installation has
+# Tahoma and the others there: this Wine does not load them from its data folder.
+fonts_dir="$WINEPREFIX/drive_c/windows/Fonts"
+for font in /usr/share/wine/fonts/*.ttf; do
+    [ -e "$fonts_dir/$(basename "$font")" ] || cp "$font" "$fonts_dir/"
+done
 wineserver -p
 # Without a window manager, Wine's own management of windows saves seconds per hide.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1

@@ -11,9 +11,12 @@
 #include "linux/shell/keep_awake_notice.h"
 #include "linux/shell/monitor_dlg.h"
 #include "linux/shell/qt_tray_shell.h"
+#include "linux/shell/tray_menu.h"
 #include "linux/shell/window_accessible.h"
 
 #include <QEventLoop>
+
+#include <optional>
 
 namespace voltrace {
 
@@ -36,7 +39,7 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 
 CMonitorApp::~CMonitorApp() = default;
 
-bool CMonitorApp::InitInstance()
+bool CMonitorApp::InitInstance(bool desktopStart)
 {
     if (m_exitRequested) {
         return false;
@@ -48,6 +51,11 @@ bool CMonitorApp::InitInstance()
     CQtTrayShell trayShell;
     const SystemClock clock;
     CDesktopNotifier notifier;
+    // Made before the window and ended after it, so the icon goes before its menu.
+    std::optional<CTrayMenu> trayMenu;
+    if (desktopStart) {
+        trayShell.SetThemedIconName(QString::fromLatin1(APP_ID));
+    }
 
     CMonitorDlg dialog(MonitorServices{*powerSource, keepAwake, trayShell,
                                        [&trayShell] { return trayShell.TrayAvailable(); }, GetProfileStore(),
@@ -61,6 +69,10 @@ bool CMonitorApp::InitInstance()
     connect(&dialog, &CMonitorDlg::powerStatusTicked, this, &CMonitorApp::powerStatusTicked);
     connect(&dialog, &CMonitorDlg::showRequestDone, this, &CMonitorApp::showRequestDone);
     connect(&trayShell, &CQtTrayShell::activated, &dialog, &CMonitorDlg::OnTrayActivated);
+    if (desktopStart) {
+        trayMenu.emplace(dialog, [this] { OnExitRequest(); });
+        trayShell.SetContextMenu(&trayMenu->Menu());
+    }
     RunMainWindow(dialog);
     notifier.Flush(NOTIFICATION_FLUSH_MS);
     return false;

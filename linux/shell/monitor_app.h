@@ -20,8 +20,10 @@ public:
     ~CMonitorApp() override;
 
     // The start-up operation: builds the main window over the machine's services, runs it
-    // until it ends and returns false, so no further message loop follows.
-    bool InitInstance();
+    // until it ends and returns false, so no further message loop follows. A desktop start
+    // (from the desktop's menu or at login) also gives the tray icon its menu and its
+    // themed icon name.
+    bool InitInstance(bool desktopStart = false);
 
     // Runs the main window until it ends, as the application's main window.
     int RunMainWindow(QDialog& dialog);

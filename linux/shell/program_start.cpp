@@ -225,7 +225,7 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     // exit-time save first.
     ArmLibraryExitGuard([&warning, &store] { warning.ReportAtExit(store.SaveAtExit()); },
                         RequestExitFromAnyThread);
-    app.InitInstance();
+    app.InitInstance(commandLine.location == DataLocation::XDG);
     // The exit-time save, while the lock is still held; the store's destructor then has
     // nothing left to do.
     RunExitTimeSave();

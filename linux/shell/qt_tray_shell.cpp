@@ -4,7 +4,10 @@
 #include "linux/platform/log_categories.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QIconEngine>
+#include <QMenu>
 #include <qpa/qplatformnativeinterface.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -53,6 +56,37 @@ QIcon StandardApplicationIcon()
     return icon;
 }
 
+// An icon that draws as the one it wraps and names a themed icon: a StatusNotifierItem
+// hands the name to its host as IconName and the pixmaps as the fallback.
+class CNamedIconEngine final : public QIconEngine {
+public:
+    CNamedIconEngine(const QIcon& icon, const QString& name) : m_icon(icon), m_name(name) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_icon.pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_icon.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_icon.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    QString key() const override { return QStringLiteral("voltrace-named"); }
+    QIconEngine* clone() const override { return new CNamedIconEngine(m_icon, m_name); }
+
+private:
+    QIcon m_icon;
+    QString m_name;
+};
+
 // Emits one of the shell's signals from the event loop, never inside the caller's own
 // handling, and not at all once the shell is gone.
 void EmitLater(CQtTrayShell* shell, void (CQtTrayShell::*signal)(bool), bool value)
@@ -77,6 +111,9 @@ struct CQtTrayShell::Impl {
     // As the window last set it. The style's stand-in is made only for an icon shown
     // before the window set one: making it loads every image format plugin.
     QIcon wantedIcon;
+    QIcon windowIcon;  // as the window set it, without the themed name
+    QString themedIconName;
+    QPointer<QMenu> contextMenu;
     std::string handedTip;  // the tip of the last request
 
     bool wanted = false;  // between an add and a delete, whether or not a tray showed it
@@ -87,6 +124,14 @@ struct CQtTrayShell::Impl {
     int toolTipSets = 0;
 
     CQtTrayShell* self = nullptr;
+
+    // The window's icon, carrying the themed name where there is one.
+    void NameWantedIcon()
+    {
+        wantedIcon = themedIconName.isEmpty() || windowIcon.isNull()
+                         ? windowIcon
+                         : QIcon(new CNamedIconEngine(windowIcon, themedIconName));
+    }
 
     bool ProbeTray() const
     {
@@ -250,7 +295,20 @@ bool CQtTrayShell::NotifyIcon(TrayRequest request, const std::string& tip)
 
 void CQtTrayShell::SetIcon(const QIcon& icon)
 {
-    m_impl->wantedIcon = icon;
+    m_impl->windowIcon = icon;
+    m_impl->NameWantedIcon();
+}
+
+void CQtTrayShell::SetThemedIconName(const QString& name)
+{
+    m_impl->themedIconName = name;
+    m_impl->NameWantedIcon();
+}
+
+void CQtTrayShell::SetContextMenu(QMenu* menu)
+{
+    m_impl->contextMenu = menu;
+    m_impl->icon.setContextMenu(menu);
 }
 
 bool CQtTrayShell::TrayAvailable() const
@@ -280,7 +338,7 @@ bool CQtTrayShell::IsPrimaryActivation(QSystemTrayIcon::ActivationReason reason,
     case QSystemTrayIcon::DoubleClick: return true;
     // Where clicks are reported, this is the first click of a possible double-click.
     case QSystemTrayIcon::Trigger: return activationOnlyHost;
-    default: return false;  // the icon has no menu and ignores the other buttons
+    default: return false;  // the right button opens the menu, where there is one
     }
 }
 
@@ -288,6 +346,15 @@ void CQtTrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (!m_impl->wanted) {
         return;
+    }
+    if (reason == QSystemTrayIcon::Context && m_impl->activationOnlyHost && m_impl->contextMenu) {
+        // A StatusNotifierItem host that asks for the menu rather than showing the one it
+        // can read gets it at the pointer, from the event loop.
+        QTimer::singleShot(0, m_impl->contextMenu.data(), [menu = m_impl->contextMenu] {
+            if (menu) {
+                menu->popup(QCursor::pos());
+            }
+        });
     }
     const bool primary = IsPrimaryActivation(reason, m_impl->activationOnlyHost);
     EmitLater(this, &CQtTrayShell::activated, primary);

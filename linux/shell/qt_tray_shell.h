@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+class QMenu;
+
 namespace voltrace {
 
 // The notification area as the Qt window drives it: the tray rules' requests, and the
@@ -32,6 +34,14 @@ public:
 
     bool NotifyIcon(TrayRequest request, const std::string& tip) override;
     void SetIcon(const QIcon& icon) override;
+    // A themed icon name that the icon carries from now on besides its pixmaps, for hosts
+    // that draw the desktop theme's icon (a StatusNotifierItem's IconName). Empty: none.
+    void SetThemedIconName(const QString& name);
+    // The icon's menu, opened by a right-click on the icon (null: none, the icon ignores
+    // the right button). The XEmbed tray opens it itself and a StatusNotifierItem host
+    // reads it over D-Bus; a host that asks for the menu instead gets it at the pointer.
+    // The menu must outlive the shell's icon or be taken away first.
+    void SetContextMenu(QMenu* menu);
     // Whether a tray host is there to show the icon now.
     bool TrayAvailable() const;
 

@@ -40,18 +40,36 @@ void CGaugeCtrl::SetColorState(int state)
     }
 }
 
+bool CGaugeCtrl::DrawsOwnBorder() const
+{
+    RECT window{};
+    RECT client{};
+    ::GetWindowRect(m_hWnd, &window);
+    ::GetClientRect(m_hWnd, &client);
+    return window.right - window.left == client.right && window.bottom - window.top == client.bottom;
+}
+
 void CGaugeCtrl::Paint(HDC dc) const
 {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
+    if (DrawsOwnBorder()) {
+        // The template's border, in the colour the system draws window borders with.
+        ::FrameRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOWFRAME));
+        ::InflateRect(&client, -1, -1);
+        if (client.right <= client.left || client.bottom <= client.top) {
+            return;
+        }
+    }
     const auto position = static_cast<std::int32_t>(::SendMessageW(m_hWnd, PBM_GETPOS, 0, 0));
     PBRANGE range{};
     ::SendMessageW(m_hWnd, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
     const std::int32_t height = client.bottom - client.top;
     const std::int32_t bar = GaugeBarHeight(position, range.iLow, range.iHigh, height);
-    // Above the bar the button face shows, so a shrinking bar leaves nothing behind.
+    // Above the bar the light trough of a progress bar shows, so a shrinking bar leaves
+    // nothing behind.
     const RECT above{client.left, client.top, client.right, client.bottom - bar};
-    FillOpaque(dc, above, ::GetSysColor(COLOR_BTNFACE));
+    FillOpaque(dc, above, ::GetSysColor(COLOR_WINDOW));
     const RECT filled{client.left, client.bottom - bar, client.right, client.bottom};
     FillOpaque(dc, filled, ToColorRef(GaugeBarColor(m_colorState)));
 }

@@ -3,6 +3,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace voltrace {
 
 namespace {
@@ -31,6 +35,52 @@ DWORD StaticTextAlignment(TextAlign align)
     case TextAlign::Left: break;
     }
     return SS_LEFT;
+}
+
+RECT ChildRectInDialog(HWND dialog, HWND child)
+{
+    RECT rect{};
+    ::GetWindowRect(child, &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool IsLeftAlignedStaticText(HWND control)
+{
+    wchar_t className[16] = {};
+    ::GetClassNameW(control, className, static_cast<int>(std::size(className)));
+    if (::lstrcmpiW(className, L"Static") != 0) {
+        return false;
+    }
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
+    return (style & SS_TYPEMASK) == SS_LEFT;
+}
+
+// The width and height of the control's text on one line, in the control's font.
+SIZE SingleLineTextSize(HWND control)
+{
+    const int length = ::GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    ::GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+
+    HDC dc = ::GetDC(control);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+    const HGDIOBJ previous = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
+    UINT format = DT_CALCRECT | DT_SINGLELINE | DT_LEFT;
+    if ((style & SS_NOPREFIX) != 0) {
+        format |= DT_NOPREFIX;
+    }
+    RECT bounds{0, 0, 0, 0};
+    ::DrawTextW(dc, text.c_str(), length, &bounds, format);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    if (previous != nullptr) {
+        ::SelectObject(dc, previous);
+    }
+    ::ReleaseDC(control, dc);
+    return {bounds.right - bounds.left, std::max<LONG>(bounds.bottom - bounds.top, metrics.tmHeight)};
 }
 
 }  // namespace
@@ -144,6 +194,53 @@ HMENU BuildMenuBar(std::span<const MenuPopupTemplate> popups)
         ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(menu), popup.text);
     }
     return bar;
+}
+
+void WidenStaticsToFitText(HWND dialog)
+{
+    std::vector<HWND> children;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    RECT client{};
+    ::GetClientRect(dialog, &client);
+    for (HWND control : children) {
+        if (!IsLeftAlignedStaticText(control)) {
+            continue;
+        }
+        const RECT place = ChildRectInDialog(dialog, control);
+        const SIZE text = SingleLineTextSize(control);
+        const LONG height = place.bottom - place.top;
+        // A static of several lines wraps on purpose; one whose text fits stays as it is.
+        if (height >= 2 * text.cy || place.left + text.cx <= place.right) {
+            continue;
+        }
+        LONG limit = client.right;
+        for (HWND other : children) {
+            if (other == control) {
+                continue;
+            }
+            const RECT next = ChildRectInDialog(dialog, other);
+            const bool sharesRows = next.top < place.bottom && place.top < next.bottom;
+            if (sharesRows && next.right > place.left && next.left > place.left) {
+                limit = std::min(limit, next.left);
+            }
+        }
+        const LONG right = std::min(place.left + text.cx, limit);
+        if (right > place.right) {
+            ::SetWindowPos(control, nullptr, 0, 0, right - place.left, height,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if (place.left + text.cx > right) {
+            // Still too narrow: one line cut at the control's edge shows more of the text
+            // than a wrap, which leaves only what fits before the first break.
+            const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
+            ::SetWindowLongPtrW(control, GWL_STYLE,
+                                (style & ~static_cast<DWORD>(SS_TYPEMASK)) | SS_LEFTNOWORDWRAP);
+            ::InvalidateRect(control, nullptr, TRUE);
+        }
+    }
 }
 
 void AttachMenuKeepingClientSize(HWND dialog, HMENU menu)

@@ -48,6 +48,13 @@ private:
 // The menu bar of a menu template, built with CreateMenu and AppendMenu.
 HMENU BuildMenuBar(std::span<const MenuPopupTemplate> popups);
 
+// Lets each one-line left-aligned static text of a dialog show its whole text in the
+// font the dialog got: a text measured wider than its control widens the control into
+// the free space to its right, up to the dialog's edge and never over another control
+// (hidden ones too: their places may be drawn on) that shares any of its rows. Where
+// that space is too small the text is drawn on one line, cut at the control's edge.
+void WidenStaticsToFitText(HWND dialog);
+
 // Gives a dialog the menu bar and grows its window so that the client area keeps the
 // size the template asks for: a dialog built without a menu in its template has a
 // window rectangle computed without one.

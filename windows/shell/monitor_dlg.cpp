@@ -146,6 +146,7 @@ INT_PTR CMonitorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CMonitorDlg::OnInitDialog()
 {
     AttachMenuKeepingClientSize(m_hWnd, BuildMenuBar(MENU_138));
+    WidenStaticsToFitText(m_hWnd);
 
     // Control binding.
     m_keepAwakeCheck = ::GetDlgItem(m_hWnd, IDC_KEEP_AWAKE);

@@ -46,7 +46,8 @@ skips a test whose own service cannot be had (and fails it under CI=true); start
 runs a helper process of the test's own. accessible_tree (what assistive technology reads
 from the program, through atspi_tree.py), listen_to_accessibility and accessible_events
 (the changes it is told of, through atspi_events.py), announce_window_manager and
-start_window_manager (openbox, a real one).
+start_window_manager (openbox, a real one); start_status_notifier_watcher (a tray host's
+watcher, mocked, so that the icon becomes a StatusNotifierItem).
 """
 
 import dataclasses
@@ -76,6 +77,8 @@ LOGIND_PATH = "/org/freedesktop/login1"
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
 NOTIFICATIONS_NAME = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
+STATUS_NOTIFIER_WATCHER = "org.kde.StatusNotifierWatcher"
+STATUS_NOTIFIER_WATCHER_PATH = "/StatusNotifierWatcher"
 
 # UPower device states
 STATE_CHARGING = 1
@@ -239,6 +242,27 @@ def default_charge_value(i):
 
 def default_discharge_value(i):
     return min(max(0.8 * i, 0.0), 100.0)
+
+
+def start_status_notifier_watcher(session):
+    """A tray host's watcher on the session bus, as a Wayland bar or a desktop panel runs
+    one: the program's icon then becomes a StatusNotifierItem, registered with the watcher
+    (see the mock's GetMethodCalls), and Hide hides the window into the tray rather than
+    minimising it. Returns the watcher's process."""
+    process = session.start_service("watcher", [
+        PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", STATUS_NOTIFIER_WATCHER, STATUS_NOTIFIER_WATCHER_PATH,
+        STATUS_NOTIFIER_WATCHER])
+    bus = dbus.bus.BusConnection(session.session_bus_address)
+    try:
+        session.wait_until(lambda: process.poll() is not None or bus.name_has_owner(STATUS_NOTIFIER_WATCHER),
+                           timeout=20, message="the watcher did not appear")
+        mock = dbus.Interface(bus.get_object(STATUS_NOTIFIER_WATCHER, STATUS_NOTIFIER_WATCHER_PATH),
+                              MOCK_IFACE)
+        mock.AddProperty(STATUS_NOTIFIER_WATCHER, "IsStatusNotifierHostRegistered", dbus.Boolean(True))
+        mock.AddMethod(STATUS_NOTIFIER_WATCHER, "RegisterStatusNotifierItem", "s", "", "")
+    finally:
+        bus.close()
+    return process
 
 
 class Session:

@@ -15,14 +15,12 @@ import subprocess
 import time
 import unittest
 
-import dbus
-
-from harness import MAIN_WINDOW_TITLE, PYTHON_WITH_DBUSMOCK, Battery, Session, unavailable
+from harness import (MAIN_WINDOW_TITLE, PYTHON_WITH_DBUSMOCK, Battery, Session, start_status_notifier_watcher,
+                     unavailable)
 from sway_session import APP_ID, SwaySession, require_sway
 from system_users import TemporaryUser, can_make_users
 
 WAYLAND_CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_client.py")
-STATUS_NOTIFIER_WATCHER = "org.kde.StatusNotifierWatcher"
 
 TITLE_PATTERN = "^" + MAIN_WINDOW_TITLE.replace(".", r"\.") + "$"
 # What a session of a user with no runtime directory and no buses of its own looks like.
@@ -156,23 +154,6 @@ def wayland_client(session, *args):
     if result.returncode != 0:
         raise RuntimeError("wayland_client.py %s failed: %s" % (" ".join(args), result.stderr.decode()))
     return result.stdout.decode().strip()
-
-
-def start_status_notifier_watcher(session):
-    """A tray host's watcher on the session bus, as a Wayland bar runs one: the program
-    then hides its window into the tray rather than minimising it."""
-    process = session._spawn("watcher", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", STATUS_NOTIFIER_WATCHER,
-                                         "/StatusNotifierWatcher", STATUS_NOTIFIER_WATCHER])
-    bus = dbus.bus.BusConnection(session.session_bus_address)
-    try:
-        session.wait_until(lambda: process.poll() is not None or bus.name_has_owner(STATUS_NOTIFIER_WATCHER),
-                           timeout=20, message="the watcher did not appear")
-        mock = dbus.Interface(bus.get_object(STATUS_NOTIFIER_WATCHER, "/StatusNotifierWatcher"),
-                              "org.freedesktop.DBus.Mock")
-        mock.AddProperty(STATUS_NOTIFIER_WATCHER, "IsStatusNotifierHostRegistered", dbus.Boolean(True))
-        mock.AddMethod(STATUS_NOTIFIER_WATCHER, "RegisterStatusNotifierItem", "s", "", "")
-    finally:
-        bus.close()
 
 
 class WaylandShowTest(unittest.TestCase):

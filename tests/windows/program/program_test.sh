@@ -2,9 +2,10 @@
 # voltrace.exe as a user starts it, under Wine in an empty working directory, on a machine
 # whose battery reads 60 % and discharging (a power-supply tree bind-mounted over
 # /sys/class/power_supply, which Wine reads). Checks: the window titled as template 102,
-# the icon docked in the tray host, the gauge and the LED on screen, Window > Hide and the
-# tray icon's double-click, a second start bringing the hidden window back and leaving, and
-# Escape writing the 5768-byte data file with the discharge sample. Needs root (unshare -m)
+# the icon docked in the tray host, the gauge and the LED on screen, Window > Hide, a
+# right-click on the tray icon that opens no menu, the tray icon's double-click, a second
+# start bringing the hidden window back and leaving, and Escape writing the 5768-byte data
+# file with the discharge sample. Needs root (unshare -m)
 # and the Wine environment of the Windows test stage (WINEPREFIX, DISPLAY, a tray host).
 # Usage: program_test.sh VOLTRACE_EXE WINDOW_INPUT_EXE
 set -euo pipefail
@@ -55,6 +56,13 @@ read -r blue led <<<"$colours"
 # Window > Hide, then a double-click on the tray icon.
 wine "$window_input" "$title" command 32777
 wait_for 10 is_unmapped "$window" || fail "Hide left the window on screen"
+# The icon has no menu: a right-click on it opens none and leaves the window hidden.
+xdotool mousemove --window "$icon" 8 8 click 3
+sleep 1
+if wine "$window_input" "$title" menu-open; then
+    fail "a right-click on the tray icon opened a menu"
+fi
+is_unmapped "$window" || fail "a right-click on the tray icon brought the window back"
 xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 80 1
 wait_for 10 is_viewable "$window" || fail "the tray icon's double-click did not bring the window back"
 

@@ -15,7 +15,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace voltrace {
 namespace {
@@ -174,16 +176,19 @@ TEST_P(GaugePixelTest, BarStandsOnTheBottomInTheStateColour)
     Tick();
     Pump();
     const CCapture gauge(Item(IDC_GAUGE));
-    const int height = gauge.Height();
+    // Inside the border, where the gauge draws it itself.
+    const int inset = m_dialog->m_gauge.DrawsOwnBorder() ? 1 : 0;
+    const int bottom = gauge.Height() - 1 - inset;
+    const int height = gauge.Height() - 2 * inset;
     const int bar = GaugeBarHeight(c.percent, 0, 100, height);
     ASSERT_GT(bar, 0);
     const COLORREF want = ToRef(c.color);
-    for (int x : {0, gauge.Width() / 2, gauge.Width() - 1}) {
-        EXPECT_EQ(gauge.At(x, height - 1), want) << x;
-        EXPECT_EQ(gauge.At(x, height - bar), want) << x;
+    for (int x : {inset, gauge.Width() / 2, gauge.Width() - 1 - inset}) {
+        EXPECT_EQ(gauge.At(x, bottom), want) << x;
+        EXPECT_EQ(gauge.At(x, bottom + 1 - bar), want) << x;
     }
     if (bar < height) {
-        EXPECT_EQ(gauge.At(gauge.Width() / 2, height - bar - 1), ::GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(gauge.At(gauge.Width() / 2, bottom - bar), ::GetSysColor(COLOR_WINDOW));
     }
 }
 
@@ -192,17 +197,161 @@ INSTANTIATE_TEST_SUITE_P(Cases, GaugePixelTest,
                                            GaugeCase{2, 20, {255, 255, 0}}, GaugeCase{0, 50, {0, 0, 255}},
                                            GaugeCase{128, 255, {128, 128, 128}}));
 
+TEST_F(MonitorDlgTest, GaugeShowsItsBorderAndALightTroughOnTheScreen)
+{
+    // As a user sees it: the window's pixels around and inside the gauge's place.
+    m_power.steady = Reading(1, 0, 50);
+    Tick();
+    Pump();
+    const RECT gauge = ChildRect(m_window, Item(IDC_GAUGE));
+    const CCapture window(m_window);
+    const COLORREF frame = ::GetSysColor(COLOR_WINDOWFRAME);
+    const COLORREF trough = ::GetSysColor(COLOR_WINDOW);
+    ASSERT_NE(trough, ::GetSysColor(COLOR_BTNFACE)) << "the trough would not stand out";
+    const int middleX = (gauge.left + gauge.right) / 2;
+    const int middleY = (gauge.top + gauge.bottom) / 2;
+    EXPECT_EQ(window.At(gauge.left, middleY), frame);
+    EXPECT_EQ(window.At(gauge.right - 1, middleY), frame);
+    EXPECT_EQ(window.At(middleX, gauge.top), frame);
+    EXPECT_EQ(window.At(middleX, gauge.bottom - 1), frame);
+    EXPECT_EQ(window.At(gauge.left, gauge.top + 3), frame);
+    // Just inside the border: the trough above the half-high bar, the bar at the bottom.
+    EXPECT_EQ(window.At(middleX, gauge.top + 1), trough);
+    EXPECT_EQ(window.At(gauge.left + 1, gauge.top + 2), trough);
+    EXPECT_EQ(window.At(middleX, gauge.bottom - 2), RGB(0, 0, 255));
+    EXPECT_EQ(window.At(gauge.right - 2, gauge.bottom - 2), RGB(0, 0, 255));
+    // Outside it, the dialog's face.
+    EXPECT_EQ(window.At(gauge.left - 1, middleY), ::GetSysColor(COLOR_BTNFACE));
+}
+
 TEST_F(MonitorDlgTest, GaugeIsEmptyBeforeTheFirstTickAndFullAtUnknownPercent)
 {
+    const int inset = m_dialog->m_gauge.DrawsOwnBorder() ? 1 : 0;
     {
         const CCapture gauge(Item(IDC_GAUGE));
-        EXPECT_EQ(gauge.At(gauge.Width() / 2, gauge.Height() - 1), ::GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(gauge.At(gauge.Width() / 2, gauge.Height() - 1 - inset), ::GetSysColor(COLOR_WINDOW));
     }
     m_power.steady = Reading(1, 255, 255);
     Tick();
     Pump();
     const CCapture gauge(Item(IDC_GAUGE));
-    EXPECT_EQ(gauge.At(gauge.Width() / 2, 0), RGB(128, 128, 128));
+    EXPECT_EQ(gauge.At(gauge.Width() / 2, inset), RGB(128, 128, 128));
+}
+
+// The child of a dialog that shows this text.
+HWND ChildWithText(HWND dialog, const char* text)
+{
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char shown[128] = {};
+        ::GetWindowTextA(child, shown, sizeof(shown));
+        if (std::string(shown) == text) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// A text's width on one line in a control's font, and the font's face.
+struct TextMeasure {
+    int width;
+    std::string face;
+};
+
+TextMeasure MeasureInFontOf(HWND control, const std::string& text)
+{
+    HDC dc = ::GetDC(control);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    char face[LF_FACESIZE] = {};
+    ::GetTextFaceA(dc, sizeof(face), face);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return {static_cast<int>(size.cx), face};
+}
+
+// How far a control could reach to its right: the nearest other control that shares its
+// rows (hidden ones too), or the dialog's edge.
+LONG FreeRightOf(HWND dialog, HWND control)
+{
+    const RECT place = ChildRect(dialog, control);
+    RECT client{};
+    ::GetClientRect(dialog, &client);
+    LONG limit = client.right;
+    for (HWND other = ::GetWindow(dialog, GW_CHILD); other != nullptr;
+         other = ::GetWindow(other, GW_HWNDNEXT)) {
+        const RECT next = ChildRect(dialog, other);
+        if (other != control && next.top < place.bottom && place.top < next.bottom &&
+            next.left > place.left) {
+            limit = std::min(limit, next.left);
+        }
+    }
+    return limit;
+}
+
+// The pixels of a text drawn on one line at the top left of a control-sized area in the
+// control's font and the dialog's colours: what a label that does not wrap shows.
+std::vector<COLORREF> OneLineText(HWND control, const std::string& text, int width, int height)
+{
+    HDC screen = ::GetDC(control);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previousBitmap = ::SelectObject(memory, bitmap);
+    const HGDIOBJ previousFont =
+        ::SelectObject(memory, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT area{0, 0, width, height};
+    ::FillRect(memory, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+    ::SetBkMode(memory, TRANSPARENT);
+    ::SetTextColor(memory, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::DrawTextA(memory, text.c_str(), static_cast<int>(text.size()), &area, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(::GetPixel(memory, x, y));
+        }
+    }
+    ::SelectObject(memory, previousFont);
+    ::SelectObject(memory, previousBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(control, screen);
+    return pixels;
+}
+
+TEST_F(MonitorDlgTest, LabelsShowTheirWholeTextOnOneLine)
+{
+    for (const char* caption : {"Power Source:", "Battery Flag:", "Keep Awake:", "Battery Life Remaining:",
+                                "Expected Battery Life:"}) {
+        SCOPED_TRACE(caption);
+        HWND label = ChildWithText(m_window, caption);
+        ASSERT_NE(label, nullptr);
+        const TextMeasure text = MeasureInFontOf(label, caption);
+        // The template's font as the system has it: under Wine, Wine's own Tahoma (fonts-wine).
+        EXPECT_EQ(text.face, "Tahoma");
+
+        // As wide as its text, or as the free space to its right allows.
+        const RECT place = ChildRect(m_window, label);
+        const LONG free = FreeRightOf(m_window, label);
+        EXPECT_EQ(place.right, std::min(place.left + text.width, free));
+        if (place.left + text.width <= free) {
+            EXPECT_GE(place.right - place.left, text.width) << "the text does not fit although it could";
+        }
+
+        // On the screen the text stands on one line, exactly as drawn there unbroken (cut at
+        // the control's edge where the free space is too small), never wrapped after a word.
+        const CCapture shown(label);
+        const std::vector<COLORREF> expected = OneLineText(label, caption, shown.Width(), shown.Height());
+        int differing = 0;
+        for (int y = 0; y < shown.Height(); ++y) {
+            for (int x = 0; x < shown.Width(); ++x) {
+                differing +=
+                    shown.At(x, y) != expected[static_cast<std::size_t>(y * shown.Width() + x)] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels that differ from the text on one line";
+    }
 }
 
 TEST_F(MonitorDlgTest, LedAlternatesBetweenTheImagesOfItsColour)
