@@ -6,8 +6,8 @@
 //
 // It sets the same X11 transfer option as voltrace and repaints its square the way a plain
 // Qt widget does, with repaint() at the end of the timer event. (voltrace puts its status
-// light straight into the window's backing store instead, which skips Qt's paint pass: a
-// floor that did the same would cost about 5 % less.)
+// light straight into the window's backing store instead, which skips Qt's paint pass;
+// docs/performance.md says what that saves.)
 #include <QApplication>
 #include <QBasicTimer>
 #include <QPainter>

@@ -42,7 +42,9 @@ Per row and round it takes, over the measuring window:
 It prints every row's median and spread (lowest and highest round), the ratios of the
 medians to the floor, the median of each round's own ratio, and, per row, whether its
 own memory meets the goal beside the floor: private dirty within 2 MB of the floor's
-and Pss within 1.5 times the floor's.
+and Pss within 1.5 times the floor's. A row of another binary (--also) or variant
+(--env-variant) is also set beside the row it varies, round by round: its CPU time as a
+ratio, its memory as a difference.
 
   bench/idle/measure_idle.py --build BUILD_DIR              # 3 rounds of 60 s
   bench/idle/measure_idle.py --build B --rounds 2 --seconds 20 --rows floor,visible
@@ -340,6 +342,23 @@ def report(rows, floor, rounds, seconds):
                     cells.append("-")
             print("%-*s" % (width, row.label) + "".join("%-24s" % c for c in cells))
 
+    # Each other binary or variant beside the row it varies, round by round: with
+    # --together both met the same load, so the paired figures are the ones to judge by.
+    variants = [(row, base) for row in measured for base in measured
+                if row is not base and row.kind == base.kind and row.kind != "floor"
+                and base.label == base.kind]
+    if variants:
+        print("\nbeside the row it varies, median [lowest..highest] of each round's own figure:"
+              " CPU as a ratio, memory as a difference in KB")
+        for row, base in variants:
+            pairs = list(zip(row.rounds, base.rounds))
+            cpu = [a["cpu"] / b["cpu"] for a, b in pairs if b["cpu"] > 0]
+            cells = ["CPU %s" % spread(cpu, "%.3fx")] if cpu else []
+            for key, title in (("pss", "Pss"), ("dirty", "priv. dirty"), ("hwm", "peak RSS")):
+                cells.append("%s %s" % (title, spread([(a[key] - b[key]) * 1024 for a, b in pairs], "%+.0f")))
+            print("%-*s vs %-*s %s" % (width, row.label, width, base.label, "; ".join(cells)))
+
+    if floor is not None and floor.rounds:
         print("\nmemory goals, on the medians:")
         for row in measured:
             if row is floor:

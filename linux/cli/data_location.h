@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "linux/cli/posix_path.h"
-
 #include <cstddef>
 #include <string>
 
@@ -38,20 +36,35 @@ std::string ChooseDataDirectory(DataLocation location, const std::string& dataDi
 std::string ReadableDataPath(DataLocation location, const std::string& dataPath,
                              const DataEnvironment& environment);
 
+// What CopyHomeDataFile did.
+enum class CopyResult {
+    COPIED,
+    NOTHING_TO_COPY,  // nothing to copy, or nothing may be made at the destination
+    NOT_COPYABLE,     // the source is no regular file of at most HOME_COPY_LIMIT bytes
+    FAILED,           // a step failed; error holds the reason
+};
+
 // The largest home-directory data file that the first --xdg start copies: a data file
 // is 5768 bytes, and anything much larger is not one.
 inline constexpr std::size_t HOME_COPY_LIMIT = 64 * 1024;
 
 // The first --xdg start: when there is no data file at xdgFile and homeFile is a regular
 // file (or a link to one) of at most HOME_COPY_LIMIT bytes, copies it there, with mode
-// 0600 plus the source's read bits for group and others. Never moves or changes
-// homeFile and never overwrites xdgFile. NOTHING_TO_COPY also where xdgFile exists already
-// or is reached through a link that is not followed (ResolveTrustedPath).
+// 0600 plus the source's read bits for group and others, flushed to the disk. Never moves
+// or changes homeFile and never overwrites xdgFile; a copy that is not made leaves no
+// file behind. A link at homeFile is followed only where ResolveTrustedPath follows it.
+// NOTHING_TO_COPY also where xdgFile exists already or is reached through a link that is
+// not followed.
 CopyResult CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile, int& error);
 
 // The data file's full path with every link resolved, as far as the path exists (a
 // missing file in an existing directory keeps its name): two names of one file give
 // one path, so they share one instance.
 std::string CanonicalDataPath(const std::string& dataPath);
+
+// The file that a write to path opens or creates: CanonicalDataPath of path, where a link
+// as the last name is followed to its target also when that target is missing, as an
+// open with O_CREAT follows it.
+std::string WrittenFilePath(const std::string& path);
 
 }  // namespace voltrace

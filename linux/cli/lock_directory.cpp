@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "linux/cli/lock_directory.h"
 
-#include "linux/cli/posix_path.h"
-
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace voltrace {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,8 +56,9 @@ std::string PrivateDirectory(const std::string& path, unsigned uid)
         (info.st_mode & 077) != 0) {
         return {};
     }
-    std::string resolved = WeaklyCanonicalPath(path);
-    return OnlyOwnerOrRootCanChange(resolved, uid) ? resolved : std::string();
+    std::error_code error;
+    std::string resolved = fs::weakly_canonical(path, error).string();
+    return !error && OnlyOwnerOrRootCanChange(resolved, uid) ? resolved : std::string();
 }
 
 }  // namespace
@@ -67,7 +70,8 @@ std::string PrepareLockDirectory(const std::string& xdgRuntimeDir, const std::st
         struct stat info {};
         if (::stat(xdgRuntimeDir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
             ::access(xdgRuntimeDir.c_str(), W_OK | X_OK) == 0) {
-            if (std::string directory = PrivateDirectory(JoinPath(xdgRuntimeDir, "voltrace"), uid);
+            if (std::string directory =
+                    PrivateDirectory((fs::path(xdgRuntimeDir) / "voltrace").string(), uid);
                 !directory.empty()) {
                 return directory;
             }
@@ -77,11 +81,13 @@ std::string PrepareLockDirectory(const std::string& xdgRuntimeDir, const std::st
     // user's own cache directory, under their home.
     const std::string cache = IsAbsolute(xdgCacheHome)
                                   ? xdgCacheHome
-                                  : (IsAbsolute(home) ? JoinPath(home, ".cache") : std::string());
-    if (cache.empty() || MakeDirectories(cache) != 0) {
+                                  : (IsAbsolute(home) ? (fs::path(home) / ".cache").string() : std::string());
+    if (cache.empty()) {
         return {};
     }
-    return PrivateDirectory(JoinPath(cache, "voltrace"), uid);
+    std::error_code error;
+    fs::create_directories(cache, error);
+    return error ? std::string() : PrivateDirectory((fs::path(cache) / "voltrace").string(), uid);
 }
 
 }  // namespace voltrace

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,10 +153,6 @@ bool HasAttribute(const std::string& file)
     struct stat info {};
     return ::stat(file.c_str(), &info) == 0;
 }
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 }  // namespace
 
@@ -322,19 +317,12 @@ void CSysfsSupplyFiles::Scan()
     m_supplies.clear();
     m_scanTime = Clock::now();
     ++m_scanCount;
-    // Listed with the C library rather than std::filesystem, whose code would be resident
-    // for this one loop (see linux/cli/posix_path.h).
-    const std::unique_ptr<DIR, DirectoryCloser> entries(::opendir(m_root.c_str()));
-    m_treeReadable = entries != nullptr;
-    if (!entries)
-        return;
-    const std::string base = m_root.ends_with('/') ? m_root : m_root + '/';
+    std::error_code error;
+    std::filesystem::directory_iterator entries(m_root, error);
+    m_treeReadable = !error;
     // A folder that cannot be listed further ends the list.
-    while (const dirent* entry = ::readdir(entries.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string dir = base + entry->d_name + '/';
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string dir = entries->path().string() + '/';
         const std::optional<std::string> type = ReadOnce(dir + "type");
         if (!type)
             continue;

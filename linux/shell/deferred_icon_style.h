@@ -7,9 +7,9 @@ namespace voltrace {
 
 // The desktop's own style, except that the menu bar's overflow arrows are read from the
 // style's images only when they are first drawn. A menu bar asks for them as it is made,
-// and reading them then costs the idle program Qt's image plugins (every one of them is
-// loaded to learn the images' format) and the PNG decoder, for arrows that a menu bar
-// wide enough for its menus never shows.
+// and reading them then loads every one of Qt's image format plugins into the program
+// (each is asked whether it knows the images' format), for arrows that a menu bar wide
+// enough for its menus never shows.
 class CDeferredIconStyle final : public QProxyStyle {
     Q_OBJECT
 

@@ -489,10 +489,9 @@ void CMonitorDlg::showEvent(QShowEvent* event)
 
 void CMonitorDlg::paintEvent(QPaintEvent* event)
 {
-    // Qt fills the window's background first. Painting it here instead, with the window
-    // marked opaque (Qt::WA_OpaquePaintEvent), saves that pass on the LED's square (a sixth
-    // of the tick's instructions), but on X11 every flush of such a window then took an
-    // extra CopyArea request, and the program's CPU time did not measurably fall.
+    // Qt fills the window's background first. The window is not marked opaque
+    // (Qt::WA_OpaquePaintEvent) to save that pass on the LED's square: on X11 every flush
+    // of such a window takes an extra CopyArea request, which costs what the pass saved.
     const QRect led = LedRect();
     if (!event->region().intersects(led)) {
         return;

@@ -9,7 +9,6 @@
 #include "linux/cli/display_check.h"
 #include "linux/cli/display_open_watch.h"
 #include "linux/cli/lock_directory.h"
-#include "linux/cli/posix_path.h"
 #include "linux/cli/standard_output.h"
 #include "linux/shell/battery_warner.h"
 #include "linux/shell/exit_signals.h"
@@ -29,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -137,9 +138,10 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     // No directory is made through a link that another user could have placed; the save
     // then says why it does not write there.
     if (commandLine.location != DataLocation::WORKING_DIRECTORY && ResolveTrustedPath(directory)) {
-        if (const int error = MakeDirectories(directory); error != 0) {
+        std::error_code error;
+        if (std::filesystem::create_directories(directory, error); error) {
             std::fprintf(stderr, "voltrace: cannot make the data directory %s: %s\n", directory.c_str(),
-                         std::strerror(error));
+                         error.message().c_str());
         }
     }
     const std::string dataPath = MakeDataPath(directory);

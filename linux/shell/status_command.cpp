@@ -6,7 +6,6 @@
 #include "core/profile_store.h"
 #include "core/write_all_posix.h"
 #include "linux/cli/data_location.h"
-#include "linux/cli/posix_path.h"
 #include "linux/cli/standard_output.h"
 #include "linux/cli/status_format.h"
 #include "linux/platform/system_power_source.h"

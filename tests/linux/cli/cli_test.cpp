@@ -53,6 +53,16 @@ TEST(DataLocation, TheDirectoryFollowsTheOption)
         {DataLocation::DIRECTORY, "/srv/profiles", environment, "/srv/profiles"},
         {DataLocation::DIRECTORY, "sub/dir", environment, "/work/here/sub/dir"},
         {DataLocation::DIRECTORY, "../up", environment, "/work/up"},
+        // Taken lexically: runs of slashes and "." go, each "name/.." pair is taken out,
+        // and ".." stops at the root; no link is looked at.
+        {DataLocation::DIRECTORY, "sub//dir/./", environment, "/work/here/sub/dir/"},
+        {DataLocation::DIRECTORY, "a/./b/../c", environment, "/work/here/a/c"},
+        {DataLocation::DIRECTORY, "../../../..", environment, "/"},
+        {DataLocation::DIRECTORY, "/srv/x/../profiles/.", environment, "/srv/profiles/"},
+        {DataLocation::DIRECTORY, ".hidden/..a/b..", environment, "/work/here/.hidden/..a/b.."},
+        {DataLocation::XDG, "", DataEnvironment{"/w", "/home/ann", "/data//xdg/./"}, "/data/xdg/voltrace"},
+        {DataLocation::XDG, "", DataEnvironment{"/w", "/home/ann/../bob/", ""},
+         "/home/bob/.local/share/voltrace"},
         {DataLocation::XDG, "", environment, "/data/xdg/voltrace"},
         {DataLocation::XDG, "", noXdg, "/home/ann/.local/share/voltrace"},
         // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
@@ -100,6 +110,80 @@ TEST(DataLocation, TheFirstXdgStartCopiesTheHomeFileOnceAndNeverOverwrites)
     EXPECT_EQ(fs::file_size(large), HOME_COPY_LIMIT + 1);
 }
 
+TEST(DataLocation, TheCopyIsTheOwnersToWriteAndReadableWhereTheHomeFileWas)
+{
+    struct Case {
+        mode_t source;
+        mode_t umask;
+        mode_t copy;
+    };
+    const Case cases[] = {
+        {0444, 022, 0644}, {0400, 022, 0600},  {0640, 022, 0640}, {0755, 022, 0644},
+        {0604, 022, 0604}, {0444, 0277, 0644},  // the owner's bits are not the umask's to take
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " under umask " + std::to_string(c.umask));
+        TempDir dir;
+        const std::string contents = std::string(20000, 'p') + "end";
+        Write(dir.File("home.dat"), contents);
+        ASSERT_EQ(::chmod(dir.File("home.dat").c_str(), c.source), 0);
+        const mode_t saved = ::umask(c.umask);
+        int error = -1;
+        const CopyResult result = CopyHomeDataFile(dir.File("home.dat"), dir.File("xdg.dat"), error);
+        ::umask(saved);
+        ASSERT_EQ(result, CopyResult::COPIED);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(Read(dir.File("xdg.dat")), contents);
+        struct stat status {};
+        ASSERT_EQ(::stat(dir.File("xdg.dat").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.copy);
+        ASSERT_EQ(::stat(dir.File("home.dat").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.source) << "the home file is not changed";
+    }
+}
+
+TEST(DataLocation, OnlyASmallRegularHomeFileIsCopied)
+{
+    TempDir dir;
+    Write(dir.File("at-limit"), std::string(HOME_COPY_LIMIT, 'a'));
+    Write(dir.File("over-limit"), std::string(HOME_COPY_LIMIT + 1, 'o'));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.File("directory").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("at-limit", dir.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.File("device").c_str()), 0);
+    struct Case {
+        const char* from;
+        const char* to;
+        CopyResult result;
+        int error;
+    };
+    // A FIFO returns at once, without waiting for a writer.
+    const Case cases[] = {
+        {"at-limit", "copy-1", CopyResult::COPIED, 0},
+        {"link", "copy-2", CopyResult::COPIED, 0},
+        {"over-limit", "copy-3", CopyResult::NOT_COPYABLE, 0},
+        {"fifo", "copy-4", CopyResult::NOT_COPYABLE, 0},
+        {"directory", "copy-5", CopyResult::NOT_COPYABLE, 0},
+        {"device", "copy-6", CopyResult::NOT_COPYABLE, 0},
+        {"missing", "copy-7", CopyResult::NOTHING_TO_COPY, ENOENT},
+        {"at-limit", "no-such-directory/copy-8", CopyResult::FAILED, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        int error = -1;
+        EXPECT_EQ(CopyHomeDataFile(dir.File(c.from), dir.File(c.to), error), c.result);
+        EXPECT_EQ(error, c.error);
+        if (c.result == CopyResult::COPIED) {
+            EXPECT_EQ(fs::file_size(dir.File(c.to)), HOME_COPY_LIMIT);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File(c.to)))) << "no copy";
+        }
+        EXPECT_FALSE(fs::exists(dir.File(std::string(c.to) + ".copy"))) << "no partial copy left";
+    }
+    EXPECT_EQ(fs::file_size(dir.File("over-limit")), HOME_COPY_LIMIT + 1);
+    EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+}
+
 TEST(DataLocation, NoCopyIsMadeThroughAnotherUsersLink)
 {
     if (::geteuid() != 0) {
@@ -133,6 +217,74 @@ TEST(DataLocation, ReadersWithoutAWindowTakeTheHomeFileUntilItIsCopied)
     fs::create_directory(dir.File("xdg"));
     Write(xdgFile, "xdg");
     EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+}
+
+TEST(DataLocation, ReadersWithoutAWindowTakeOnlyAHomeFileThatWouldBeCopied)
+{
+    TempDir dir;
+    const DataEnvironment environment{dir.File("work"), dir.File(""), ""};
+    const std::string xdgFile = dir.File("xdg/Voltrace.dat");
+    fs::create_directory(dir.File("xdg"));
+    // Anything at the XDG file's name, even a dangling link, is the file the window takes.
+    ASSERT_EQ(::symlink(dir.File("gone").c_str(), xdgFile.c_str()), 0);
+    Write(dir.File("Voltrace.dat"), "home");
+    EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+    fs::remove(xdgFile);
+    fs::remove(dir.File("Voltrace.dat"));
+    for (const char* kind : {"fifo", "large", "directory"}) {
+        SCOPED_TRACE(kind);
+        const std::string home = dir.File("Voltrace.dat");
+        if (kind == std::string("fifo")) {
+            ASSERT_EQ(::mkfifo(home.c_str(), 0600), 0);
+        } else if (kind == std::string("large")) {
+            Write(home, std::string(HOME_COPY_LIMIT + 1, 'x'));
+        } else {
+            ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+        }
+        EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+        fs::remove(home);
+    }
+}
+
+TEST(DataLocation, TheWrittenFileIsWhereALinkLeadsEvenToAMissingFile)
+{
+    TempDir dir;
+    fs::create_directory(dir.File("real"));
+    Write(dir.File("real/file"), "x");
+    ASSERT_EQ(::symlink("real/file", dir.File("to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("real/Missing.dat", dir.File("to-missing").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("to-missing").c_str(), dir.File("chain").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("real").c_str(), dir.File("linkdir").c_str()), 0);
+    ASSERT_EQ(::symlink("../real/Other.dat", dir.File("real/up").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-b", dir.File("loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", dir.File("loop-b").c_str()), 0);
+    const std::string top = fs::canonical(dir.Path()).string();
+    const std::string real = top + "/real";
+    struct Case {
+        const char* name;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"real/file", real + "/file"},
+        {"to-file", real + "/file"},
+        {"to-missing", real + "/Missing.dat"},
+        {"chain", real + "/Missing.dat"},
+        {"linkdir/New.dat", real + "/New.dat"},
+        {"linkdir/up", real + "/Other.dat"},
+        {"real/../linkdir/./New.dat", real + "/New.dat"},
+        {"plain.csv", top + "/plain.csv"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WrittenFilePath(dir.File(c.name)), c.written) << c.name;
+    }
+    // A relative name is taken from the working directory.
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir.File("linkdir"));
+    EXPECT_EQ(WrittenFilePath("up"), real + "/Other.dat");
+    EXPECT_EQ(WrittenFilePath("../to-missing"), real + "/Missing.dat");
+    fs::current_path(saved);
+    // Links that lead round in a circle give a name, and no endless walk.
+    EXPECT_FALSE(WrittenFilePath(dir.File("loop-a")).empty());
 }
 
 TEST(InstanceKey, EveryNameOfOneFileGivesOneKeyAndOtherFilesOthers)

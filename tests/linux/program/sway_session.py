@@ -24,7 +24,8 @@ user still has, removes the temporary directory and the user.
 
 Everything of harness.Session that does not touch X11 works here too (set_battery,
 run, spawn, wait_exit, data_file, log, ...). Helpers: swaymsg, logout, tree, views,
-wait_for_view, focused_view; sway is the compositor's process (Popen).
+wait_for_view, focused_view, capture (grim's screenshot); sway is the compositor's
+process (Popen).
 """
 
 import json
@@ -36,7 +37,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Session
+from harness import Image, Session
 
 APP_ID = "io.github.voltrace.Voltrace"
 
@@ -249,6 +250,20 @@ class SwaySession(Session):
                      if self.program is None or v.get("pid") == self.program.pid]
             return views[0] if views else None
         return self.wait_until(found, timeout=timeout, message="no window with app_id " + app_id)
+
+    def capture(self, view=None):
+        """The output as grim sees it, or a view's part of it (its rect in sway's tree)."""
+        result = subprocess.run(["grim", "-t", "ppm", "-"],
+                                env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                                     "XDG_RUNTIME_DIR": self.runtime,
+                                     "WAYLAND_DISPLAY": self.wayland_display},
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=30, check=True, **self._popen_options())
+        image = Image.from_ppm(result.stdout)
+        if view is None:
+            return image
+        rect = view["rect"]
+        return image.crop(rect["x"], rect["y"], rect["width"], rect["height"])
 
     def focused_view(self):
         views = [v for v in self.views() if v.get("focused")]

@@ -176,6 +176,33 @@ class TrayProgramTest(unittest.TestCase):
         self.assertIn(window, order)
         return order
 
+    def test_the_idle_program_maps_no_image_plugin_svg_renderer_or_printing(self):
+        """Shown with its tray icon, and hidden into the tray, the ticking program has
+        mapped none of Qt's image format plugins (its images are built in and read by
+        their known format, the menu bar's arrows are read only when drawn), no SVG
+        renderer (the scalable icon is drawn only at large sizes) and nothing of printing
+        (loaded at the first print)."""
+        unwanted = ("/imageformats/", "libQt6Svg", "libQt6PrintSupport", "/printsupport/", "voltrace-print")
+
+        def mapped():
+            with open("/proc/%d/maps" % s.program.pid) as f:
+                paths = {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
+            self.assertTrue(any("libQt6Widgets" in path for path in paths), "not the program's maps")
+            return sorted(path for path in paths if any(name in path for name in unwanted))
+
+        with Session(battery=Battery(percentage=57), tray_host=True) as s:
+            window = s.wait_for_window()
+            wait_for_tray_icon(s, window)
+            time.sleep(2.5)  # ticks that paint the light, the gauge and the tray tip
+            self.assertEqual(mapped(), [], "shown")
+            self.hide(s, window)
+            s.wait_until(lambda: not s.window_is_viewable(window), timeout=10,
+                         message="Hide did not take the window off the screen")
+            time.sleep(2.5)
+            self.assertEqual(mapped(), [], "hidden into the tray")
+            s.send_signal(signal.SIGTERM)
+            self.assertEqual(s.wait_exit(), 0)
+
     def test_hide_into_the_tray_and_double_click_brings_it_back_raised_and_active(self):
         with Session(battery=Battery(percentage=57), tray_host=True) as s:
             window = s.wait_for_window()

@@ -4,12 +4,14 @@ nothing, Escape ends it, and the data file holds what was recorded."""
 
 import os
 import re
+import signal
 import struct
 import time
 import unittest
 
 from harness import (Battery, DATA_FILE_SIZE, DataFile, MAIN_WINDOW_TITLE, SAMPLES_PER_CURVE,
                      STATE_CHARGING, Session, default_charge_value, default_discharge_value)
+from sway_session import SwaySession, require_sway
 
 SAMPLE_PROJECTED = 1
 SAMPLE_OLDER = 3
@@ -291,6 +293,26 @@ class WindowProgramTest(unittest.TestCase):
             return image if image.bounds_of(colour) else None
         return session.wait_until(shown, timeout=15, interval=0.3,
                                   message="the colour %s did not show" % (colour,))
+
+
+class WaylandWindowTest(unittest.TestCase):
+
+    def test_the_light_blinks_on_the_screen_under_wayland(self):
+        """Under a Wayland compositor too, the status light's square that each tick paints
+        reaches the screen: the light takes turns between its two yellow images."""
+        require_sway(self)
+        with SwaySession(battery=Battery(percentage=57)) as s:
+            view = s.wait_for_view()
+            x, y, width, height = s.wait_until(lambda: s.capture(view).bounds_of(LED_YELLOW), timeout=15,
+                                               interval=0.3, message="the LED did not turn yellow")
+            pictures = set()
+            deadline = time.monotonic() + 6
+            while time.monotonic() < deadline and len(pictures) < 2:
+                pictures.add(s.capture(view).crop(x - 2, y - 2, width + 4, height + 4).rgb)
+                time.sleep(0.3)
+            self.assertEqual(len(pictures), 2, "the light did not blink")
+            s.send_signal(signal.SIGTERM)
+            self.assertEqual(s.wait_exit(), 0)
 
 
 if __name__ == "__main__":
