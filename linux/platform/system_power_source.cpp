@@ -51,10 +51,26 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
         source = reading ? ReadingSource::Sysfs : ReadingSource::Nothing;
     }
     NoteSource(source);
+    if (source == ReadingSource::Sysfs)
+        m_sysfsWear = reading->wear;
     if (!reading)
         return false;
     status = MapPowerStatus(*reading, m_estimator.Update(*reading));
     return true;
+}
+
+std::optional<std::vector<BatteryWear>> CSystemPowerSource::Wear() const
+{
+    switch (m_lastSource) {
+    case ReadingSource::UPower: return m_upower.Wear();
+    case ReadingSource::Sysfs: return m_sysfsWear;
+    default: return std::nullopt;
+    }
+}
+
+bool CSystemPowerSource::WearSettled() const
+{
+    return m_lastSource != ReadingSource::UPower || m_upower.WearSettled();
 }
 
 void CSystemPowerSource::NoteSource(ReadingSource source)

@@ -36,6 +36,14 @@ public:
     // read may come from the tree although UPower is about to answer.
     bool UPowerSettled() const { return m_upower.Absent() || m_upower.Reading().has_value(); }
 
+    // Each battery's capacities against its design, from the source the last status read
+    // came from: asked of UPower by RefreshWear, or given by the tree with its readings.
+    // Nothing while the source has not told.
+    std::optional<std::vector<BatteryWear>> Wear() const;
+    void RefreshWear() { m_upower.RefreshWear(); }
+    // Whether UPower's answer to RefreshWear is in, or UPower is not the source.
+    bool WearSettled() const;
+
 private slots:
     void OnPrepareForSleep(bool starting);
 
@@ -51,6 +59,7 @@ private:
     enum class ReadingSource { NotYet, UPower, Sysfs, Nothing };
     void NoteSource(ReadingSource source);
     ReadingSource m_lastSource = ReadingSource::NotYet;
+    std::optional<std::vector<BatteryWear>> m_sysfsWear;
 };
 
 }  // namespace voltrace
