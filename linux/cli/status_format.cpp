@@ -4,6 +4,7 @@
 #include "core/estimate_blend.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace voltrace {
@@ -145,6 +146,18 @@ std::string ShortestDouble(double value)
     return std::string(text, result.ptr);
 }
 
+// A number rounded to decimals, with a dot whatever the locale; null when unknown.
+std::string JsonNumber(const std::optional<double>& value, int decimals)
+{
+    if (!value || !std::isfinite(*value))
+        return "null";
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(*value * scale) / scale;
+    if (rounded == 0.0)
+        rounded = 0.0;
+    return ShortestDouble(rounded);
+}
+
 const char* StateName(std::int32_t state)
 {
     switch (state) {
@@ -227,7 +240,12 @@ std::string FormatStatusJson(const StatusReport& report)
            ",\"full_life_s\":" + JsonInt(FullLifeSeconds(report) >= 0, FullLifeSeconds(report)) +
            ",\"profile_remaining_s\":" + JsonInt(profileKnown, report.profileSeconds) +
            ",\"profile_extrapolated\":" + JsonBool(profileKnown, report.profileExtrapolated) +
-           ",\"data_file\":" + JsonString(report.dataFile) + "}";
+           ",\"data_file\":" + JsonString(report.dataFile) +
+           ",\"health_percent\":" + JsonNumber(HealthPercent(report.wear), 1) +
+           ",\"energy_full_wh\":" + JsonNumber(report.wear.fullWh, 3) +
+           ",\"energy_full_design_wh\":" + JsonNumber(report.wear.designWh, 3) +
+           ",\"cycles\":" + JsonInt(report.wear.cycles.has_value(), report.wear.cycles.value_or(0)) +
+           ",\"health_trend_points_per_year\":" + JsonNumber(report.healthTrendPointsPerYear, 2) + "}";
 }
 
 std::string FormatStatusWaybar(const StatusReport& report)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/battery_wear.h"
 #include "core/power_status.h"
 #include "core/profile_store.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace voltrace {
@@ -20,6 +22,10 @@ struct StatusReport {
     std::int32_t profileSeconds = LIFE_TIME_UNKNOWN;  // -1 unknown
     bool profileExtrapolated = false;
     std::string dataFile;
+    // The batteries' capacities against their design, combined, and the trend of the
+    // recorded ones in points of the design a year; unknown where not told.
+    BatteryWear wear;
+    std::optional<double> healthTrendPointsPerYear;
 };
 
 // The profile's time left for a reading: the recorded discharge curve's figure (blended

@@ -5,15 +5,19 @@
 #include "linux/cli/autostart.h"
 #include "linux/controls/resource_images.h"
 #include "linux/platform/keep_awake.h"
+#include "linux/platform/system_power_source.h"
 #include "linux/platform/system_services.h"
 #include "linux/shell/deferred_icon_style.h"
 #include "linux/shell/desktop_notifier.h"
 #include "linux/shell/keep_awake_notice.h"
 #include "linux/shell/monitor_dlg.h"
 #include "linux/shell/qt_tray_shell.h"
+#include "linux/shell/wear_recorder.h"
 #include "linux/shell/window_accessible.h"
 
 #include <QEventLoop>
+
+#include <optional>
 
 namespace voltrace {
 
@@ -48,6 +52,11 @@ bool CMonitorApp::InitInstance()
     CQtTrayShell trayShell;
     const SystemClock clock;
     CDesktopNotifier notifier;
+    std::optional<CWearRecorder> wearRecorder;
+    if (auto* systemSource = dynamic_cast<CSystemPowerSource*>(powerSource.get());
+        systemSource != nullptr && !m_healthPath.empty()) {
+        wearRecorder.emplace(*systemSource, m_healthPath);
+    }
 
     CMonitorDlg dialog(MonitorServices{*powerSource, keepAwake, trayShell,
                                        [&trayShell] { return trayShell.TrayAvailable(); }, GetProfileStore(),

@@ -6,6 +6,9 @@
 #include "core/profile_store.h"
 #include "core/write_all_posix.h"
 #include "linux/cli/data_location.h"
+#include "linux/cli/health_file.h"
+#include "linux/cli/health_format.h"
+#include "linux/cli/health_svg.h"
 #include "linux/cli/posix_path.h"
 #include "linux/cli/standard_output.h"
 #include "linux/cli/status_format.h"
@@ -15,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QLocale>
 #include <QTimer>
 
 #include <cerrno>
@@ -163,6 +167,22 @@ int WriteCsvFile(const std::string& csv, const std::string& target, const std::v
     return error == 0 ? 0 : ReportWriteFailure(target, error);
 }
 
+// The wear history as CSV, or as a chart; never written over the history itself.
+int WriteHealthFile(const std::string& healthPath, const std::string& target,
+                    std::vector<std::string> keptFiles, bool chart)
+{
+    const std::vector<HealthRecord> history = ReadHealthFile(healthPath);
+    if (chart && history.empty()) {
+        std::fprintf(stderr, "voltrace: %s holds no wear records yet; no chart is written\n",
+                     healthPath.c_str());
+        return 1;
+    }
+    const std::string text =
+        chart ? HealthChartSvg(history, LocalToday(), QLocale()) : FormatHealthCsv(history);
+    keptFiles.push_back(healthPath);
+    return target == "-" ? WriteOutput(text) : WriteCsvFile(text, target, keptFiles);
+}
+
 int ExportCsv(const std::string& readPath, const std::string& target,
               const std::vector<std::string>& dataFiles)
 {
@@ -182,8 +202,15 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     const std::string dataPath = ReadableDataPath(commandLine.location, windowPath, environment);
     // A closed output is noticed by the write, not by a signal that ends the process.
     std::signal(SIGPIPE, SIG_IGN);
+    const std::string healthPath = HealthPathBeside(dataPath);
+    if (commandLine.mode == ProgramMode::EXPORT_CSV && commandLine.exportHealth) {
+        return WriteHealthFile(healthPath, commandLine.exportTarget, {windowPath, dataPath}, false);
+    }
     if (commandLine.mode == ProgramMode::EXPORT_CSV) {
         return ExportCsv(dataPath, commandLine.exportTarget, {windowPath, dataPath});
+    }
+    if (commandLine.mode == ProgramMode::HEALTH_PLOT) {
+        return WriteHealthFile(healthPath, commandLine.healthPlotTarget, {windowPath, dataPath}, true);
     }
     QCoreApplication app(argc, argv);
     CSystemPowerSource source;
@@ -191,8 +218,22 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     WaitUntil([&source] { return source.UPowerSettled(); }, UPOWER_WAIT_MS);
     PowerStatusRecord probe;
     WaitUntil([&source, &probe] { return source.ReadPowerStatus(probe); }, SYSFS_WAIT_MS);
+    // The wear is read once: it changes over months, not while a bar watches.
+    source.RefreshWear();
+    WaitUntil([&source] { return source.WearSettled(); }, UPOWER_WAIT_MS);
+    const std::vector<HealthRecord> history = ReadHealthFile(healthPath);
+    const CivilDay today = LocalToday();
+    if (commandLine.mode == ProgramMode::HEALTH) {
+        return WriteOutput(
+            FormatHealthText(source.Wear().value_or(std::vector<BatteryWear>()), history, today));
+    }
+    const auto readReport = [&] {
+        StatusReport report = ReadReport(source, data);
+        AddWearFigures(report, source.Wear(), history, today);
+        return report;
+    };
 
-    std::string last = FormatStatus(ReadReport(source, data), commandLine.format);
+    std::string last = FormatStatus(readReport(), commandLine.format);
     const bool watch = commandLine.mode == ProgramMode::WATCH;
     // --watch ends, as any reader of a status bar's pipe expects, when the bar has gone.
     if (const int error = PrintLine(last); error != 0) {
@@ -210,7 +251,7 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
             QCoreApplication::quit();
             return;
         }
-        const std::string line = FormatStatus(ReadReport(source, data), commandLine.format);
+        const std::string line = FormatStatus(readReport(), commandLine.format);
         if (line != last) {
             last = line;
             if (const int error = PrintLine(line); error != 0) {
