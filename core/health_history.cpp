@@ -103,18 +103,14 @@ std::optional<HealthRecord> ParseRecord(std::string_view line)
     return HealthRecord{*day, std::string(fields[1]), *full, *design, *cycles};
 }
 
-// Three decimals: a mWh is finer than any battery reports its capacity.
+// Three decimals: a mWh is finer than any battery reports its capacity. Dot decimals
+// whatever the locale.
 std::string FormatAmount(double value)
 {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    std::string text = buffer;
-    // snprintf follows the C locale, which is "C" unless the program changed it.
-    for (char& c : text) {
-        if (c == ',')
-            c = '.';
-    }
-    return text;
+    char buffer[400];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    return std::string(buffer, result.ptr);
 }
 
 }  // namespace

@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "linux/cli/health_format.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace voltrace {
 
 namespace {
 
+// Dot decimals whatever the locale, as in the other modes' output.
 std::string Fixed(double value, int decimals)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
+    char buffer[400];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
 }
 
 std::string TrendText(const std::optional<HealthTrend>& trend, CivilDay today)

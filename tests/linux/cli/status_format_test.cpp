@@ -92,13 +92,17 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
               "{\"source\":\"Battery\",\"percent\":57,\"state\":\"discharging\",\"charging\":false,"
               "\"on_battery\":true,\"flags\":0,\"remaining_s\":10260,\"full_life_s\":18000,"
               "\"profile_remaining_s\":6840,\"profile_extrapolated\":true,\"data_file\":\"/home/ann/"
-              "Voltrace.dat\"}");
+              "Voltrace.dat\",\"health_percent\":null,\"energy_full_wh\":null,\"energy_full_design_wh\":null,"
+              "\"cycles\":null,\"health_trend_points_per_year\":null}");
     StatusReport unknown = Report(Record(255, 255, 255));
     unknown.dataFile = "/tmp/a \"quoted\"\\name\n\x01.dat";
-    EXPECT_EQ(FormatStatusJson(unknown),
-              "{\"source\":null,\"percent\":null,\"state\":\"unknown\",\"charging\":null,\"on_battery\":null,"
-              "\"flags\":null,\"remaining_s\":null,\"full_life_s\":null,\"profile_remaining_s\":null,"
-              "\"profile_extrapolated\":null,\"data_file\":\"/tmp/a \\\"quoted\\\"\\\\name\\n\\u0001.dat\"}");
+    EXPECT_EQ(
+        FormatStatusJson(unknown),
+        "{\"source\":null,\"percent\":null,\"state\":\"unknown\",\"charging\":null,\"on_battery\":null,"
+        "\"flags\":null,\"remaining_s\":null,\"full_life_s\":null,\"profile_remaining_s\":null,"
+        "\"profile_extrapolated\":null,\"data_file\":\"/tmp/a \\\"quoted\\\"\\\\name\\n\\u0001.dat\","
+        "\"health_percent\":null,\"energy_full_wh\":null,\"energy_full_design_wh\":null,\"cycles\":null,"
+        "\"health_trend_points_per_year\":null}");
 
     // A name that is no valid UTF-8 still gives valid JSON; valid sequences stay as they are.
     const std::pair<std::string, std::string> names[] = {
@@ -113,7 +117,7 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
     for (const auto& [name, shown] : names) {
         unknown.dataFile = name;
         const std::string json = FormatStatusJson(unknown);
-        EXPECT_TRUE(json.ends_with(",\"data_file\":\"" + shown + "\"}")) << json;
+        EXPECT_NE(json.find(",\"data_file\":\"" + shown + "\","), std::string::npos) << json;
     }
 }
 
