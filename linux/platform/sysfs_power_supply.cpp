@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/sysfs_power_supply.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -311,6 +312,9 @@ void Combine(const std::vector<Battery>& batteries, PowerReading& reading)
     reading.rateW = CombinedRate(batteries, reading.state);
     for (const Battery& battery : batteries)
         reading.wear.push_back(battery.wear);
+    // The tree lists its supplies in no set order; BAT0 is shown before BAT1.
+    std::sort(reading.wear.begin(), reading.wear.end(),
+              [](const BatteryWear& a, const BatteryWear& b) { return a.name < b.name; });
 
     if (batteries.size() == 1 && batteries.front().capacity)
         reading.percent = batteries.front().capacity;

@@ -376,8 +376,9 @@ TEST_F(SysfsTree, WearOfEnergyAndChargeBatteries)
                     {"model_name", "LNV-45N1"}});
     const PowerReading reading = Read();
     ASSERT_EQ(reading.wear.size(), 2u);
-    const BatteryWear& first = reading.wear[0].name == "BAT0" ? reading.wear[0] : reading.wear[1];
-    const BatteryWear& second = reading.wear[0].name == "BAT0" ? reading.wear[1] : reading.wear[0];
+    const BatteryWear& first = reading.wear[0];
+    const BatteryWear& second = reading.wear[1];
+    EXPECT_EQ(first.name, "BAT0");
     EXPECT_DOUBLE_EQ(first.fullWh.value_or(-1), 45.2);
     EXPECT_DOUBLE_EQ(first.designWh.value_or(-1), 52.0);
     EXPECT_EQ(first.cycles, 312);
