@@ -20,11 +20,14 @@ std::vector<HealthPoint> HealthSeries(const std::vector<HealthRecord>& history, 
     return series;
 }
 
-std::vector<HealthPoint> CombinedHealthSeries(const std::vector<HealthRecord>& history)
+std::vector<HealthPoint> CombinedHealthSeries(const std::vector<HealthRecord>& history,
+                                              const std::vector<std::string>& wanted)
 {
-    std::set<std::string> batteries;
-    for (const HealthRecord& record : history)
-        batteries.insert(record.battery);
+    std::set<std::string> batteries(wanted.begin(), wanted.end());
+    if (batteries.empty()) {
+        for (const HealthRecord& record : history)
+            batteries.insert(record.battery);
+    }
     struct Sum {
         double full = 0.0;
         double design = 0.0;
@@ -32,6 +35,8 @@ std::vector<HealthPoint> CombinedHealthSeries(const std::vector<HealthRecord>& h
     };
     std::map<CivilDay, Sum> days;
     for (const HealthRecord& record : history) {
+        if (!batteries.contains(record.battery))
+            continue;
         Sum& sum = days[record.day];
         sum.full += record.fullWh;
         sum.design += record.designWh;

@@ -23,10 +23,12 @@ struct HealthPoint {
     double percent = 0.0;
 };
 
-// One battery's days, or all batteries' as one (their capacities summed on the days
-// that have a record of every battery the history names), in date order.
+// One battery's days, or several batteries' as one: their capacities summed on the
+// days that have a record of each of them (of every battery the history names, when
+// batteries is empty), in date order.
 std::vector<HealthPoint> HealthSeries(const std::vector<HealthRecord>& history, const std::string& battery);
-std::vector<HealthPoint> CombinedHealthSeries(const std::vector<HealthRecord>& history);
+std::vector<HealthPoint> CombinedHealthSeries(const std::vector<HealthRecord>& history,
+                                              const std::vector<std::string>& batteries = {});
 
 struct HealthTrend {
     double pointsPerYear = 0.0;  // slope of the fitted line, percentage points a year

@@ -38,9 +38,13 @@ std::optional<HealthTrend> BatteryTrend(const std::vector<HealthRecord>& history
     return FitHealthTrend(HealthSeries(history, WearKey(battery)), today);
 }
 
-std::optional<HealthTrend> CombinedTrend(const std::vector<HealthRecord>& history, CivilDay today)
+std::optional<HealthTrend> CombinedTrend(const std::vector<HealthRecord>& history,
+                                         const std::vector<BatteryWear>& batteries, CivilDay today)
 {
-    return FitHealthTrend(CombinedHealthSeries(history), today);
+    std::vector<std::string> keys;
+    for (const BatteryWear& battery : batteries)
+        keys.push_back(WearKey(battery));
+    return FitHealthTrend(CombinedHealthSeries(history, keys), today);
 }
 
 std::string FormatHealthText(const std::vector<BatteryWear>& batteries,
@@ -71,7 +75,7 @@ void AddWearFigures(StatusReport& report, const std::optional<std::vector<Batter
     report.wear = CombinedWear(*batteries);
     const std::optional<HealthTrend> trend = batteries->size() == 1
                                                  ? BatteryTrend(history, batteries->front(), today)
-                                                 : CombinedTrend(history, today);
+                                                 : CombinedTrend(history, *batteries, today);
     if (trend)
         report.healthTrendPointsPerYear = trend->pointsPerYear;
 }

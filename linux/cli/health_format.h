@@ -11,10 +11,12 @@
 
 namespace voltrace {
 
-// The trend of one battery's records (by its WearKey), or of all batteries' combined.
+// The trend of one battery's records (by its WearKey).
 std::optional<HealthTrend> BatteryTrend(const std::vector<HealthRecord>& history, const BatteryWear& battery,
                                         CivilDay today);
-std::optional<HealthTrend> CombinedTrend(const std::vector<HealthRecord>& history, CivilDay today);
+// Of the batteries together: over the days that have a record of each of them.
+std::optional<HealthTrend> CombinedTrend(const std::vector<HealthRecord>& history,
+                                         const std::vector<BatteryWear>& batteries, CivilDay today);
 
 // One line per battery, for --health:
 //   BAT0: 87 % of design (45.2 of 52.0 Wh), 312 cycles; -3.1 points in the last 180 days

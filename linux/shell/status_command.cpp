@@ -171,6 +171,11 @@ int WriteCsvFile(const std::string& csv, const std::string& target, const std::v
 int WriteHealthFile(const std::string& healthPath, const std::string& target,
                     std::vector<std::string> keptFiles, bool chart)
 {
+    if (target != "-" && WrittenFilePath(target) == WrittenFilePath(healthPath)) {
+        std::fprintf(stderr, "voltrace: %s is the wear history itself; it is never written over\n",
+                     target.c_str());
+        return 1;
+    }
     const std::vector<HealthRecord> history = ReadHealthFile(healthPath);
     if (chart && history.empty()) {
         std::fprintf(stderr, "voltrace: %s holds no wear records yet; no chart is written\n",

@@ -108,6 +108,12 @@ TEST(HealthTrend, SeriesPerBatteryAndCombined)
     ASSERT_EQ(both.size(), 2u);
     EXPECT_DOUBLE_EQ(both[0].percent, 80.0);
     EXPECT_DOUBLE_EQ(both[1].percent, 40.0 / 75.0 * 100.0);
+    // Named batteries: only theirs, and none on days one of them lacks.
+    EXPECT_EQ(CombinedHealthSeries(history, {"A", "B"}).size(), 2u);
+    const std::vector<HealthPoint> onlyA = CombinedHealthSeries(history, {"A"});
+    ASSERT_EQ(onlyA.size(), 3u);
+    EXPECT_DOUBLE_EQ(onlyA[2].percent, 60.0);
+    EXPECT_TRUE(CombinedHealthSeries(history, {"A", "never recorded"}).empty());
 }
 
 TEST(HealthChart, MapsDaysAndPercentsLinearlyInsideThePlot)

@@ -101,6 +101,13 @@ TEST(HealthJson, TheBatteriesCombinedAndTheirTrend)
               std::string::npos)
         << both;
 
+    // A battery with no records of its own leaves the combined trend unknown.
+    StatusReport unrecorded;
+    AddWearFigures(unrecorded,
+                   std::vector<BatteryWear>{Wear("A", 40.0, 52.0, 3, "A"), Wear("C", 20.0, 52.0, 4, "C")},
+                   history, TODAY);
+    EXPECT_NE(FormatStatusJson(unrecorded).find("\"health_trend_points_per_year\":null"), std::string::npos);
+
     StatusReport none;
     AddWearFigures(none, std::nullopt, history, TODAY);
     EXPECT_NE(FormatStatusJson(none).find("\"health_percent\":null,\"energy_full_wh\":null"),

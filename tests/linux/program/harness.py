@@ -687,6 +687,10 @@ class Session:
         }, dbus.Array([], signature="(ssss)"))
         return path
 
+    def remove_device(self, path):
+        upower = self.system_bus().get_object(UPOWER_NAME, UPOWER_PATH)
+        dbus.Interface(upower, MOCK_IFACE).RemoveDevice(dbus.ObjectPath(path))
+
     def logind_inhibitors(self):
         """The inhibitors the mocked logind holds: (what, who, why, mode, uid, pid)."""
         login = self.system_bus().get_object(LOGIND_NAME, LOGIND_PATH)

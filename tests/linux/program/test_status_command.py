@@ -360,7 +360,7 @@ class StatusCommandTest(unittest.TestCase):
         with Session(start_program=False, battery=Battery(percentage=57)) as s:
             s.add_battery_device("BAT0", 45.24, 52.0, 312, serial="SN1", model="5B10W")
             # Full at 180 % of the design: nonsense, so unknown, as is a cycle count of -1.
-            s.add_battery_device("BAT1", 90.0, 50.0, -1, model="Spare")
+            spare = s.add_battery_device("BAT1", 90.0, 50.0, -1, model="Spare")
             # A torn last line, as a window killed mid-write leaves it, is not read.
             history = HEALTH_HEADER + "".join(falling_history("SN1")) + "2026-01-0"
             path = self.write_history(s, history)
@@ -375,6 +375,14 @@ class StatusCommandTest(unittest.TestCase):
             status = json.loads(s.run(["--json"], unset=NO_DISPLAY).stdout)
             for key in ("health_percent", "energy_full_wh", "energy_full_design_wh", "cycles"):
                 self.assertIsNone(status[key], key)
+            # With BAT0 alone: its figures and the trend of its records.
+            s.remove_device(spare)
+            status = json.loads(s.run(["--json"], unset=NO_DISPLAY).stdout)
+            self.assertEqual(status["health_percent"], 87)
+            self.assertEqual(status["energy_full_wh"], 45.24)
+            self.assertEqual(status["energy_full_design_wh"], 52)
+            self.assertEqual(status["cycles"], 312)
+            self.assertAlmostEqual(status["health_trend_points_per_year"], -365 / 30, places=1)
             # Readers never write the history, not even to cut its torn line.
             with open(path, "rb") as f:
                 self.assertEqual(f.read().decode(), history)
@@ -415,7 +423,8 @@ class StatusCommandTest(unittest.TestCase):
             self.assertAlmostEqual(status["energy_full_design_wh"], 52.0 + 4.0 * 11.1, places=3)
             self.assertEqual(status["health_percent"], 88.3)
             self.assertIsNone(status["cycles"])
-            self.assertAlmostEqual(status["health_trend_points_per_year"], -365 / 30 / 1.0, places=1)
+            # BAT1 has no records: the two together have no trend.
+            self.assertIsNone(status["health_trend_points_per_year"])
 
             # The chart, in German, as a browser reads it.
             chart_path = os.path.join(s.workdir, "..", "chart.svg")
@@ -455,6 +464,7 @@ class StatusCommandTest(unittest.TestCase):
             self.assertEqual(exported.stdout, history)
             refused = s.run(["--export-csv", HEALTH_FILE_NAME, "--what", "health"], unset=NO_DISPLAY)
             self.assertEqual(refused.returncode, 1)
+            self.assertIn("is the wear history itself", refused.stderr)
             with open(path) as f:
                 self.assertEqual(f.read(), history)
             self.assertEqual(sorted(os.listdir(s.workdir)), [HEALTH_FILE_NAME])
