@@ -223,10 +223,16 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     WaitUntil([&source] { return source.UPowerSettled(); }, UPOWER_WAIT_MS);
     PowerStatusRecord probe;
     WaitUntil([&source, &probe] { return source.ReadPowerStatus(probe); }, SYSFS_WAIT_MS);
-    // The wear is read once: it changes over months, not while a bar watches.
-    source.RefreshWear();
-    WaitUntil([&source] { return source.WearSettled(); }, UPOWER_WAIT_MS);
-    const std::vector<HealthRecord> history = ReadHealthFile(healthPath);
+    // Only --health and the JSON show the wear. It is read once: it changes over months,
+    // not while a bar watches.
+    const bool showsWear =
+        commandLine.mode == ProgramMode::HEALTH || commandLine.format == StatusFormat::JSON;
+    if (showsWear) {
+        source.RefreshWear();
+        WaitUntil([&source] { return source.WearSettled(); }, UPOWER_WAIT_MS);
+    }
+    const std::vector<HealthRecord> history =
+        showsWear ? ReadHealthFile(healthPath) : std::vector<HealthRecord>();
     const CivilDay today = LocalToday();
     if (commandLine.mode == ProgramMode::HEALTH) {
         return WriteOutput(
@@ -234,7 +240,9 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     }
     const auto readReport = [&] {
         StatusReport report = ReadReport(source, data);
-        AddWearFigures(report, source.Wear(), history, today);
+        if (showsWear) {
+            AddWearFigures(report, source.Wear(), history, today);
+        }
         return report;
     };
 
