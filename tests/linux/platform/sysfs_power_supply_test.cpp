@@ -354,8 +354,6 @@ TEST_F(SysfsTree, ATreeThatCannotBeReadYetIsLookedForAgainAtEveryReading)
     EXPECT_EQ(reading->percent, 57.0);
 }
 
-}  // namespace
-
 // Wear as each kind of battery tells it; the name and identity ride along.
 TEST_F(SysfsTree, WearOfEnergyAndChargeBatteries)
 {
@@ -438,5 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
+
+}  // namespace
 
 }  // namespace voltrace
