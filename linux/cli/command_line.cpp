@@ -64,7 +64,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
     const QCommandLineOption watch("watch", "Print the status again whenever it changes, until ended.");
     const QCommandLineOption exportCsv(
         "export-csv", "Write both profiles as CSV to <file> (- for the output); exit.", "file");
-    parser.addOptions({dataDir, xdg, autostart, status, json, format, watch, exportCsv});
+    const QCommandLineOption what(
+        "what", "With --export-csv: profiles (the default) or health, the wear history.", "what");
+    const QCommandLineOption health("health",
+                                    "Print each battery's capacity against its design and its trend; exit.");
+    const QCommandLineOption healthPlot(
+        "health-plot", "Write the recorded capacity as an SVG chart to <file>; exit.", "file");
+    parser.addOptions(
+        {dataDir, xdg, autostart, status, json, format, watch, exportCsv, what, health, healthPlot});
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), "value");
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -111,9 +118,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
 
     const bool statusMode = parser.isSet(status) || parser.isSet(json) || parser.isSet(format);
     const int modes = (parser.isSet(autostart) ? 1 : 0) + (statusMode || parser.isSet(watch) ? 1 : 0) +
-                      (parser.isSet(exportCsv) ? 1 : 0);
+                      (parser.isSet(exportCsv) ? 1 : 0) + (parser.isSet(health) ? 1 : 0) +
+                      (parser.isSet(healthPlot) ? 1 : 0);
     if (modes > 1) {
-        return Error("--autostart, the status options and --export-csv each run alone");
+        return Error(
+            "--autostart, the status options, --export-csv, --health and --health-plot each run alone");
+    }
+    if (parser.isSet(what) && !parser.isSet(exportCsv)) {
+        return Error("--what goes with --export-csv");
+    }
+    if (parser.isSet(health)) {
+        result.mode = ProgramMode::HEALTH;
+        return result;
+    }
+    if (parser.isSet(healthPlot)) {
+        if (parser.value(healthPlot).isEmpty()) {
+            return Error("--health-plot needs a file name");
+        }
+        result.mode = ProgramMode::HEALTH_PLOT;
+        result.healthPlotTarget = ToBytes(parser.value(healthPlot));
+        return result;
     }
     if (parser.isSet(autostart)) {
         const QString value = parser.value(autostart);
@@ -128,8 +152,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
         if (parser.value(exportCsv).isEmpty()) {
             return Error("--export-csv needs a file name, or - for the output");
         }
+        if (parser.isSet(what) && parser.value(what) != "profiles" && parser.value(what) != "health") {
+            return Error("--what takes profiles or health, not " + parser.value(what));
+        }
         result.mode = ProgramMode::EXPORT_CSV;
         result.exportTarget = ToBytes(parser.value(exportCsv));
+        result.exportHealth = parser.value(what) == "health";
         return result;
     }
     if (parser.isSet(json) && parser.isSet(format) && parser.value(format) != "json") {

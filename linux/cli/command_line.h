@@ -18,7 +18,9 @@ enum class ProgramMode {
     AUTOSTART,    // --autostart on|off: write or remove the login entry, exit
     STATUS,       // --status, --json, --format: print the status once
     WATCH,        // --watch: print the status whenever it changes
-    EXPORT_CSV,   // --export-csv FILE|-: both profiles as CSV
+    EXPORT_CSV,   // --export-csv FILE|-: both profiles as CSV, or the wear history
+    HEALTH,       // --health: each battery's wear and its trend
+    HEALTH_PLOT,  // --health-plot FILE.svg: the wear history as a chart
 };
 
 struct CommandLine {
@@ -27,8 +29,10 @@ struct CommandLine {
     std::string dataDir;       // --data-dir
     bool autostartOn = false;  // --autostart on
     StatusFormat format = StatusFormat::TEXT;
-    std::string exportTarget;  // --export-csv: a file, or "-" for stdout
-    std::string text;          // the help or version text, or the usage error
+    std::string exportTarget;      // --export-csv: a file, or "-" for stdout
+    bool exportHealth = false;     // --what health: the wear history, not the profiles
+    std::string healthPlotTarget;  // --health-plot
+    std::string text;              // the help or version text, or the usage error
 };
 
 // Reads the arguments (the program's name first) as the bytes the process was given:

@@ -2,6 +2,7 @@
 #include "linux/cli/status_format.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace voltrace {
@@ -165,6 +166,18 @@ std::int32_t ShownRemainingSeconds(const StatusReport& report)
     return report.profileSeconds >= 0 ? report.profileSeconds : PlatformSeconds(report);
 }
 
+// A number rounded to decimals, with a dot whatever the locale; null when unknown.
+std::string JsonNumber(const std::optional<double>& value, int decimals)
+{
+    if (!value || !std::isfinite(*value))
+        return "null";
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(*value * scale) / scale;
+    if (rounded == 0.0)
+        rounded = 0.0;
+    return ShortestDouble(rounded);
+}
+
 const char* StateName(std::int32_t state)
 {
     switch (state) {
@@ -278,7 +291,12 @@ std::string FormatStatusJson(const StatusReport& report)
            ",\"remaining_source\":" + SourceJsonName(report.remainingSource) +
            ",\"full_in_s\":" + JsonInt(report.fullInSeconds >= 0, report.fullInSeconds) +
            ",\"full_in_source\":" + SourceJsonName(report.fullInSource) +
-           ",\"data_file\":" + JsonString(report.dataFile) + "}";
+           ",\"data_file\":" + JsonString(report.dataFile) +
+           ",\"health_percent\":" + JsonNumber(HealthPercent(report.wear), 1) +
+           ",\"energy_full_wh\":" + JsonNumber(report.wear.fullWh, 3) +
+           ",\"energy_full_design_wh\":" + JsonNumber(report.wear.designWh, 3) +
+           ",\"cycles\":" + JsonInt(report.wear.cycles.has_value(), report.wear.cycles.value_or(0)) +
+           ",\"health_trend_points_per_year\":" + JsonNumber(report.healthTrendPointsPerYear, 2) + "}";
 }
 
 std::string FormatStatusWaybar(const StatusReport& report)

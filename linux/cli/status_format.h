@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/battery_wear.h"
 #include "core/estimate_blend.h"
 #include "core/power_status.h"
 #include "core/profile_store.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace voltrace {
@@ -28,6 +30,10 @@ struct StatusReport {
     std::int32_t fullInSeconds = LIFE_TIME_UNKNOWN;
     EstimateSource fullInSource = EstimateSource::None;
     std::string dataFile;
+    // The batteries' capacities against their design, combined, and the trend of the
+    // recorded ones in points of the design a year; unknown where not told.
+    BatteryWear wear;
+    std::optional<double> healthTrendPointsPerYear;
 };
 
 // The learned times for a reading. The time to empty comes from the recorded discharge

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/battery_wear.h"
+
 #include <optional>
+#include <vector>
 
 namespace voltrace {
 
@@ -28,6 +31,9 @@ struct PowerReading {
     std::optional<double> energyWh;      // energy left in the batteries
     std::optional<double> energyFullWh;  // energy of the batteries when full
     std::optional<double> rateW;         // present charge or discharge rate, magnitude
+    // Each battery's capacities against its design, as far as the source tells them;
+    // the tree gives them with every reading, UPower through CUPowerClient::Wear.
+    std::vector<BatteryWear> wear;
 };
 
 }  // namespace voltrace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/platform/sysfs_power_supply.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -121,6 +122,12 @@ std::optional<std::string> ReadOnce(const std::string& file)
     return CAttributeFile(file).Text(gone);
 }
 
+std::optional<long long> ReadInteger(const std::string& file)
+{
+    bool gone = false;
+    return CAttributeFile(file).Integer(gone);
+}
+
 struct Battery {
     ChargeState state = ChargeState::Unknown;
     std::optional<double> capacity;
@@ -130,6 +137,7 @@ struct Battery {
     // Charge-based batteries without a known voltage can still give a percentage.
     std::optional<double> chargeAh;
     std::optional<double> chargeFullAh;
+    BatteryWear wear;
 };
 
 ChargeState ParseStatus(const std::optional<std::string>& status)
@@ -161,7 +169,11 @@ bool HasAttribute(const std::string& file)
 struct CSysfsSupplyFiles::CSupply {
     bool battery = false;  // otherwise a mains or USB supply
     bool energyBased = false;
-    CAttributeFile present, status, capacity;
+    // What does not change while the battery is in: its name, serial number, model and
+    // design capacity (micro-units, or the design charge for a charge-based battery).
+    std::string name, serial, model;
+    std::optional<long long> designFull;
+    CAttributeFile present, status, capacity, cycleCount;
     CAttributeFile energyNow, energyFull, powerNow;
     CAttributeFile chargeNow, chargeFull, voltageMinDesign;
     CAttributeFile currentNow, voltageNow;
@@ -174,6 +186,10 @@ namespace {
 Battery ReadBattery(const CSysfsSupplyFiles::CSupply& supply, bool& gone)
 {
     Battery battery;
+    battery.wear.name = supply.name;
+    battery.wear.serial = supply.serial;
+    battery.wear.model = supply.model;
+    battery.wear.cycles = supply.cycleCount.Integer(gone);
     battery.state = ParseStatus(supply.status.Text(gone));
     if (const std::optional<long long> capacity = supply.capacity.Integer(gone); capacity && *capacity >= 0)
         battery.capacity = static_cast<double>(*capacity);
@@ -188,6 +204,10 @@ Battery ReadBattery(const CSysfsSupplyFiles::CSupply& supply, bool& gone)
             if (current && volts)
                 battery.rateW = *current * *volts;
         }
+        battery.wear.fullWh = battery.energyFullWh;
+        if (supply.designFull)
+            battery.wear.designWh = static_cast<double>(*supply.designFull) / 1e6;
+        battery.wear = CheckedWear(battery.wear);
         return battery;
     }
 
@@ -196,6 +216,14 @@ Battery ReadBattery(const CSysfsSupplyFiles::CSupply& supply, bool& gone)
     // The design voltage turns charge into energy as the battery's rating does; the
     // present voltage is the next best thing.
     std::optional<double> volts = supply.voltageMinDesign.Amount(gone);
+    // Wear is told in the battery's rated terms only: by the design voltage.
+    if (volts && *volts > 0.0) {
+        if (battery.chargeFullAh)
+            battery.wear.fullWh = *battery.chargeFullAh * *volts;
+        if (supply.designFull)
+            battery.wear.designWh = static_cast<double>(*supply.designFull) / 1e6 * *volts;
+    }
+    battery.wear = CheckedWear(battery.wear);
     if (!volts || *volts <= 0.0)
         volts = supply.voltageNow.Amount(gone);
     if (volts && *volts > 0.0) {
@@ -277,6 +305,11 @@ void Combine(const std::vector<Battery>& batteries, PowerReading& reading)
     reading.energyWh = Total(batteries, &Battery::energyWh);
     reading.energyFullWh = Total(batteries, &Battery::energyFullWh);
     reading.rateW = CombinedRate(batteries, reading.state);
+    for (const Battery& battery : batteries)
+        reading.wear.push_back(battery.wear);
+    // The tree lists its supplies in no set order; BAT0 is shown before BAT1.
+    std::sort(reading.wear.begin(), reading.wear.end(),
+              [](const BatteryWear& a, const BatteryWear& b) { return a.name < b.name; });
 
     if (batteries.size() == 1 && batteries.front().capacity)
         reading.percent = batteries.front().capacity;
@@ -335,7 +368,13 @@ void CSysfsSupplyFiles::Scan()
             supply.present = CAttributeFile(dir + "present");
             supply.status = CAttributeFile(dir + "status");
             supply.capacity = CAttributeFile(dir + "capacity");
+            supply.cycleCount = CAttributeFile(dir + "cycle_count");
+            supply.name = entries->path().filename().string();
+            supply.serial = ReadOnce(dir + "serial_number").value_or("");
+            supply.model = ReadOnce(dir + "model_name").value_or("");
             supply.energyBased = HasAttribute(dir + "energy_now") || HasAttribute(dir + "energy_full");
+            supply.designFull =
+                ReadInteger(dir + (supply.energyBased ? "energy_full_design" : "charge_full_design"));
             if (supply.energyBased) {
                 supply.energyNow = CAttributeFile(dir + "energy_now");
                 supply.energyFull = CAttributeFile(dir + "energy_full");

@@ -56,6 +56,8 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
         source = reading ? ReadingSource::Sysfs : ReadingSource::Nothing;
     }
     NoteSource(source);
+    if (source == ReadingSource::Sysfs)
+        m_sysfsWear = reading->wear;
     m_timeToFull = LIFE_TIME_UNKNOWN;
     if (!reading)
         return false;
@@ -64,6 +66,20 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
     m_timeToFull = times.toFullTime;
     status = MapPowerStatus(*reading, times);
     return true;
+}
+
+std::optional<std::vector<BatteryWear>> CSystemPowerSource::Wear() const
+{
+    switch (m_lastSource) {
+    case ReadingSource::UPower: return m_upower.Wear();
+    case ReadingSource::Sysfs: return m_sysfsWear;
+    default: return std::nullopt;
+    }
+}
+
+bool CSystemPowerSource::WearSettled() const
+{
+    return m_lastSource != ReadingSource::UPower || m_upower.WearSettled();
 }
 
 void CSystemPowerSource::NoteSource(ReadingSource source)

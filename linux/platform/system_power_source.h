@@ -53,8 +53,17 @@ public:
         return m_sysfs.WaitForFirstRead(std::chrono::milliseconds(timeoutMs));
     }
 
+    // Each battery's capacities against its design, from the source the last status read
+    // came from: asked of UPower by RefreshWear, or given by the tree with its readings.
+    // Nothing while the source has not told.
+    std::optional<std::vector<BatteryWear>> Wear() const;
+    void RefreshWear() { m_upower.RefreshWear(); }
+    // Whether UPower's answer to RefreshWear is in, or UPower is not the source.
+    bool WearSettled() const;
+
 signals:
-    // UPower's state has changed: a new reading, or UPower has left or come.
+    // UPower's state has changed: a new reading, a wear fetch came back, or UPower has
+    // left or come.
     void changed();
 
 private slots:
@@ -74,6 +83,7 @@ private:
     void NoteSource(ReadingSource source);
     ReadingSource m_lastSource = ReadingSource::NotYet;
     bool m_readsOnChange = false;
+    std::optional<std::vector<BatteryWear>> m_sysfsWear;
 };
 
 }  // namespace voltrace

@@ -2,11 +2,14 @@
 #include "linux/platform/upower_client.h"
 
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace voltrace {
 
@@ -75,7 +78,34 @@ ChargeState StateFromUPower(std::optional<uint> state)
     }
 }
 
+constexpr uint UP_DEVICE_KIND_BATTERY = 2;
+
+QString TextValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
 }  // namespace
+
+std::optional<BatteryWear> UPowerBatteryWear(const QVariantMap& device)
+{
+    if (UIntValue(device, QStringLiteral("Type")) != UP_DEVICE_KIND_BATTERY ||
+        BoolValue(device, QStringLiteral("PowerSupply")) != true ||
+        BoolValue(device, QStringLiteral("IsPresent")) == false)
+        return std::nullopt;
+    BatteryWear wear;
+    wear.name = TextValue(device, QStringLiteral("NativePath")).toStdString();
+    wear.serial = TextValue(device, QStringLiteral("Serial")).trimmed().toStdString();
+    wear.model = TextValue(device, QStringLiteral("Model")).trimmed().toStdString();
+    wear.fullWh = AmountValue(device, QStringLiteral("EnergyFull"));
+    wear.designWh = AmountValue(device, QStringLiteral("EnergyFullDesign"));
+    // UPower says -1 where it does not know.
+    const QVariant cycles = device.value(QStringLiteral("ChargeCycles"));
+    if (cycles.typeId() == QMetaType::Int)
+        wear.cycles = cycles.toInt();
+    return CheckedWear(wear);
+}
 
 PowerReading UPowerReading(const QVariantMap& manager, const QVariantMap& displayDevice)
 {
@@ -147,6 +177,64 @@ void CUPowerClient::Refresh()
     // so that such a tick leaves the D-Bus library alone.
     if (!m_absent && m_bus.isConnected())
         FetchAll();
+}
+
+void CUPowerClient::RefreshWear()
+{
+    if (m_absent || !m_bus.isConnected() || m_wearFetches > 0)
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(UPOWER_SERVICE, UPOWER_PATH, UPOWER_INTERFACE,
+                                                       QStringLiteral("EnumerateDevices"));
+    ++m_wearFetches;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, FETCH_TIMEOUT_MS), this);
+    const quint64 generation = m_generation;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (generation != m_generation)
+                    return;
+                --m_wearFetches;
+                const QDBusPendingReply<QList<QDBusObjectPath>> reply = *finished;
+                if (reply.isError()) {
+                    emit updated();
+                    return;
+                }
+                // Each battery's properties; the list is complete when the last answer is in.
+                auto found = std::make_shared<std::vector<BatteryWear>>();
+                const QList<QDBusObjectPath> paths = reply.value();
+                if (paths.isEmpty()) {
+                    m_wear = *found;
+                    emit updated();
+                }
+                for (const QDBusObjectPath& path : paths) {
+                    QDBusMessage get = QDBusMessage::createMethodCall(
+                        UPOWER_SERVICE, path.path(), PROPERTIES_INTERFACE, QStringLiteral("GetAll"));
+                    get << DEVICE_INTERFACE;
+                    ++m_wearFetches;
+                    auto* device = new QDBusPendingCallWatcher(m_bus.asyncCall(get, FETCH_TIMEOUT_MS), this);
+                    connect(device, &QDBusPendingCallWatcher::finished, this,
+                            [this, generation, found](QDBusPendingCallWatcher* answered) {
+                                answered->deleteLater();
+                                if (generation != m_generation)
+                                    return;
+                                --m_wearFetches;
+                                const QDBusPendingReply<QVariantMap> properties = *answered;
+                                if (!properties.isError()) {
+                                    if (std::optional<BatteryWear> wear =
+                                            UPowerBatteryWear(properties.value()))
+                                        found->push_back(std::move(*wear));
+                                }
+                                if (m_wearFetches == 0) {
+                                    std::sort(found->begin(), found->end(),
+                                              [](const BatteryWear& a, const BatteryWear& b) {
+                                                  return a.name < b.name;
+                                              });
+                                    m_wear = *found;
+                                    emit updated();
+                                }
+                            });
+                }
+            });
 }
 
 void CUPowerClient::FetchAll()
@@ -249,6 +337,8 @@ void CUPowerClient::Forget()
     m_device = Cache{};
     m_absent = false;
     m_reading.reset();
+    m_wear.reset();
+    m_wearFetches = 0;
 }
 
 }  // namespace voltrace

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -31,9 +32,18 @@ public:
     // the service is known to be away; never more than one call per object at a time.
     void Refresh();
 
+    // Each battery's capacities against its design, from UPower's battery devices (the
+    // display device has no design figure). They change slowly, so they are fetched only
+    // when asked for: RefreshWear starts a fetch, Wear gives its last result, nothing
+    // before the first one has come back.
+    void RefreshWear();
+    std::optional<std::vector<BatteryWear>> Wear() const { return m_wear; }
+    // No fetch of the battery devices is on its way.
+    bool WearSettled() const { return m_wearFetches == 0; }
+
 signals:
-    // Reading() or Absent() may have changed: a fetch came back, UPower told of a change,
-    // or the service left or came.
+    // Reading(), Absent() or Wear() may have changed: a fetch came back, UPower told of a
+    // change, or the service left or came.
     void updated();
 
 private slots:
@@ -69,9 +79,13 @@ private:
     quint64 m_generation = 0;
     bool m_absent = false;                  // not on the bus; the watcher says when it comes
     std::optional<PowerReading> m_reading;  // present once both caches are loaded
+    std::optional<std::vector<BatteryWear>> m_wear;
+    int m_wearFetches = 0;  // calls on their way for the present wear fetch
 };
 
 // Turns UPower's properties into a reading; values of the wrong type count as unknown.
 PowerReading UPowerReading(const QVariantMap& manager, const QVariantMap& displayDevice);
+// One device's wear: nothing unless it is a battery that powers the machine.
+std::optional<BatteryWear> UPowerBatteryWear(const QVariantMap& device);
 
 }  // namespace voltrace

@@ -5,6 +5,7 @@
 #include "linux/cli/autostart.h"
 #include "linux/controls/resource_images.h"
 #include "linux/platform/keep_awake.h"
+#include "linux/platform/system_power_source.h"
 #include "linux/platform/system_services.h"
 #include "linux/shell/deferred_icon_style.h"
 #include "linux/shell/desktop_notifier.h"
@@ -12,6 +13,7 @@
 #include "linux/shell/monitor_dlg.h"
 #include "linux/shell/qt_tray_shell.h"
 #include "linux/shell/tray_menu.h"
+#include "linux/shell/wear_recorder.h"
 #include "linux/shell/window_accessible.h"
 
 #include <QEventLoop>
@@ -51,6 +53,11 @@ bool CMonitorApp::InitInstance(bool desktopStart)
     CQtTrayShell trayShell;
     const SystemClock clock;
     CDesktopNotifier notifier;
+    std::optional<CWearRecorder> wearRecorder;
+    if (auto* systemSource = dynamic_cast<CSystemPowerSource*>(powerSource.get());
+        systemSource != nullptr && !m_healthPath.empty()) {
+        wearRecorder.emplace(*systemSource, m_healthPath);
+    }
     // Made before the window and ended after it, so the icon goes before its menu.
     std::optional<CTrayMenu> trayMenu;
     if (desktopStart) {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QByteArray>
 
+#include <string>
+
 class QDialog;
 
 namespace voltrace {
@@ -34,6 +36,9 @@ public:
 
     QDialog* MainWindow() const { return m_mainWnd; }
 
+    // Where the window keeps the wear history; empty (a bare start) for none.
+    void SetHealthPath(std::string path) { m_healthPath = std::move(path); }
+
     // A later start asked for the window: hands the request to the main window, with the
     // starting desktop's activation token (Wayland) when it sent one.
     void OnShowRequest(const QByteArray& activationToken);
@@ -54,6 +59,7 @@ public:
 private:
     QDialog* m_mainWnd = nullptr;
     bool m_exitRequested = false;
+    std::string m_healthPath;
 };
 
 }  // namespace voltrace

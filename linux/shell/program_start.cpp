@@ -71,7 +71,9 @@ bool WritesToOutput(const CommandLine& commandLine)
     case ProgramMode::VERSION:
     case ProgramMode::AUTOSTART:
     case ProgramMode::STATUS:
-    case ProgramMode::WATCH: return true;
+    case ProgramMode::WATCH:
+    case ProgramMode::HEALTH: return true;
+    case ProgramMode::HEALTH_PLOT: return false;
     case ProgramMode::EXPORT_CSV: return commandLine.exportTarget == "-";
     case ProgramMode::USAGE_ERROR:
     case ProgramMode::WINDOW: break;
@@ -103,7 +105,9 @@ int RunProgram(int& argc, char** argv)
     case ProgramMode::AUTOSTART: return RunAutostart(commandLine);
     case ProgramMode::STATUS:
     case ProgramMode::WATCH:
-    case ProgramMode::EXPORT_CSV: return RunStatusMode(argc, argv, commandLine);
+    case ProgramMode::EXPORT_CSV:
+    case ProgramMode::HEALTH:
+    case ProgramMode::HEALTH_PLOT: return RunStatusMode(argc, argv, commandLine);
     case ProgramMode::WINDOW: break;
     }
     return RunWindowProgram(argc, argv, commandLine);
@@ -214,6 +218,11 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     QObject::connect(&guard, &CInstanceGuard::showRequested, &app, &CMonitorApp::OnShowRequest);
     QObject::connect(&app, &CMonitorApp::showRequestDone, &guard, &CInstanceGuard::AnswerShowRequests);
 
+    // The wear history is kept for the starts that choose their data file, never for a
+    // bare start, which keeps nothing but the data file.
+    if (commandLine.location != DataLocation::WORKING_DIRECTORY) {
+        app.SetHealthPath(HealthPathBeside(dataPath));
+    }
     // Battery warnings are on for a desktop start; a bare start has them only where the
     // settings file turns them on.
     CWarnSettingsFile settingsFile(CWarnSettingsFile::DefaultPath(),

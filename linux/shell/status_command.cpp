@@ -6,6 +6,9 @@
 #include "core/profile_store.h"
 #include "core/write_all_posix.h"
 #include "linux/cli/data_location.h"
+#include "linux/cli/health_file.h"
+#include "linux/cli/health_format.h"
+#include "linux/cli/health_svg.h"
 #include "linux/cli/standard_output.h"
 #include "linux/cli/status_format.h"
 #include "linux/platform/system_power_source.h"
@@ -17,12 +20,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -48,15 +53,17 @@ constexpr int TREE_INTERVAL_MS = 1000;
 // save makes its file and renames it) give one line.
 constexpr int SETTLE_MS = 100;
 
-// Runs the event loop until UPower has answered or is known to be away, or the time is up.
-void WaitForUPower(CSystemPowerSource& source, int timeoutMs)
+// Runs the event loop until done() holds, asked again at each change the source tells of
+// (UPower answered, left or came, a fetch came back), or the time is up.
+template <typename Done>
+void WaitForSource(CSystemPowerSource& source, Done done, int timeoutMs)
 {
-    if (source.UPowerSettled()) {
+    if (done()) {
         return;
     }
     QEventLoop loop;
     QObject::connect(&source, &CSystemPowerSource::changed, &loop, [&] {
-        if (source.UPowerSettled()) {
+        if (done()) {
             loop.quit();
         }
     });
@@ -175,6 +182,27 @@ int WriteCsvFile(const std::string& csv, const std::string& target, const std::v
     return error == 0 ? 0 : ReportWriteFailure(target, error);
 }
 
+// The wear history as CSV, or as a chart; never written over the history itself.
+int WriteHealthFile(const std::string& healthPath, const std::string& target,
+                    std::vector<std::string> keptFiles, bool chart)
+{
+    if (target != "-" && WrittenFilePath(target) == WrittenFilePath(healthPath)) {
+        std::fprintf(stderr, "voltrace: %s is the wear history itself; it is never written over\n",
+                     target.c_str());
+        return 1;
+    }
+    const std::vector<HealthRecord> history = ReadHealthFile(healthPath);
+    if (chart && history.empty()) {
+        std::fprintf(stderr, "voltrace: %s holds no wear records yet; no chart is written\n",
+                     healthPath.c_str());
+        return 1;
+    }
+    const std::string text =
+        chart ? HealthChartSvg(history, LocalToday(), QLocale()) : FormatHealthCsv(history);
+    keptFiles.push_back(healthPath);
+    return target == "-" ? WriteOutput(text) : WriteCsvFile(text, target, keptFiles);
+}
+
 int ExportCsv(const std::string& readPath, const std::string& target,
               const std::vector<std::string>& dataFiles)
 {
@@ -191,9 +219,10 @@ int ExportCsv(const std::string& readPath, const std::string& target,
 // goes away is seen when the pipe reports it.
 class CStatusWatch {
 public:
-    CStatusWatch(CSystemPowerSource& source, CDataFileReader& data, StatusFormat format, std::string last,
-                 CBatteryWarner& warner)
-        : m_source(source), m_data(data), m_format(format), m_last(std::move(last)), m_warner(warner)
+    CStatusWatch(CSystemPowerSource& source, CDataFileReader& data, std::function<StatusReport()> read,
+                 StatusFormat format, std::string last, CBatteryWarner& warner)
+        : m_source(source), m_data(data), m_read(std::move(read)), m_format(format), m_last(std::move(last)),
+          m_warner(warner)
     {
         m_settle.setSingleShot(true);
         m_settle.setInterval(SETTLE_MS);
@@ -274,7 +303,7 @@ private:
 
     void Update()
     {
-        const StatusReport report = ReadReport(m_source, m_data);
+        const StatusReport report = m_read();
         m_warner.OnReading(report.status, report.statusRead);
         const std::string line = FormatStatus(report, m_format);
         SetTick();
@@ -293,6 +322,7 @@ private:
 
     CSystemPowerSource& m_source;
     CDataFileReader& m_data;
+    const std::function<StatusReport()> m_read;
     const StatusFormat m_format;
     std::string m_last;
     CBatteryWarner& m_warner;
@@ -316,18 +346,53 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     const std::string dataPath = ReadableDataPath(commandLine.location, windowPath, environment);
     // A closed output is noticed by the write, not by a signal that ends the process.
     std::signal(SIGPIPE, SIG_IGN);
+    const std::string healthPath = HealthPathBeside(dataPath);
+    if (commandLine.mode == ProgramMode::EXPORT_CSV && commandLine.exportHealth) {
+        return WriteHealthFile(healthPath, commandLine.exportTarget, {windowPath, dataPath}, false);
+    }
     if (commandLine.mode == ProgramMode::EXPORT_CSV) {
         return ExportCsv(dataPath, commandLine.exportTarget, {windowPath, dataPath});
+    }
+    if (commandLine.mode == ProgramMode::HEALTH_PLOT) {
+        return WriteHealthFile(healthPath, commandLine.healthPlotTarget, {windowPath, dataPath}, true);
     }
     QCoreApplication app(argc, argv);
     CSystemPowerSource source;
     CDataFileReader data(dataPath);
-    WaitForUPower(source, UPOWER_WAIT_MS);
+    WaitForSource(
+        source, [&source] { return source.UPowerSettled(); }, UPOWER_WAIT_MS);
     if (!source.TellsChanges()) {
         source.WaitForTreeReading(SYSFS_WAIT_MS);
     }
+    // Only --health and the JSON show the wear. It is read once: it changes over months,
+    // not while a bar watches.
+    const bool showsWear =
+        commandLine.mode == ProgramMode::HEALTH || commandLine.format == StatusFormat::JSON;
+    if (showsWear) {
+        // A read first: the wear comes from the source it came from, and the tree gives
+        // its wear with a reading.
+        PowerStatusRecord probe;
+        source.ReadPowerStatus(probe);
+        source.RefreshWear();
+        WaitForSource(
+            source, [&source] { return source.WearSettled(); }, UPOWER_WAIT_MS);
+    }
+    const std::vector<HealthRecord> history =
+        showsWear ? ReadHealthFile(healthPath) : std::vector<HealthRecord>();
+    const CivilDay today = LocalToday();
+    if (commandLine.mode == ProgramMode::HEALTH) {
+        return WriteOutput(
+            FormatHealthText(source.Wear().value_or(std::vector<BatteryWear>()), history, today));
+    }
+    const auto readReport = [&] {
+        StatusReport report = ReadReport(source, data);
+        if (showsWear) {
+            AddWearFigures(report, source.Wear(), history, today);
+        }
+        return report;
+    };
 
-    const StatusReport firstReport = ReadReport(source, data);
+    const StatusReport firstReport = readReport();
     const std::string first = FormatStatus(firstReport, commandLine.format);
     const bool watch = commandLine.mode == ProgramMode::WATCH;
     // --watch ends, as any reader of a status bar's pipe expects, when the bar has gone.
@@ -345,7 +410,7 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     QObject::connect(&settingsFile, &CWarnSettingsFile::changed, &batteryWarner,
                      &CBatteryWarner::SetSettings);
     batteryWarner.OnReading(firstReport.status, firstReport.statusRead);
-    CStatusWatch follower(source, data, commandLine.format, first, batteryWarner);
+    CStatusWatch follower(source, data, readReport, commandLine.format, first, batteryWarner);
     app.exec();
     batteryWarner.Flush(NOTIFICATION_FLUSH_MS);
     return follower.ExitCode();

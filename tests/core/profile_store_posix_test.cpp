@@ -146,6 +146,13 @@ TEST(DataPath, AddsTheSeparatorAlways)
     EXPECT_EQ(MakeDataPath("/tmp/x/"), "/tmp/x//Voltrace.dat");
 }
 
+TEST(DataPath, HealthHistoryLivesBesideTheDataFile)
+{
+    EXPECT_EQ(HealthPathBeside(MakeDataPath("/home/ann")), "/home/ann/Voltrace-health.csv");
+    EXPECT_EQ(HealthPathBeside(MakeDataPath("/")), "//Voltrace-health.csv");
+    EXPECT_EQ(HealthPathBeside("Voltrace.dat"), "Voltrace-health.csv");
+}
+
 TEST(DataPath, UsesTheWorkingDirectoryAndFallsBackToHome)
 {
     const std::filesystem::path before = std::filesystem::current_path();

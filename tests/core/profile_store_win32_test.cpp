@@ -64,6 +64,8 @@ TEST(DataPath, AddsTheBackslashAlways)
     EXPECT_EQ(MakeDataPath("C:\\Users\\ann"), "C:\\Users\\ann\\Voltrace.dat");
     EXPECT_EQ(MakeDataPath("C:\\"), "C:\\\\Voltrace.dat");
     EXPECT_EQ(MakeDataPath(FallbackDataDirectory()), "C:\\Voltrace.dat");
+    EXPECT_EQ(HealthPathBeside("C:\\Users\\ann\\Voltrace.dat"), "C:\\Users\\ann\\Voltrace-health.csv");
+    EXPECT_EQ(HealthPathBeside("C:Voltrace.dat"), "C:Voltrace-health.csv");
 }
 
 TEST(DataPath, FileCallsGetTheLongPathPrefixPastMaxPath)

@@ -513,6 +513,15 @@ TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
         {{"--export-csv", "-", "--watch"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
         {{"--format", "xml"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
         {{"--json", "--format", "waybar"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--health", "--xdg"}, M::HEALTH, L::XDG, F::TEXT},
+        {{"--health-plot", "c.svg"}, M::HEALTH_PLOT, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--export-csv", "-", "--what", "health"}, M::EXPORT_CSV, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--export-csv", "-", "--what", "profiles"}, M::EXPORT_CSV, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--export-csv", "-", "--what", "wear"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--what", "health"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--health", "--json"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--health", "--health-plot", "c.svg"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{"--health-plot", ""}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments{"voltrace"};
@@ -538,6 +547,10 @@ TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
     EXPECT_NE(ParseCommandLine({"voltrace", "extra-" + oddName}).text.find("extra-" + oddName),
               std::string::npos);
     EXPECT_EQ(ParseCommandLine({"voltrace", "--export-csv", "out.csv"}).exportTarget, "out.csv");
+    EXPECT_TRUE(ParseCommandLine({"voltrace", "--export-csv", "-", "--what", "health"}).exportHealth);
+    EXPECT_FALSE(ParseCommandLine({"voltrace", "--export-csv", "-", "--what", "profiles"}).exportHealth);
+    EXPECT_FALSE(ParseCommandLine({"voltrace", "--export-csv", "-"}).exportHealth);
+    EXPECT_EQ(ParseCommandLine({"voltrace", "--health-plot", oddName}).healthPlotTarget, oddName);
     EXPECT_TRUE(ParseCommandLine({"voltrace", "--autostart", "on"}).autostartOn);
     EXPECT_FALSE(ParseCommandLine({"voltrace", "--autostart", "off"}).autostartOn);
 }

@@ -115,7 +115,9 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
         "\"on_battery\":true,\"flags\":0,\"remaining_s\":10260,\"full_life_s\":18000,"
         "\"profile_remaining_s\":6840,\"profile_extrapolated\":true,\"profile_extrapolated_share\":0.62,"
         "\"remaining_source\":\"profile\",\"full_in_s\":null,\"full_in_source\":null,"
-        "\"data_file\":\"/home/ann/Voltrace.dat\"}");
+        "\"data_file\":\"/home/ann/Voltrace.dat\","
+        "\"health_percent\":null,\"energy_full_wh\":null,\"energy_full_design_wh\":null,\"cycles\":null,"
+        "\"health_trend_points_per_year\":null}");
     // Charging: the time to full and where it comes from; the platform's figure for empty
     // is none.
     StatusReport pace = Report(Record(0, 0, 20, 1200), 3000);
@@ -133,12 +135,15 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
         << charging;
     StatusReport unknown = Report(Record(255, 255, 255));
     unknown.dataFile = "/tmp/a \"quoted\"\\name\n\x01.dat";
-    EXPECT_EQ(FormatStatusJson(unknown),
-              "{\"source\":null,\"percent\":null,\"state\":\"unknown\",\"charging\":null,\"on_battery\":null,"
-              "\"flags\":null,\"remaining_s\":null,\"full_life_s\":null,\"profile_remaining_s\":null,"
-              "\"profile_extrapolated\":null,\"profile_extrapolated_share\":null,\"remaining_source\":null,"
-              "\"full_in_s\":null,\"full_in_source\":null,"
-              "\"data_file\":\"/tmp/a \\\"quoted\\\"\\\\name\\n\\u0001.dat\"}");
+    EXPECT_EQ(
+        FormatStatusJson(unknown),
+        "{\"source\":null,\"percent\":null,\"state\":\"unknown\",\"charging\":null,\"on_battery\":null,"
+        "\"flags\":null,\"remaining_s\":null,\"full_life_s\":null,\"profile_remaining_s\":null,"
+        "\"profile_extrapolated\":null,\"profile_extrapolated_share\":null,\"remaining_source\":null,"
+        "\"full_in_s\":null,\"full_in_source\":null,"
+        "\"data_file\":\"/tmp/a \\\"quoted\\\"\\\\name\\n\\u0001.dat\","
+        "\"health_percent\":null,\"energy_full_wh\":null,\"energy_full_design_wh\":null,\"cycles\":null,"
+        "\"health_trend_points_per_year\":null}");
 
     // A name that is no valid UTF-8 still gives valid JSON; valid sequences stay as they are.
     const std::pair<std::string, std::string> names[] = {
@@ -153,7 +158,7 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
     for (const auto& [name, shown] : names) {
         unknown.dataFile = name;
         const std::string json = FormatStatusJson(unknown);
-        EXPECT_TRUE(json.ends_with(",\"data_file\":\"" + shown + "\"}")) << json;
+        EXPECT_NE(json.find(",\"data_file\":\"" + shown + "\","), std::string::npos) << json;
     }
     // The share in dot decimals whatever the locale.
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the test needs the de_DE.UTF-8 locale";

@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"UnknownStateOnBatteryDischarges", Battery(L::Offline, S::Unknown, 50), 0, 0, 50, 5400,
                     10800},
         MappingCase{"UnknownStateOnMainsHasNoTimes", Battery(L::Online, S::Unknown, 50), 1, 0, 50, -1, -1},
-        MappingCase{"NoBattery", PowerReading{L::Online, BatteryPresence::Absent, S::Unknown, 50, {}, {}, {}},
-                    1, 128, 255, -1, -1},
+        MappingCase{"NoBattery",
+                    PowerReading{L::Online, BatteryPresence::Absent, S::Unknown, 50, {}, {}, {}, {}}, 1, 128,
+                    255, -1, -1},
         MappingCase{"NothingKnown", PowerReading{}, 255, 255, 255, -1, -1}),
     [](const testing::TestParamInfo<MappingCase>& info) { return info.param.name; });
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -352,6 +353,89 @@ TEST_F(SysfsTree, ATreeThatCannotBeReadYetIsLookedForAgainAtEveryReading)
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->percent, 57.0);
 }
+
+// Wear as each kind of battery tells it; the name and identity ride along.
+TEST_F(SysfsTree, WearOfEnergyAndChargeBatteries)
+{
+    Attributes energy = ENERGY_BATTERY;
+    energy["energy_full_design"] = "52000000";
+    energy["energy_full"] = "45200000";
+    energy["cycle_count"] = "312";
+    energy["serial_number"] = " 4711";
+    energy["model_name"] = "5B10W13930";
+    Supply("BAT0", energy);
+    Supply("BAT1", {{"type", "Battery"},
+                    {"status", "Discharging"},
+                    {"charge_now", "1500000"},
+                    {"charge_full", "3600000"},
+                    {"charge_full_design", "4000000"},
+                    {"voltage_min_design", "11100000"},
+                    {"voltage_now", "12600000"},
+                    {"model_name", "LNV-45N1"}});
+    const PowerReading reading = Read();
+    ASSERT_EQ(reading.wear.size(), 2u);
+    const BatteryWear& first = reading.wear[0];
+    const BatteryWear& second = reading.wear[1];
+    EXPECT_EQ(first.name, "BAT0");
+    EXPECT_DOUBLE_EQ(first.fullWh.value_or(-1), 45.2);
+    EXPECT_DOUBLE_EQ(first.designWh.value_or(-1), 52.0);
+    EXPECT_EQ(first.cycles, 312);
+    EXPECT_EQ(first.serial, " 4711");
+    EXPECT_EQ(first.model, "5B10W13930");
+    // Charge times the design voltage, never the present one.
+    EXPECT_EQ(second.name, "BAT1");
+    EXPECT_DOUBLE_EQ(second.fullWh.value_or(-1), 3.6 * 11.1);
+    EXPECT_DOUBLE_EQ(second.designWh.value_or(-1), 4.0 * 11.1);
+    EXPECT_FALSE(second.cycles);
+    EXPECT_EQ(WearKey(second), "LNV-45N1");
+}
+
+struct WearFileCase {
+    const char* what;
+    Attributes attributes;
+    bool fullKnown, designKnown, cyclesKnown;
+};
+
+class SysfsWearFiles : public SysfsTree, public testing::WithParamInterface<WearFileCase> {};
+
+TEST_P(SysfsWearFiles, NonsenseIsUnknown)
+{
+    Attributes battery = ENERGY_BATTERY;
+    for (const auto& [attribute, value] : GetParam().attributes)
+        battery[attribute] = value;
+    for (auto it = battery.begin(); it != battery.end();)
+        it = it->second == "<none>" ? battery.erase(it) : std::next(it);
+    Supply("BAT0", battery);
+    const PowerReading reading = Read();
+    ASSERT_EQ(reading.wear.size(), 1u);
+    EXPECT_EQ(reading.wear[0].fullWh.has_value(), GetParam().fullKnown) << GetParam().what;
+    EXPECT_EQ(reading.wear[0].designWh.has_value(), GetParam().designKnown) << GetParam().what;
+    EXPECT_EQ(reading.wear[0].cycles.has_value(), GetParam().cyclesKnown) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wear, SysfsWearFiles,
+    testing::Values(
+        WearFileCase{
+            "all there", {{"energy_full_design", "70000000"}, {"cycle_count", "5"}}, true, true, true},
+        WearFileCase{"no design", {{"cycle_count", "5"}}, true, false, true},
+        WearFileCase{"design zero", {{"energy_full_design", "0"}}, true, false, false},
+        WearFileCase{"full over 150 % of design", {{"energy_full_design", "39000000"}}, false, false, false},
+        WearFileCase{"full just at 150 % of design", {{"energy_full_design", "40000000"}}, true, true, false},
+        WearFileCase{"negative cycles",
+                     {{"energy_full_design", "70000000"}, {"cycle_count", "-1"}},
+                     true,
+                     true,
+                     false},
+        WearFileCase{"garbage", {{"energy_full_design", "7e7"}, {"cycle_count", "many"}}, true, false, false},
+        WearFileCase{
+            "no full", {{"energy_full", "<none>"}, {"energy_full_design", "70000000"}}, false, true, false}),
+    [](const testing::TestParamInfo<WearFileCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 }  // namespace
 

@@ -293,6 +293,50 @@ TEST_F(UPowerSourceTest, ValuesOfTheWrongTypeAreUnknown)
     EXPECT_EQ(status.BatteryFlag, 0);  // the state says nothing, so no charging bit
 }
 
+// The battery devices' capacities: only batteries that power the machine, nonsense
+// left unknown; the tree's figures once UPower has gone.
+TEST_F(UPowerSourceTest, WearFromTheBatteryDevices)
+{
+    ASSERT_TRUE(StartUPower(DISCHARGING_57));
+    // The mock's own battery helpers know no design capacity or cycles: the devices are
+    // made with every property they need.
+    buses.Python(QStringLiteral(
+        "m = mock(system, 'org.freedesktop.UPower', '/org/freedesktop/UPower')\n"
+        "def battery(name, props):\n"
+        "    base = {'Type': dbus.UInt32(2), 'PowerSupply': dbus.Boolean(True), 'IsPresent': "
+        "dbus.Boolean(True),"
+        " 'State': dbus.UInt32(2), 'Percentage': dbus.Double(57.0)}\n"
+        "    base.update(props)\n"
+        "    m.AddObject('/org/freedesktop/UPower/devices/' + name, 'org.freedesktop.UPower.Device', base, "
+        "[])\n"
+        "battery('battery_BAT0', {'EnergyFull': dbus.Double(45.2), 'EnergyFullDesign': dbus.Double(52.0),"
+        " 'ChargeCycles': dbus.Int32(312), 'NativePath': 'BAT0', 'Serial': 'SN 1', 'Model': 'Model X'})\n"
+        "battery('battery_BAT1', {'EnergyFull': dbus.Double(90.0), 'EnergyFullDesign': dbus.Double(50.0),"
+        " 'ChargeCycles': dbus.Int32(-1), 'NativePath': 'BAT1'})\n"
+        "battery('mouse', {'PowerSupply': dbus.Boolean(False), 'EnergyFull': dbus.Double(1.0),"
+        " 'EnergyFullDesign': dbus.Double(1.0), 'NativePath': 'hid-mouse'})\n"
+        "m.AddAC('ac', 'Mains')\n"));
+    auto source = MakeSource();
+    PowerStatusRecord status;
+    ASSERT_TRUE(ReadPercent(*source, 57, status));
+    EXPECT_FALSE(source->Wear());
+    source->RefreshWear();
+    ASSERT_TRUE(WaitUntil([&] { return source->WearSettled() && source->Wear().has_value(); }, 8000));
+    const std::vector<BatteryWear> wear = *source->Wear();
+    ASSERT_EQ(wear.size(), 2u);
+    EXPECT_EQ(wear[0].name, "BAT0");
+    EXPECT_EQ(wear[0].serial, "SN 1");
+    EXPECT_EQ(wear[0].model, "Model X");
+    EXPECT_DOUBLE_EQ(wear[0].fullWh.value_or(-1), 45.2);
+    EXPECT_DOUBLE_EQ(wear[0].designWh.value_or(-1), 52.0);
+    EXPECT_EQ(wear[0].cycles, 312);
+    // Full at 180 % of design, and -1 cycles: unknown.
+    EXPECT_EQ(wear[1].name, "BAT1");
+    EXPECT_FALSE(wear[1].fullWh);
+    EXPECT_FALSE(wear[1].designWh);
+    EXPECT_FALSE(wear[1].cycles);
+}
+
 TEST_F(UPowerSourceTest, WithoutUPowerTheTreeAnswers)
 {
     WriteSysfsBattery();

@@ -693,6 +693,29 @@ class Session:
             "IsPresent": dbus.Boolean(b.present, variant_level=1),
         })
 
+    def add_battery_device(self, name, energy_full, energy_full_design, cycles=-1,
+                           serial="", model=""):
+        """Adds a battery device beside the display device, with the capacities a real
+        UPower gives its batteries (the template's own batteries have no design figure);
+        name is its NativePath ("BAT0")."""
+        upower = self.system_bus().get_object(UPOWER_NAME, UPOWER_PATH)
+        path = "/org/freedesktop/UPower/devices/battery_" + name
+        dbus.Interface(upower, MOCK_IFACE).AddObject(path, "org.freedesktop.UPower.Device", {
+            "Type": dbus.UInt32(2), "PowerSupply": dbus.Boolean(True),
+            "IsPresent": dbus.Boolean(True), "State": dbus.UInt32(self.battery.state),
+            "Percentage": dbus.Double(self.battery.percentage),
+            "NativePath": dbus.String(name), "Serial": dbus.String(serial),
+            "Model": dbus.String(model),
+            "EnergyFull": dbus.Double(energy_full),
+            "EnergyFullDesign": dbus.Double(energy_full_design),
+            "ChargeCycles": dbus.Int32(cycles),
+        }, dbus.Array([], signature="(ssss)"))
+        return path
+
+    def remove_device(self, path):
+        upower = self.system_bus().get_object(UPOWER_NAME, UPOWER_PATH)
+        dbus.Interface(upower, MOCK_IFACE).RemoveDevice(dbus.ObjectPath(path))
+
     def logind_inhibitors(self):
         """The inhibitors the mocked logind holds: (what, who, why, mode, uid, pid)."""
         login = self.system_bus().get_object(LOGIND_NAME, LOGIND_PATH)

@@ -3,6 +3,7 @@
 --format waybar, --watch and --export-csv, against a mocked UPower on a private bus and
 with no display. They read the data file and never write, lock or clean anything."""
 
+import datetime
 import json
 import os
 import re
@@ -12,6 +13,7 @@ import struct
 import subprocess
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 from harness import (Battery, DATA_FILE_NAME, SAMPLES_PER_CURVE, STATE_CHARGING,
                      STATE_DISCHARGING, STATE_FULLY_CHARGED, Session, private_mount_wrapper)
@@ -39,6 +41,22 @@ def recorded_discharge_file():
 
 
 PROFILE_REMAINING_S = 114 * 60
+
+HEALTH_FILE_NAME = "Voltrace-health.csv"
+HEALTH_HEADER = "date,battery,energy_full_wh,energy_full_design_wh,cycles\n"
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def falling_history(key, count=7, first=47.0, step=0.52, design=52.0):
+    """The history's lines for one battery recorded every 30 days up to today, its full
+    charge falling by step Wh each time: with a 52 Wh design, one point of the design
+    every 30 days, 365/30 points a year, 6 points over the 180 days of seven records."""
+    today = datetime.date.today()
+    lines = []
+    for i in range(count):
+        day = today - datetime.timedelta(days=30 * (count - 1 - i))
+        lines.append("%s,%s,%.3f,%.3f,%d\n" % (day.isoformat(), key, first - step * i, design, 300 + i))
+    return lines
 
 
 def wake_ups(pid):
@@ -395,6 +413,131 @@ class StatusCommandTest(unittest.TestCase):
             self.assertEqual(bar, {"text": "**%", "tooltip": "A/C Power **% no battery",
                                    "class": "unknown"})
 
+
+    def write_history(self, session, text):
+        path = os.path.join(session.workdir, HEALTH_FILE_NAME)
+        with open(path, "wb") as f:
+            f.write(text.encode())
+        return path
+
+    def test_health_reads_upowers_batteries_and_the_recorded_trend(self):
+        with Session(start_program=False, battery=Battery(percentage=57)) as s:
+            s.add_battery_device("BAT0", 45.24, 52.0, 312, serial="SN1", model="5B10W")
+            # Full at 180 % of the design: nonsense, so unknown, as is a cycle count of -1.
+            spare = s.add_battery_device("BAT1", 90.0, 50.0, -1, model="Spare")
+            # A torn last line, as a window killed mid-write leaves it, is not read.
+            history = HEALTH_HEADER + "".join(falling_history("SN1")) + "2026-01-0"
+            path = self.write_history(s, history)
+            health = s.run(["--health"], unset=NO_DISPLAY)
+            self.assertEqual(health.returncode, 0, health.stderr)
+            self.assertEqual(health.stdout,
+                             "BAT0: 87 % of design (45.2 of 52.0 Wh), 312 cycles; "
+                             "-6.0 points in the last 180 days\n"
+                             "BAT1: capacity against design unknown, cycles unknown; "
+                             "trend not known yet\n")
+            # Combined, one unknown battery makes the whole unknown.
+            status = json.loads(s.run(["--json"], unset=NO_DISPLAY).stdout)
+            for key in ("health_percent", "energy_full_wh", "energy_full_design_wh", "cycles"):
+                self.assertIsNone(status[key], key)
+            # With BAT0 alone: its figures and the trend of its records.
+            s.remove_device(spare)
+            status = json.loads(s.run(["--json"], unset=NO_DISPLAY).stdout)
+            self.assertEqual(status["health_percent"], 87)
+            self.assertEqual(status["energy_full_wh"], 45.24)
+            self.assertEqual(status["energy_full_design_wh"], 52)
+            self.assertEqual(status["cycles"], 312)
+            self.assertAlmostEqual(status["health_trend_points_per_year"], -365 / 30, places=1)
+            # Readers never write the history, not even to cut its torn line.
+            with open(path, "rb") as f:
+                self.assertEqual(f.read().decode(), history)
+            self.assertEqual(os.listdir(s.workdir), [HEALTH_FILE_NAME])
+
+    def test_health_its_chart_and_its_export_from_the_kernel_tree(self):
+        with Session(start_program=False) as s:
+            s.stop_upower()
+            tree = os.path.join(s.workdir, "..", "tree")
+            for name, attributes in (
+                    ("BAT0", {"type": "Battery", "status": "Discharging", "present": "1",
+                              "capacity": "40", "energy_now": "20000000",
+                              "energy_full": "45200000", "energy_full_design": "52000000",
+                              "cycle_count": "312", "power_now": "10000000",
+                              "serial_number": "SN1"}),
+                    ("BAT1", {"type": "Battery", "status": "Discharging", "present": "1",
+                              "charge_now": "1000000", "charge_full": "3600000",
+                              "charge_full_design": "4000000", "voltage_min_design": "11100000",
+                              "voltage_now": "12000000", "current_now": "500000"}),
+                    ("AC", {"type": "Mains", "online": "0"})):
+                os.makedirs(os.path.join(tree, name))
+                for attribute, value in attributes.items():
+                    with open(os.path.join(tree, name, attribute), "w") as f:
+                        f.write(value + "\n")
+            records = falling_history("SN1")
+            history = HEALTH_HEADER + "".join(records)
+            path = self.write_history(s, history)
+
+            health = self.run_with_tree(s, tree, ["--health"])
+            self.assertEqual(health.returncode, 0, health.stderr)
+            self.assertEqual(health.stdout,
+                             "BAT0: 87 % of design (45.2 of 52.0 Wh), 312 cycles; "
+                             "-6.0 points in the last 180 days\n"
+                             "BAT1: 90 % of design (40.0 of 44.4 Wh), cycles unknown; "
+                             "trend not known yet\n")
+            status = json.loads(self.run_with_tree(s, tree, ["--json"]).stdout)
+            self.assertAlmostEqual(status["energy_full_wh"], 45.2 + 3.6 * 11.1, places=3)
+            self.assertAlmostEqual(status["energy_full_design_wh"], 52.0 + 4.0 * 11.1, places=3)
+            self.assertEqual(status["health_percent"], 88.3)
+            self.assertIsNone(status["cycles"])
+            # BAT1 has no records: the two together have no trend.
+            self.assertIsNone(status["health_trend_points_per_year"])
+
+            # The chart, in German, as a browser reads it.
+            chart_path = os.path.join(s.workdir, "..", "chart.svg")
+            plot = s.run(["--health-plot", chart_path], unset=NO_DISPLAY,
+                         env_changes={"LANG": "de_DE.UTF-8"})
+            self.assertEqual(plot.returncode, 0, plot.stderr)
+            root = ElementTree.parse(chart_path).getroot()
+            self.assertEqual(root.tag, SVG + "svg")
+            dots = root.findall(SVG + "circle")
+            self.assertEqual([d.get("data-date") for d in dots], [r.split(",")[0] for r in records])
+            percents = [float(r.split(",")[2]) / 52.0 * 100 for r in records]
+            for dot, percent in zip(dots, percents):
+                self.assertAlmostEqual(float(dot.get("data-percent")), percent, places=2)
+            # Each dot where the axes put its day and percent: on one straight line each.
+            xs = [float(d.get("cx")) for d in dots]
+            ys = [float(d.get("cy")) for d in dots]
+            for i in range(1, len(dots)):
+                self.assertAlmostEqual(xs[i] - xs[i - 1], xs[1] - xs[0], delta=0.02)
+                self.assertAlmostEqual(ys[i] - ys[i - 1], ys[1] - ys[0], delta=0.02)
+            self.assertGreater(ys[-1], ys[0], "lower capacity lower on the page")
+            trend = [line for line in root.findall(SVG + "line") if line.get("class") == "trend"]
+            self.assertEqual(len(trend), 1)
+            self.assertAlmostEqual(float(trend[0].get("data-points-per-year")), -365 / 30, places=2)
+            # The fitted line passes through the dots of this straight fall.
+            self.assertAlmostEqual(float(trend[0].get("y1")), ys[0], delta=0.05)
+            self.assertAlmostEqual(float(trend[0].get("y2")), ys[-1], delta=0.05)
+            labels = {}
+            for text in root.iter(SVG + "text"):
+                labels.setdefault(text.get("class"), []).append(text.text)
+            first_day = datetime.date.fromisoformat(records[0].split(",")[0])
+            self.assertEqual(labels["date-label"][0], first_day.strftime("%d.%m.%y"))
+            self.assertEqual(labels["trend-label"], ["trend: -12,2 points a year"])
+
+            # The history exported, and never over itself.
+            exported = s.run(["--export-csv", "-", "--what", "health"], unset=NO_DISPLAY)
+            self.assertEqual(exported.returncode, 0, exported.stderr)
+            self.assertEqual(exported.stdout, history)
+            refused = s.run(["--export-csv", HEALTH_FILE_NAME, "--what", "health"], unset=NO_DISPLAY)
+            self.assertEqual(refused.returncode, 1)
+            self.assertIn("is the wear history itself", refused.stderr)
+            with open(path) as f:
+                self.assertEqual(f.read(), history)
+            self.assertEqual(sorted(os.listdir(s.workdir)), [HEALTH_FILE_NAME])
+
+            # No history yet: no chart.
+            os.unlink(path)
+            empty = s.run(["--health-plot", chart_path + ".2"], unset=NO_DISPLAY)
+            self.assertEqual(empty.returncode, 1)
+            self.assertFalse(os.path.exists(chart_path + ".2"))
 
 if __name__ == "__main__":
     unittest.main()
