@@ -211,7 +211,7 @@ class PlantedLinkTest(unittest.TestCase):
                 SharedDirectory(victim) as shared:
             def plant(target, name):
                 link = os.path.join(shared.tmp, name)
-                subprocess.run(intruder.command("ln", "-s", target, link), check=True)
+                intruder.run("ln", "-s", target, link)
                 return link
 
             notes_inode = os.stat(shared.notes).st_ino
@@ -246,7 +246,7 @@ class PlantedLinkTest(unittest.TestCase):
             kept = shared.victim_file("kept.dat", stored_profiles(10.0))
             kept_inode = os.stat(kept).st_ino
             own_link = os.path.join(own_dir, DATA_FILE_NAME)
-            subprocess.run(victim.command("ln", "-s", kept, own_link), check=True)
+            victim.run("ln", "-s", kept, own_link)
             with Session(battery=Battery(percentage=57), start_program=False) as s:
                 warnings = self.run_window(s, shared, [], own_dir)
                 self.assertEqual(warnings, [])

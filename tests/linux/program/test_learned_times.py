@@ -10,7 +10,7 @@ import struct
 import time
 import unittest
 
-from harness import SAMPLES_PER_CURVE, STATE_CHARGING, STATE_DISCHARGING, Battery, Session
+from harness import SAMPLES_PER_CURVE, STATE_CHARGING, STATE_DISCHARGING, Battery, Session, unavailable
 
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 SPEED = 480  # fake seconds per real second
@@ -40,9 +40,7 @@ class LearnedTimesTest(unittest.TestCase):
 
     def setUp(self):
         if not os.path.exists(LIBFAKETIME):
-            if os.environ.get("CI") == "true":
-                self.fail("libfaketime is missing: " + LIBFAKETIME)
-            self.skipTest("libfaketime is not installed")
+            unavailable(self, "libfaketime is not installed: " + LIBFAKETIME)
 
     def record(self, session, pace, down_to):
         """Runs the window in accelerated time while the battery falls at pace points a

@@ -17,9 +17,9 @@ import unittest
 
 import dbus
 
-from harness import MAIN_WINDOW_TITLE, PYTHON_WITH_DBUSMOCK, Battery, Session, unavailable
+from harness import MAIN_WINDOW_TITLE, PYTHON_WITH_DBUSMOCK, Battery, Session
 from sway_session import APP_ID, SwaySession, require_sway
-from system_users import TemporaryUser, can_make_users
+from users import UnprivilegedUser, require_users
 
 WAYLAND_CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_client.py")
 STATUS_NOTIFIER_WATCHER = "org.kde.StatusNotifierWatcher"
@@ -39,21 +39,20 @@ def cpu_seconds(pid):
 def plant(other, kind, path):
     """What another user leaves where a guard in /tmp would make its directory."""
     if kind == "directory":
-        other.run(["mkdir", "-m", "0777", path])
+        other.run("mkdir", "-m", "0777", path)
     elif kind == "link":
-        other.run(["ln", "-s", other.home, path])
+        other.run("ln", "-s", other.home, path)
     elif kind == "file":
-        other.run(["touch", path])
+        other.run("touch", path)
 
 
 class OneWindowTest(unittest.TestCase):
 
     def test_what_another_user_makes_in_tmp_lets_no_second_window_open(self):
-        if not can_make_users():
-            unavailable(self, "needs root, useradd and setpriv to make two users")
-        with TemporaryUser("own") as owner, TemporaryUser("oth") as other:
+        require_users(self)
+        with UnprivilegedUser("owner", home=True) as owner, UnprivilegedUser("other", home=True) as other:
             data_dir = os.path.join(owner.home, "data")
-            owner.run(["mkdir", data_dir])
+            owner.run("mkdir", data_dir)
             planted = "/tmp/voltrace-%d" % owner.uid
             for kind in ("directory", "link", "file"):
                 with self.subTest(planted=kind), Session(start_program=False, upower=False) as s:

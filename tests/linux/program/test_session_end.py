@@ -13,7 +13,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Battery, SAMPLES_PER_CURVE, Session
+from harness import Battery, SAMPLES_PER_CURVE, Session, unavailable
 from sway_session import SwaySession, require_sway
 
 SAMPLE_CURRENT = 4
@@ -94,9 +94,7 @@ class XsmpManager:
     def __init__(self, test, env):
         path = os.environ.get("XSMP_MANAGER")
         if not path:
-            if os.environ.get("CI") == "true":
-                test.fail("XSMP_MANAGER is not set")
-            raise unittest.SkipTest("XSMP_MANAGER is not set")
+            unavailable(test, "XSMP_MANAGER is not set")
         self.process = subprocess.Popen([path], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         test.addCleanup(self.close)
