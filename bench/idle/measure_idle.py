@@ -59,7 +59,6 @@ import os
 import shutil
 import statistics
 import struct
-import subprocess
 import sys
 import tempfile
 import threading
@@ -308,6 +307,11 @@ def spread(values, fmt):
     return "%s [%s..%s]" % (fmt % statistics.median(values), fmt % min(values), fmt % max(values))
 
 
+def median_of(row, key):
+    """A row's median over its rounds of one column."""
+    return statistics.median(r[key] for r in row.rounds)
+
+
 def report(rows, floor, rounds, seconds):
     measured = [r for r in rows if r.rounds]
     print("\n%d round(s) of %g s per row; median [lowest..highest round]" % (rounds, seconds))
@@ -324,15 +328,13 @@ def report(rows, floor, rounds, seconds):
             print("%-*s skipped: %s" % (width, row.label, row.skipped))
 
     if floor is not None and floor.rounds:
+        others = [row for row in measured if row is not floor]
         print("\nratio to the floor: of the medians (median of each round's own ratio)")
         print("%-*s" % (width, "row") + "".join("%-24s" % title for _, title, _ in COLUMNS))
-        for row in measured:
-            if row is floor:
-                continue
+        for row in others:
             cells = []
             for key, _, _ in COLUMNS:
-                base = statistics.median(r[key] for r in floor.rounds)
-                mine = statistics.median(r[key] for r in row.rounds)
+                base, mine = median_of(floor, key), median_of(row, key)
                 paired = [a[key] / b[key] for a, b in zip(row.rounds, floor.rounds) if b[key] > 0]
                 if base > 0 and paired:
                     cells.append("%.2fx (%.2fx)" % (mine / base, statistics.median(paired)))
@@ -341,14 +343,10 @@ def report(rows, floor, rounds, seconds):
             print("%-*s" % (width, row.label) + "".join("%-24s" % c for c in cells))
 
         print("\nmemory goals, on the medians:")
-        for row in measured:
-            if row is floor:
-                continue
-            verdicts = []
-            for key, holds, wording in MEMORY_GOALS:
-                base = statistics.median(r[key] for r in floor.rounds)
-                mine = statistics.median(r[key] for r in row.rounds)
-                verdicts.append("%s: %s" % (wording, "met" if holds(mine, base) else "NOT met"))
+        for row in others:
+            verdicts = ["%s: %s" % (wording, "met" if holds(median_of(row, key), median_of(floor, key))
+                                    else "NOT met")
+                        for key, holds, wording in MEMORY_GOALS]
             print("%-*s" % (width, row.label) + "; ".join(verdicts))
 
     print("\nby thread, median over the rounds: CPU ms/min, wake-ups/s (threads seen)")
