@@ -43,8 +43,9 @@ watch_method_calls and method_calls (the calls made on the buses, answered or no
 private_mount_wrapper gives a command that runs the program in a mount namespace of its
 own with one bind mount (a read-only directory, a fake power_supply tree); unavailable
 skips a test whose own service cannot be had (and fails it under CI=true); start_service
-runs a helper process of the test's own. accessible_tree (what assistive technology reads
-from the program, through atspi_tree.py), listen_to_accessibility and accessible_events
+runs a helper process of the test's own and wait_for_name waits for a service of it on a
+bus. accessible_tree (what assistive technology reads
+from the program, through atspi_tree.py; accessible_objects walks it), listen_to_accessibility and accessible_events
 (the changes it is told of, through atspi_events.py), announce_window_manager and
 start_window_manager (openbox, a real one).
 """
@@ -231,6 +232,13 @@ def unavailable(test, reason):
     if os.environ.get("CI") == "true":
         test.fail(reason)
     test.skipTest(reason)
+
+
+def accessible_objects(entry):
+    """An object read by Session.accessible_tree and every object under it."""
+    yield entry
+    for child in entry["children"]:
+        yield from accessible_objects(child)
 
 
 def default_charge_value(i):
@@ -454,26 +462,28 @@ class Session:
             self._system_bus = dbus.bus.BusConnection(self.system_bus_address)
         return self._system_bus
 
-    def _wait_for_name(self, name, process, what):
-        bus = self.system_bus()
-        self.wait_until(lambda: process.poll() is not None or bus.name_has_owner(name),
-                        timeout=20, message=what + " did not appear on the bus")
+    def wait_for_name(self, name, process, log_name, bus="system"):
+        """Returns once process (a service started with its log under log_name) owns name
+        on the session's "system" or "session" bus; fails where it ends first."""
+        if bus == "system":
+            connection = self.system_bus()
+        else:
+            connection = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            self.wait_until(lambda: process.poll() is not None or connection.name_has_owner(name),
+                            timeout=20, message="%s did not appear on the %s bus" % (name, bus))
+        finally:
+            if bus != "system":
+                connection.close()
         if process.poll() is not None:
-            raise RuntimeError(what + " ended: " + self.log(what))
+            raise RuntimeError("%s ended: %s" % (log_name, self.log(log_name)))
 
     def _start_accessibility_bus(self):
         """The AT-SPI bus launcher on the private session bus: it owns org.a11y.Bus, runs
         the accessibility bus (its socket in the private runtime directory) and, from
         there, the registry daemon; ending the launcher ends both."""
         process = self._spawn("atspi", [AT_SPI_BUS_LAUNCHER, "--launch-immediately"])
-        bus = dbus.bus.BusConnection(self.session_bus_address)
-        try:
-            self.wait_until(lambda: process.poll() is not None or bus.name_has_owner(AT_SPI_BUS_NAME),
-                            timeout=20, message="the AT-SPI bus launcher did not appear")
-        finally:
-            bus.close()
-        if process.poll() is not None:
-            raise RuntimeError("the AT-SPI bus launcher ended: " + self.log("atspi"))
+        self.wait_for_name(AT_SPI_BUS_NAME, process, "atspi", bus="session")
 
     def stop_upower(self):
         """Ends the mocked UPower: the bus then has no power service."""
@@ -488,21 +498,13 @@ class Session:
     def _start_upower(self):
         process = self._spawn("upower", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
                                          "--template", "upower"])
-        self._wait_for_name(UPOWER_NAME, process, "upower")
+        self.wait_for_name(UPOWER_NAME, process, "upower")
         self.set_battery(**dataclasses.asdict(self.battery))
 
     def _start_notification_daemon(self):
         process = self._spawn("notifications", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock",
                                                 "--template", "notification_daemon"])
-        bus = dbus.bus.BusConnection(self.session_bus_address)
-        try:
-            self.wait_until(lambda: process.poll() is not None
-                            or bus.name_has_owner(NOTIFICATIONS_NAME),
-                            timeout=20, message="the notification daemon did not appear")
-        finally:
-            bus.close()
-        if process.poll() is not None:
-            raise RuntimeError("notification daemon ended: " + self.log("notifications"))
+        self.wait_for_name(NOTIFICATIONS_NAME, process, "notifications", bus="session")
 
     def notifications(self):
         """The (summary, body) of every Notify call the mocked daemon received."""
@@ -548,7 +550,7 @@ class Session:
     def _start_logind(self):
         process = self._spawn("logind", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
                                          "--template", "logind"])
-        self._wait_for_name(LOGIND_NAME, process, "logind")
+        self.wait_for_name(LOGIND_NAME, process, "logind")
 
     def start_tray_host(self):
         """Starts trayer; returns once its tray window is there."""

@@ -160,12 +160,12 @@ def wayland_client(session, *args):
 def start_status_notifier_watcher(session):
     """A tray host's watcher on the session bus, as a Wayland bar runs one: the program
     then hides its window into the tray rather than minimising it."""
-    process = session._spawn("watcher", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", STATUS_NOTIFIER_WATCHER,
-                                         "/StatusNotifierWatcher", STATUS_NOTIFIER_WATCHER])
+    process = session.start_service("watcher", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock",
+                                                STATUS_NOTIFIER_WATCHER, "/StatusNotifierWatcher",
+                                                STATUS_NOTIFIER_WATCHER])
+    session.wait_for_name(STATUS_NOTIFIER_WATCHER, process, "watcher", bus="session")
     bus = dbus.bus.BusConnection(session.session_bus_address)
     try:
-        session.wait_until(lambda: process.poll() is not None or bus.name_has_owner(STATUS_NOTIFIER_WATCHER),
-                           timeout=20, message="the watcher did not appear")
         mock = dbus.Interface(bus.get_object(STATUS_NOTIFIER_WATCHER, "/StatusNotifierWatcher"),
                               "org.freedesktop.DBus.Mock")
         mock.AddProperty(STATUS_NOTIFIER_WATCHER, "IsStatusNotifierHostRegistered", dbus.Boolean(True))

@@ -11,7 +11,7 @@ import time
 import unittest
 
 from harness import (APP_ID, Battery, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE, Session,
-                     default_charge_value)
+                     accessible_objects, default_charge_value)
 
 SAMPLE_PROJECTED = 1
 SAMPLE_OLDER = 3
@@ -125,19 +125,11 @@ def keep_awake_box(image):
     """The centre of the Keep Awake check box: the white square in the window's lower part
     (the gauge's empty part above is white too)."""
     lower = image.height * 7 // 10
-    points = [(x, y) for x, y in image.points_of(WHITE) if y >= lower]
-    if not points:
+    bounds = image.crop(0, lower, image.width, image.height - lower).bounds_of(WHITE)
+    if bounds is None:
         return None
-    xs = [p[0] for p in points]
-    ys = [p[1] for p in points]
-    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
-
-
-def accessible_objects(entry):
-    """An object read by Session.accessible_tree and every object under it."""
-    yield entry
-    for child in entry["children"]:
-        yield from accessible_objects(child)
+    x, y, width, height = bounds
+    return x + (width - 1) // 2, lower + y + (height - 1) // 2
 
 
 def keep_awake_description(session):
