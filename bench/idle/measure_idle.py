@@ -58,7 +58,6 @@ import concurrent.futures
 import os
 import shutil
 import statistics
-import struct
 import sys
 import tempfile
 import threading
@@ -70,7 +69,8 @@ for candidate in ("tests/linux/program", "tests/program"):
     if os.path.exists(os.path.join(SOURCE, candidate, "harness.py")):
         sys.path.insert(0, os.path.join(SOURCE, candidate))
         break
-from harness import MAIN_WINDOW_TITLE, Battery, Session  # noqa: E402
+from harness import (MAIN_WINDOW_TITLE, SAMPLE_OLDER, SAMPLE_PROJECTED, SAMPLES_PER_CURVE,  # noqa: E402
+                     Battery, Session, data_file_bytes)
 
 SAMPLE_INTERVAL = 0.5
 ROW_KINDS = ("floor", "visible", "hidden", "sysfs", "recorded")
@@ -86,9 +86,6 @@ FAKE_SUPPLIES = {
     "AC": {"type": "Mains", "online": "0"},
 }
 
-SAMPLES_PER_CURVE = 240
-SAMPLE_PROJECTED, SAMPLE_OLDER = 1, 3
-
 
 def recorded_data_file():
     """The data file of the recorded row: the charge curve's defaults (0.5 % a minute,
@@ -97,8 +94,7 @@ def recorded_data_file():
     charge = [0.5 * j for j in range(SAMPLES_PER_CURVE)]
     discharge = [100.0 - 57] * SAMPLES_PER_CURVE
     states = [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE + [SAMPLE_OLDER] * SAMPLES_PER_CURVE
-    return (struct.pack("<%dd" % (2 * SAMPLES_PER_CURVE), *charge, *discharge)
-            + struct.pack("<%di" % (2 * SAMPLES_PER_CURVE), *states) + struct.pack("<2i", 0, 0))
+    return data_file_bytes(charge, discharge, states, (0, 0))
 
 
 # ----- reading /proc

@@ -78,6 +78,12 @@ MOCK_IFACE = "org.freedesktop.DBus.Mock"
 NOTIFICATIONS_NAME = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
 
+# What the data file says of each sample: projected from the defaults, measured in an
+# earlier run, measured in the run that saved it.
+SAMPLE_PROJECTED = 1
+SAMPLE_OLDER = 3
+SAMPLE_CURRENT = 4
+
 # UPower device states
 STATE_CHARGING = 1
 STATE_DISCHARGING = 2
@@ -194,6 +200,13 @@ class Image:
             f.write(self.rgb)
 
 
+def data_file_bytes(charge, discharge, states, write_pos):
+    """A data file: the charge then the discharge curve's 240 values, the states of both
+    (the charge curve's first) and their two write positions."""
+    return (struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states)
+            + struct.pack("<2i", *write_pos))
+
+
 @dataclasses.dataclass
 class DataFile:
     """The profiles as the data file holds them."""
@@ -212,6 +225,12 @@ class DataFile:
         return cls([list(doubles[:240]), list(doubles[240:])],
                    [list(states[:240]), list(states[240:])],
                    list(write_pos), len(data))
+
+    def measured_now(self, curve):
+        """The values of one curve (0 charge, 1 discharge) that the run that saved the file
+        measured, in the file's order."""
+        return [self.values[curve][i] for i in range(SAMPLES_PER_CURVE)
+                if self.states[curve][i] == SAMPLE_CURRENT]
 
 
 def private_mount_wrapper(source, target, read_only=False):

@@ -8,17 +8,13 @@ import os
 import shutil
 import stat
 import subprocess
-import struct
 import tempfile
 import time
 import unittest
 
-from harness import (APP_ID, Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE,
-                     Session, private_mount_wrapper)
+from harness import (APP_ID, Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLE_OLDER,
+                     SAMPLES_PER_CURVE, Session, data_file_bytes, private_mount_wrapper, unavailable)
 from users import UnprivilegedUser, require_users
-
-SAMPLE_OLDER = 3
-SAMPLE_CURRENT = 4
 
 
 def stored_profiles(charge_start):
@@ -27,13 +23,11 @@ def stored_profiles(charge_start):
     charge = [charge_start + 0.25 * i for i in range(SAMPLES_PER_CURVE)]
     discharge = [min(0.8 * i, 100.0) for i in range(SAMPLES_PER_CURVE)]
     states = [SAMPLE_OLDER] * 120 + [1] * 120 + [1] * SAMPLES_PER_CURVE
-    return struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
-        + struct.pack("<2i", 120, 0)
+    return data_file_bytes(charge, discharge, states, (120, 0))
 
 
 def recorded_discharge(profile):
-    return [profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
-            if profile.states[1][i] == SAMPLE_CURRENT]
+    return profile.measured_now(1)
 
 
 def choose_hide(session, window):
@@ -328,7 +322,7 @@ class UnwritableDataFileTest(unittest.TestCase):
                 shutil.copy(s.data_path, s.stored_copy)
                 wrapper = wrapper_for(s)
                 if wrapper is None:
-                    self.skipTest("no mount namespace can be made here")
+                    unavailable(self, "no mount namespace can be made here")
                 s.start_program(wrapper=wrapper)
                 window = s.wait_for_window()
                 time.sleep(1.5)

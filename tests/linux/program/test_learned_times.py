@@ -10,12 +10,11 @@ import struct
 import time
 import unittest
 
-from harness import SAMPLES_PER_CURVE, STATE_CHARGING, STATE_DISCHARGING, Battery, Session, unavailable
+from harness import (SAMPLE_CURRENT, SAMPLE_OLDER, SAMPLES_PER_CURVE, STATE_CHARGING, STATE_DISCHARGING,
+                     Battery, Session, unavailable)
 
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 SPEED = 480  # fake seconds per real second
-SAMPLE_CURRENT = 4
-SAMPLE_OLDER = 3
 NO_DISPLAY = ("DISPLAY", "WAYLAND_DISPLAY")
 
 # The recorded discharge: one point every two minutes from 100 % to 40 %. Today's: one

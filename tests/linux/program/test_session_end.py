@@ -13,17 +13,14 @@ import subprocess
 import time
 import unittest
 
-from harness import Battery, SAMPLES_PER_CURVE, Session, unavailable
+from harness import Battery, Session, unavailable
 from sway_session import SwaySession, require_sway
 
-SAMPLE_CURRENT = 4
 RECORDED_AT_57 = {43.0}  # the discharge curve stores 100 minus the percentage
 
 
 def recorded_discharge(session):
-    profile = session.data_file()
-    return {profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
-            if profile.states[1][i] == SAMPLE_CURRENT}
+    return set(session.data_file().measured_now(1))
 
 
 class WaylandSessionEndTest(unittest.TestCase):
