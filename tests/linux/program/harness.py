@@ -34,19 +34,21 @@ Helpers: find_windows / wait_for_window / window_geometry (xdotool), capture
 (the root window through ImageMagick's import, cropped to a window: a covered
 window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
-wait_exit, read_data_file (parsed into a DataFile) and wait_until; prepare_for_shutdown
+wait_exit, read_data_file (parsed into a DataFile, whose measured_now gives what the run
+measured; data_file_bytes makes a data file to start with) and wait_until; prepare_for_shutdown
 (the mocked logind's announcement) and kill_display (the X server's crash); run (a further
 start of the program that is waited for, such as a second instance or a mode without
 a window), spawn (one that keeps running, its output on a pipe), stop_upower,
 notifications and notification_calls (what the mocked notification daemon was sent),
 watch_method_calls and method_calls (the calls made on the buses, answered or not).
 private_mount_wrapper gives a command that runs the program in a mount namespace of its
-own with one bind mount (a read-only directory, a fake power_supply tree); unavailable
-skips a test whose own service cannot be had (and fails it under CI=true); start_service
-runs a helper process of the test's own and wait_for_name waits for a service of it on a
-bus. accessible_tree (what assistive technology reads
-from the program, through atspi_tree.py; accessible_objects walks it), listen_to_accessibility and accessible_events
-(the changes it is told of, through atspi_events.py), announce_window_manager and
+own with one bind mount (a read-only directory, a fake power_supply tree); user_dirs and
+without_buses give the environment of another user's session; unavailable skips a test
+whose own service cannot be had (and fails it under CI=true); start_service runs a helper
+process of the test's own and wait_for_name waits for a service of it on a bus.
+accessible_tree (what assistive technology reads from the program, through atspi_tree.py;
+accessible_objects walks it), listen_to_accessibility and accessible_events (the changes
+it is told of, through atspi_events.py), announce_window_manager and
 start_window_manager (openbox, a real one).
 """
 
@@ -88,6 +90,8 @@ SAMPLE_CURRENT = 4
 STATE_CHARGING = 1
 STATE_DISCHARGING = 2
 STATE_FULLY_CHARGED = 4
+
+NO_BUS = "unix:path=/nonexistent/bus"  # an address where no bus is
 
 PYTHON_WITH_DBUSMOCK = "/usr/bin/python3"  # also the one with Debian's pyatspi
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -243,6 +247,20 @@ def private_mount_wrapper(source, target, read_only=False):
     options = "-o ro " if read_only else ""
     return ["unshare", "-m", "sh", "-c",
             'mount --bind %s"$0" "$1" && shift && exec "$@"' % options, source, target]
+
+
+def user_dirs(home):
+    """The XDG base directories of a user whose home is home."""
+    return {
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+    }
+
+
+def without_buses():
+    """The bus addresses of a user who has no buses of their own: none answers there."""
+    return {"DBUS_SESSION_BUS_ADDRESS": NO_BUS, "DBUS_SYSTEM_BUS_ADDRESS": NO_BUS}
 
 
 def unavailable(test, reason):
@@ -459,9 +477,7 @@ class Session:
             "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus_address,
             "DBUS_SESSION_BUS_ADDRESS": self.session_bus_address,
             "XDG_RUNTIME_DIR": runtime,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            **user_dirs(self.home),
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         }

@@ -13,7 +13,8 @@ import time
 import unittest
 
 from harness import (APP_ID, Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLE_OLDER,
-                     SAMPLES_PER_CURVE, Session, data_file_bytes, private_mount_wrapper, unavailable)
+                     SAMPLES_PER_CURVE, Session, data_file_bytes, private_mount_wrapper, unavailable,
+                     user_dirs, without_buses)
 from users import UnprivilegedUser, require_users
 
 
@@ -175,13 +176,9 @@ class SharedDirectory:
 
     def start_as_victim(self, session, args, cwd):
         """The window, started by the victim from cwd, on the session's X server."""
-        env = dict(session.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
-                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
-                   # The session's buses are root's; the victim has none.
-                   DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent",
-                   DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent")
+        # The session's buses are root's; the victim has none.
+        env = dict(session.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime, **user_dirs(self.home),
+                   **without_buses())
         session.program = session._spawn("program", self.victim.command(session.binary, *args),
                                          env=env, cwd=cwd)
         return session.program

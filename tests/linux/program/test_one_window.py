@@ -17,7 +17,7 @@ import unittest
 
 import dbus
 
-from harness import MAIN_WINDOW_TITLE, PYTHON_WITH_DBUSMOCK, Battery, Session
+from harness import MAIN_WINDOW_TITLE, PYTHON_WITH_DBUSMOCK, Battery, Session, user_dirs, without_buses
 from sway_session import APP_ID, SwaySession, require_sway
 from users import UnprivilegedUser, require_users
 
@@ -25,8 +25,6 @@ WAYLAND_CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayla
 STATUS_NOTIFIER_WATCHER = "org.kde.StatusNotifierWatcher"
 
 TITLE_PATTERN = "^" + MAIN_WINDOW_TITLE.replace(".", r"\.") + "$"
-# What a session of a user with no runtime directory and no buses of its own looks like.
-NO_BUS = "unix:path=/nonexistent/bus"
 
 
 def cpu_seconds(pid):
@@ -59,11 +57,9 @@ class OneWindowTest(unittest.TestCase):
                     try:
                         plant(other, kind, planted)
                         before = os.lstat(planted)
-                        # The owner's session: no runtime directory and no buses.
-                        session = dict(env_changes={"HOME": owner.home, "DBUS_SESSION_BUS_ADDRESS": NO_BUS,
-                                                    "DBUS_SYSTEM_BUS_ADDRESS": NO_BUS},
-                                       unset=("XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
-                                              "XDG_DATA_HOME"),
+                        # The owner's session: no runtime directory, no XDG directories named and no buses.
+                        session = dict(env_changes={"HOME": owner.home, **without_buses()},
+                                       unset=("XDG_RUNTIME_DIR", *user_dirs(owner.home)),
                                        wrapper=owner.wrapper())
                         first = s.spawn(["--data-dir", data_dir], **session)
                         s.wait_until(lambda: first.poll() is not None or s.find_windows(name=TITLE_PATTERN),
