@@ -286,7 +286,23 @@ def default_discharge_value(i):
     return min(max(0.8 * i, 0.0), 100.0)
 
 
-class Session:
+class Started:
+    """A context manager for what has start() and close(): closed also where start fails."""
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class Session(Started):
     """Xvfb, private buses, mocked UPower, optional tray host, and the program."""
 
     def __init__(self, binary=None, battery=None, tray_host=False, logind=False,
@@ -316,18 +332,6 @@ class Session:
         self._system_bus = None
 
     # ----- life cycle
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def start(self):
         self._tmp = tempfile.mkdtemp(prefix="voltrace-test-")

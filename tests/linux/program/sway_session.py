@@ -62,7 +62,8 @@ class SwaySession(Session):
     # ----- life cycle
 
     def start(self):
-        self.user = UnprivilegedUser("sway").__enter__()
+        self.user = UnprivilegedUser("sway")
+        self.user.start()
         super().start()
 
     def close(self):

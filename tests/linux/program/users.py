@@ -19,7 +19,7 @@ import subprocess
 import time
 import uuid
 
-from harness import unavailable
+from harness import Started, unavailable
 
 TOOLS = ("useradd", "userdel", "setpriv")
 
@@ -33,10 +33,10 @@ def require_users(test):
         unavailable(test, "not installed: " + ", ".join(missing))
 
 
-class UnprivilegedUser:
-    """A user of its own for one test, made on entry and removed on exit. With home=True
-    it has a home directory of its own (0700) under /tmp, removed with it; otherwise its
-    home is /nonexistent."""
+class UnprivilegedUser(Started):
+    """A user of its own for one test, made by start (on entry) and removed by close (on
+    exit). With home=True it has a home directory of its own (0700) under /tmp, removed
+    with it; otherwise its home is /nonexistent."""
 
     def __init__(self, role, home=False):
         # Short enough for useradd's 32 characters, unique to this process and call.
@@ -44,26 +44,19 @@ class UnprivilegedUser:
         self.home = "/tmp/%s-home" % self.name if home else None
         self.uid = None
         self.gid = None
+        self._added = False
 
-    def __enter__(self):
+    def start(self):
         subprocess.run(["useradd", "--no-create-home", "--user-group",
                         "--home-dir", self.home or "/nonexistent", "--shell", "/usr/sbin/nologin",
                         self.name], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
-        try:
-            entry = pwd.getpwnam(self.name)
-            self.uid, self.gid = entry.pw_uid, entry.pw_gid
-            if self.home is not None:
-                os.mkdir(self.home, 0o700)
-                self.chown(self.home)
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
+        self._added = True
+        entry = pwd.getpwnam(self.name)
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        if self.home is not None:
+            os.mkdir(self.home, 0o700)
+            self.chown(self.home)
 
     def wrapper(self):
         """A command that execs the program after it as this user, with no other groups
@@ -87,20 +80,19 @@ class UnprivilegedUser:
             os.chown(path, self.uid, self.gid, follow_symlinks=False)
 
     def processes(self):
-        """The ids of the processes that run as this user (by real or effective id)."""
+        """The ids of the processes that run as this user (by real or effective id); one
+        that has ended and waits for its parent to collect it runs no more."""
         found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             try:
                 with open("/proc/%s/status" % entry) as f:
-                    for line in f:
-                        if line.startswith("Uid:"):
-                            real, effective = (int(field) for field in line.split()[1:3])
-                            if self.uid in (real, effective):
-                                found.append(int(entry))
-                            break
-            except (OSError, ValueError):
+                    status = dict(line.split(":", 1) for line in f if ":" in line)
+                real, effective = (int(field) for field in status["Uid"].split()[:2])
+                if self.uid in (real, effective) and not status["State"].strip().startswith(("Z", "X")):
+                    found.append(int(entry))
+            except (OSError, ValueError, KeyError):
                 pass
         return found
 
@@ -113,10 +105,11 @@ class UnprivilegedUser:
                 left = self._end_processes()
                 self._remove_files()
         finally:
-            if self.uid is not None:
+            if self._added:
                 subprocess.run(["userdel", self.name], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, timeout=60)
-                self.uid = None
+                self._added = False
+            self.uid = None
         if left:
             raise RuntimeError("processes of %s did not end: %s" % (self.name, left))
 
