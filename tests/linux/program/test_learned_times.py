@@ -58,7 +58,11 @@ class LearnedTimesTest(unittest.TestCase):
         self.assertEqual(session.wait_exit(20), 0, session.log("program"))
 
     def test_a_heavier_discharge_than_the_recorded_one(self):
-        accelerated = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "+0 x%d" % SPEED, "FAKETIME_NO_CACHE": "1"}
+        # Files keep their true times (NO_FAKE_STAT): a faked clock in stat() makes the
+        # system's font caches look stale, and the window, run as root, would write them
+        # again under the feet of other tests' programs.
+        accelerated = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "+0 x%d" % SPEED, "FAKETIME_NO_CACHE": "1",
+                       "NO_FAKE_STAT": "1"}
         with Session(start_program=False, battery=Battery(percentage=100.0)) as s:
             # Only the window runs in accelerated time, not the buses or the mocked UPower.
             s.env.update(accelerated)
