@@ -60,8 +60,6 @@ import concurrent.futures
 import os
 import shutil
 import statistics
-import struct
-import subprocess
 import sys
 import tempfile
 import threading
@@ -73,7 +71,8 @@ for candidate in ("tests/linux/program", "tests/program"):
     if os.path.exists(os.path.join(SOURCE, candidate, "harness.py")):
         sys.path.insert(0, os.path.join(SOURCE, candidate))
         break
-from harness import MAIN_WINDOW_TITLE, Battery, Session  # noqa: E402
+from harness import (MAIN_WINDOW_TITLE, SAMPLE_OLDER, SAMPLE_PROJECTED, SAMPLES_PER_CURVE,  # noqa: E402
+                     Battery, Session, data_file_bytes)
 
 SAMPLE_INTERVAL = 0.5
 ROW_KINDS = ("floor", "visible", "hidden", "sysfs", "recorded")
@@ -89,9 +88,6 @@ FAKE_SUPPLIES = {
     "AC": {"type": "Mains", "online": "0"},
 }
 
-SAMPLES_PER_CURVE = 240
-SAMPLE_PROJECTED, SAMPLE_OLDER = 1, 3
-
 
 def recorded_data_file():
     """The data file of the recorded row: the charge curve's defaults (0.5 % a minute,
@@ -100,8 +96,7 @@ def recorded_data_file():
     charge = [0.5 * j for j in range(SAMPLES_PER_CURVE)]
     discharge = [100.0 - 57] * SAMPLES_PER_CURVE
     states = [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE + [SAMPLE_OLDER] * SAMPLES_PER_CURVE
-    return (struct.pack("<%dd" % (2 * SAMPLES_PER_CURVE), *charge, *discharge)
-            + struct.pack("<%di" % (2 * SAMPLES_PER_CURVE), *states) + struct.pack("<2i", 0, 0))
+    return data_file_bytes(charge, discharge, states, (0, 0))
 
 
 # ----- reading /proc
@@ -310,6 +305,11 @@ def spread(values, fmt):
     return "%s [%s..%s]" % (fmt % statistics.median(values), fmt % min(values), fmt % max(values))
 
 
+def median_of(row, key):
+    """A row's median over its rounds of one column."""
+    return statistics.median(r[key] for r in row.rounds)
+
+
 def report(rows, floor, rounds, seconds):
     measured = [r for r in rows if r.rounds]
     print("\n%d round(s) of %g s per row; median [lowest..highest round]" % (rounds, seconds))
@@ -326,15 +326,13 @@ def report(rows, floor, rounds, seconds):
             print("%-*s skipped: %s" % (width, row.label, row.skipped))
 
     if floor is not None and floor.rounds:
+        others = [row for row in measured if row is not floor]
         print("\nratio to the floor: of the medians (median of each round's own ratio)")
         print("%-*s" % (width, "row") + "".join("%-24s" % title for _, title, _ in COLUMNS))
-        for row in measured:
-            if row is floor:
-                continue
+        for row in others:
             cells = []
             for key, _, _ in COLUMNS:
-                base = statistics.median(r[key] for r in floor.rounds)
-                mine = statistics.median(r[key] for r in row.rounds)
+                base, mine = median_of(floor, key), median_of(row, key)
                 paired = [a[key] / b[key] for a, b in zip(row.rounds, floor.rounds) if b[key] > 0]
                 if base > 0 and paired:
                     cells.append("%.2fx (%.2fx)" % (mine / base, statistics.median(paired)))
@@ -360,14 +358,10 @@ def report(rows, floor, rounds, seconds):
 
     if floor is not None and floor.rounds:
         print("\nmemory goals, on the medians:")
-        for row in measured:
-            if row is floor:
-                continue
-            verdicts = []
-            for key, holds, wording in MEMORY_GOALS:
-                base = statistics.median(r[key] for r in floor.rounds)
-                mine = statistics.median(r[key] for r in row.rounds)
-                verdicts.append("%s: %s" % (wording, "met" if holds(mine, base) else "NOT met"))
+        for row in others:
+            verdicts = ["%s: %s" % (wording, "met" if holds(median_of(row, key), median_of(floor, key))
+                                    else "NOT met")
+                        for key, holds, wording in MEMORY_GOALS]
             print("%-*s" % (width, row.label) + "; ".join(verdicts))
 
     print("\nby thread, median over the rounds: CPU ms/min, wake-ups/s (threads seen)")

@@ -34,18 +34,21 @@ Helpers: find_windows / wait_for_window / window_geometry (xdotool), capture
 (the root window through ImageMagick's import, cropped to a window: a covered
 window cannot be captured on its own), key / click / double_click, set_battery
 and set_on_battery (change the mocked UPower), logind_inhibitors, send_signal,
-wait_exit, read_data_file (parsed into a DataFile) and wait_until; prepare_for_shutdown
+wait_exit, read_data_file (parsed into a DataFile, whose measured_now gives what the run
+measured; data_file_bytes makes a data file to start with) and wait_until; prepare_for_shutdown
 (the mocked logind's announcement) and kill_display (the X server's crash); run (a further
 start of the program that is waited for, such as a second instance or a mode without
 a window), spawn (one that keeps running, its output on a pipe), stop_upower,
 notifications and notification_calls (what the mocked notification daemon was sent),
 watch_method_calls and method_calls (the calls made on the buses, answered or not).
 private_mount_wrapper gives a command that runs the program in a mount namespace of its
-own with one bind mount (a read-only directory, a fake power_supply tree); unavailable
-skips a test whose own service cannot be had (and fails it under CI=true); start_service
-runs a helper process of the test's own. accessible_tree (what assistive technology reads
-from the program, through atspi_tree.py), listen_to_accessibility and accessible_events
-(the changes it is told of, through atspi_events.py), announce_window_manager and
+own with one bind mount (a read-only directory, a fake power_supply tree); user_dirs and
+without_buses give the environment of another user's session; unavailable skips a test
+whose own service cannot be had (and fails it under CI=true); start_service runs a helper
+process of the test's own and wait_for_name waits for a service of it on a bus.
+accessible_tree (what assistive technology reads from the program, through atspi_tree.py;
+accessible_objects walks it), listen_to_accessibility and accessible_events (the changes
+it is told of, through atspi_events.py), announce_window_manager and
 start_window_manager (openbox, a real one); start_status_notifier_watcher (a tray host's
 watcher, mocked, so that the icon becomes a StatusNotifierItem).
 """
@@ -80,10 +83,18 @@ NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
 STATUS_NOTIFIER_WATCHER = "org.kde.StatusNotifierWatcher"
 STATUS_NOTIFIER_WATCHER_PATH = "/StatusNotifierWatcher"
 
+# What the data file says of each sample: projected from the defaults, measured in an
+# earlier run, measured in the run that saved it.
+SAMPLE_PROJECTED = 1
+SAMPLE_OLDER = 3
+SAMPLE_CURRENT = 4
+
 # UPower device states
 STATE_CHARGING = 1
 STATE_DISCHARGING = 2
 STATE_FULLY_CHARGED = 4
+
+NO_BUS = "unix:path=/nonexistent/bus"  # an address where no bus is
 
 PYTHON_WITH_DBUSMOCK = "/usr/bin/python3"  # also the one with Debian's pyatspi
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -196,6 +207,13 @@ class Image:
             f.write(self.rgb)
 
 
+def data_file_bytes(charge, discharge, states, write_pos):
+    """A data file: the charge then the discharge curve's 240 values, the states of both
+    (the charge curve's first) and their two write positions."""
+    return (struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states)
+            + struct.pack("<2i", *write_pos))
+
+
 @dataclasses.dataclass
 class DataFile:
     """The profiles as the data file holds them."""
@@ -215,6 +233,12 @@ class DataFile:
                    [list(states[:240]), list(states[240:])],
                    list(write_pos), len(data))
 
+    def measured_now(self, curve):
+        """The values of one curve (0 charge, 1 discharge) that the run that saved the file
+        measured, in the file's order."""
+        return [self.values[curve][i] for i in range(SAMPLES_PER_CURVE)
+                if self.states[curve][i] == SAMPLE_CURRENT]
+
 
 def private_mount_wrapper(source, target, read_only=False):
     """A command that execs the program after bind-mounting source over target in a
@@ -228,12 +252,33 @@ def private_mount_wrapper(source, target, read_only=False):
             'mount --bind %s"$0" "$1" && shift && exec "$@"' % options, source, target]
 
 
+def user_dirs(home):
+    """The XDG base directories of a user whose home is home."""
+    return {
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+    }
+
+
+def without_buses():
+    """The bus addresses of a user who has no buses of their own: none answers there."""
+    return {"DBUS_SESSION_BUS_ADDRESS": NO_BUS, "DBUS_SYSTEM_BUS_ADDRESS": NO_BUS}
+
+
 def unavailable(test, reason):
     """Skips a test whose own service cannot be had here; under CI (CI=true), where every
     service must be there, fails it instead."""
     if os.environ.get("CI") == "true":
         test.fail(reason)
     test.skipTest(reason)
+
+
+def accessible_objects(entry):
+    """An object read by Session.accessible_tree and every object under it."""
+    yield entry
+    for child in entry["children"]:
+        yield from accessible_objects(child)
 
 
 def default_charge_value(i):
@@ -265,7 +310,23 @@ def start_status_notifier_watcher(session):
     return process
 
 
-class Session:
+class Started:
+    """A context manager for what has start() and close(): closed also where start fails."""
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class Session(Started):
     """Xvfb, private buses, mocked UPower, optional tray host, and the program."""
 
     def __init__(self, binary=None, battery=None, tray_host=False, logind=False,
@@ -295,18 +356,6 @@ class Session:
         self._system_bus = None
 
     # ----- life cycle
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def start(self):
         self._tmp = tempfile.mkdtemp(prefix="voltrace-test-")
@@ -456,9 +505,7 @@ class Session:
             "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus_address,
             "DBUS_SESSION_BUS_ADDRESS": self.session_bus_address,
             "XDG_RUNTIME_DIR": runtime,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            **user_dirs(self.home),
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         }
@@ -478,26 +525,28 @@ class Session:
             self._system_bus = dbus.bus.BusConnection(self.system_bus_address)
         return self._system_bus
 
-    def _wait_for_name(self, name, process, what):
-        bus = self.system_bus()
-        self.wait_until(lambda: process.poll() is not None or bus.name_has_owner(name),
-                        timeout=20, message=what + " did not appear on the bus")
+    def wait_for_name(self, name, process, log_name, bus="system"):
+        """Returns once process (a service started with its log under log_name) owns name
+        on the session's "system" or "session" bus; fails where it ends first."""
+        if bus == "system":
+            connection = self.system_bus()
+        else:
+            connection = dbus.bus.BusConnection(self.session_bus_address)
+        try:
+            self.wait_until(lambda: process.poll() is not None or connection.name_has_owner(name),
+                            timeout=20, message="%s did not appear on the %s bus" % (name, bus))
+        finally:
+            if bus != "system":
+                connection.close()
         if process.poll() is not None:
-            raise RuntimeError(what + " ended: " + self.log(what))
+            raise RuntimeError("%s ended: %s" % (log_name, self.log(log_name)))
 
     def _start_accessibility_bus(self):
         """The AT-SPI bus launcher on the private session bus: it owns org.a11y.Bus, runs
         the accessibility bus (its socket in the private runtime directory) and, from
         there, the registry daemon; ending the launcher ends both."""
         process = self._spawn("atspi", [AT_SPI_BUS_LAUNCHER, "--launch-immediately"])
-        bus = dbus.bus.BusConnection(self.session_bus_address)
-        try:
-            self.wait_until(lambda: process.poll() is not None or bus.name_has_owner(AT_SPI_BUS_NAME),
-                            timeout=20, message="the AT-SPI bus launcher did not appear")
-        finally:
-            bus.close()
-        if process.poll() is not None:
-            raise RuntimeError("the AT-SPI bus launcher ended: " + self.log("atspi"))
+        self.wait_for_name(AT_SPI_BUS_NAME, process, "atspi", bus="session")
 
     def stop_upower(self):
         """Ends the mocked UPower: the bus then has no power service."""
@@ -512,21 +561,13 @@ class Session:
     def _start_upower(self):
         process = self._spawn("upower", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
                                          "--template", "upower"])
-        self._wait_for_name(UPOWER_NAME, process, "upower")
+        self.wait_for_name(UPOWER_NAME, process, "upower")
         self.set_battery(**dataclasses.asdict(self.battery))
 
     def _start_notification_daemon(self):
         process = self._spawn("notifications", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock",
                                                 "--template", "notification_daemon"])
-        bus = dbus.bus.BusConnection(self.session_bus_address)
-        try:
-            self.wait_until(lambda: process.poll() is not None
-                            or bus.name_has_owner(NOTIFICATIONS_NAME),
-                            timeout=20, message="the notification daemon did not appear")
-        finally:
-            bus.close()
-        if process.poll() is not None:
-            raise RuntimeError("notification daemon ended: " + self.log("notifications"))
+        self.wait_for_name(NOTIFICATIONS_NAME, process, "notifications", bus="session")
 
     def notifications(self):
         """The (summary, body) of every Notify call the mocked daemon received."""
@@ -572,7 +613,7 @@ class Session:
     def _start_logind(self):
         process = self._spawn("logind", [PYTHON_WITH_DBUSMOCK, "-m", "dbusmock", "--system",
                                          "--template", "logind"])
-        self._wait_for_name(LOGIND_NAME, process, "logind")
+        self.wait_for_name(LOGIND_NAME, process, "logind")
 
     def start_tray_host(self):
         """Starts trayer; returns once its tray window is there."""

@@ -2,7 +2,7 @@
 """Runs the real voltrace program in a Wayland session: headless sway.
 
 sway refuses to run as root, so a SwaySession makes an unprivileged user of its own
-(useradd, under a name unique to this test run) and runs everything as that user:
+(users.UnprivilegedUser) and runs everything as that user:
   * sway on its headless backend, with no input devices, the pixman renderer and no
     Xwayland, in the session's private runtime directory,
   * the "system" and "session" dbus-daemons (both admit that user and root, so the
@@ -30,32 +30,22 @@ process (Popen).
 
 import json
 import os
-import pwd
 import shutil
-import signal
 import subprocess
-import time
-import unittest
 
-from harness import Image, Session
+from harness import Image, Session, unavailable
+from users import UnprivilegedUser, require_users
 
 APP_ID = "io.github.voltrace.Voltrace"
 
 
 def require_sway(test):
-    """Skips the test where headless sway cannot be run (not root, no sway or no
-    useradd); under CI=true that is a failure instead."""
-    missing = [tool for tool in ("sway", "swaymsg", "useradd", "userdel") if shutil.which(tool) is None]
-    reason = None
-    if os.geteuid() != 0:
-        reason = "making the session's user needs root"
-    elif missing:
-        reason = "not installed: " + ", ".join(missing)
-    if reason is None:
-        return
-    if os.environ.get("CI") == "true":
-        test.fail("headless sway cannot run here: " + reason)
-    raise unittest.SkipTest("headless sway cannot run here: " + reason)
+    """Skips the test where headless sway cannot be run (no user can be made for it, or
+    no sway); under CI=true that is a failure instead."""
+    require_users(test)
+    missing = [tool for tool in ("sway", "swaymsg") if shutil.which(tool) is None]
+    if missing:
+        unavailable(test, "headless sway cannot run here: not installed: " + ", ".join(missing))
 
 
 class SwaySession(Session):
@@ -63,14 +53,9 @@ class SwaySession(Session):
     user made for the session. Takes harness.Session's arguments except the X11 ones
     (tray_host, screen, accessibility)."""
 
-    _made = 0
-
     def __init__(self, **kwargs):
         super().__init__(**kwargs)
-        SwaySession._made += 1
-        self.user = "vt-sway-%d-%d" % (os.getpid(), SwaySession._made)
-        self.uid = None
-        self.gid = None
+        self.user = None
         self.sway = None
         self.sway_socket = None
         self.wayland_display = None
@@ -78,65 +63,28 @@ class SwaySession(Session):
     # ----- life cycle
 
     def start(self):
-        subprocess.run(["useradd", "--no-create-home", "--user-group", "--home-dir", "/nonexistent",
-                        "--shell", "/usr/sbin/nologin", self.user],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        entry = pwd.getpwnam(self.user)
-        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        self.user = UnprivilegedUser("sway")
+        self.user.start()
         super().start()
 
     def close(self):
+        user, self.user = self.user, None
         try:
             self._end_processes()
-            if self.uid is not None:
-                self._end_user_processes()
-            self._remove_files()
         finally:
-            if self.uid is not None:
-                subprocess.run(["userdel", self.user], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-                self.uid = None
-
-    def _user_processes(self):
-        pids = []
-        for name in os.listdir("/proc"):
-            if not name.isdigit():
-                continue
             try:
-                with open("/proc/%s/status" % name) as f:
-                    for line in f:
-                        if line.startswith("Uid:"):
-                            if int(line.split()[1]) == self.uid:
-                                pids.append(int(name))
-                            break
-            except OSError:
-                pass
-        return pids
-
-    def _end_user_processes(self):
-        """Ends, each by its id, what the session's user still runs (children of sway or
-        of the program that outlived them), so that the user can be removed."""
-        deadline = time.monotonic() + 5
-        while True:
-            pids = self._user_processes()
-            if not pids:
-                return
-            for pid in pids:
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            if time.monotonic() > deadline:
-                raise RuntimeError("processes of %s did not end: %s" % (self.user, pids))
-            time.sleep(0.05)
+                if user is not None:
+                    user.close()
+            finally:
+                self._remove_files()
 
     # ----- the hooks of harness.Session
 
     def _own(self, path):
-        os.chown(path, self.uid, self.gid)
+        self.user.chown(path)
 
     def _popen_options(self):
-        return {"user": self.uid, "group": self.gid, "extra_groups": []}
+        return self.user.popen_options()
 
     def _bus_options(self, socket_dir):
         # A bus admits only its owner unless told otherwise: admit the test (root) too.
@@ -156,7 +104,7 @@ class SwaySession(Session):
     <allow own="*"/>
   </policy>
 </busconfig>
-""" % (os.path.join(socket_dir, "socket"), self.user))
+""" % (os.path.join(socket_dir, "socket"), self.user.name))
         return ["--config-file=" + config]
 
     def _start_display(self):

@@ -6,17 +6,11 @@ bridge on; the accessible objects read over AT-SPI with pyatspi."""
 import time
 import unittest
 
-from harness import MAIN_WINDOW_TITLE, STATE_CHARGING, Battery, Session
-
-
-def walk(entry):
-    yield entry
-    for child in entry["children"]:
-        yield from walk(child)
+from harness import MAIN_WINDOW_TITLE, STATE_CHARGING, Battery, Session, accessible_objects
 
 
 def main_window(tree):
-    for entry in walk(tree):
+    for entry in accessible_objects(tree):
         if entry["role"] == "dialog" and entry["name"] == MAIN_WINDOW_TITLE:
             return entry
     return None
@@ -90,7 +84,7 @@ class AccessibilityProgramTest(unittest.TestCase):
             # Nothing a user cannot see: no hidden default button "x", no hidden LED anchor,
             # no unnamed decoration.
             self.assertNotIn("push button", controls(window))
-            for entry in walk(window):
+            for entry in accessible_objects(window):
                 self.assertNotEqual(entry["name"], "x", entry)
                 if entry["role"] in ("image", "label") and entry is not window:
                     self.assertIn("showing", entry["states"], entry)

@@ -8,17 +8,14 @@ import os
 import shutil
 import stat
 import subprocess
-import struct
 import tempfile
 import time
 import unittest
 
-from harness import (APP_ID, Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE,
-                     Session, private_mount_wrapper)
+from harness import (APP_ID, Battery, DATA_FILE_NAME, DATA_FILE_SIZE, DataFile, SAMPLE_OLDER,
+                     SAMPLES_PER_CURVE, Session, data_file_bytes, private_mount_wrapper, unavailable,
+                     user_dirs, without_buses)
 from users import UnprivilegedUser, require_users
-
-SAMPLE_OLDER = 3
-SAMPLE_CURRENT = 4
 
 
 def stored_profiles(charge_start):
@@ -27,13 +24,11 @@ def stored_profiles(charge_start):
     charge = [charge_start + 0.25 * i for i in range(SAMPLES_PER_CURVE)]
     discharge = [min(0.8 * i, 100.0) for i in range(SAMPLES_PER_CURVE)]
     states = [SAMPLE_OLDER] * 120 + [1] * 120 + [1] * SAMPLES_PER_CURVE
-    return struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
-        + struct.pack("<2i", 120, 0)
+    return data_file_bytes(charge, discharge, states, (120, 0))
 
 
 def recorded_discharge(profile):
-    return [profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
-            if profile.states[1][i] == SAMPLE_CURRENT]
+    return profile.measured_now(1)
 
 
 def choose_hide(session, window):
@@ -181,13 +176,9 @@ class SharedDirectory:
 
     def start_as_victim(self, session, args, cwd):
         """The window, started by the victim from cwd, on the session's X server."""
-        env = dict(session.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
-                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
-                   # The session's buses are root's; the victim has none.
-                   DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent",
-                   DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent")
+        # The session's buses are root's; the victim has none.
+        env = dict(session.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime, **user_dirs(self.home),
+                   **without_buses())
         session.program = session._spawn("program", self.victim.command(session.binary, *args),
                                          env=env, cwd=cwd)
         return session.program
@@ -211,7 +202,7 @@ class PlantedLinkTest(unittest.TestCase):
                 SharedDirectory(victim) as shared:
             def plant(target, name):
                 link = os.path.join(shared.tmp, name)
-                subprocess.run(intruder.command("ln", "-s", target, link), check=True)
+                intruder.run("ln", "-s", target, link)
                 return link
 
             notes_inode = os.stat(shared.notes).st_ino
@@ -247,7 +238,7 @@ class PlantedLinkTest(unittest.TestCase):
             kept = shared.victim_file("kept.dat", stored_profiles(10.0))
             kept_inode = os.stat(kept).st_ino
             own_link = os.path.join(own_dir, DATA_FILE_NAME)
-            subprocess.run(victim.command("ln", "-s", kept, own_link), check=True)
+            victim.run("ln", "-s", kept, own_link)
             with Session(battery=Battery(percentage=57), start_program=False) as s:
                 warnings = self.run_window(s, shared, [], own_dir)
                 self.assertEqual(warnings, [])
@@ -329,7 +320,7 @@ class UnwritableDataFileTest(unittest.TestCase):
                 shutil.copy(s.data_path, s.stored_copy)
                 wrapper = wrapper_for(s)
                 if wrapper is None:
-                    self.skipTest("no mount namespace can be made here")
+                    unavailable(self, "no mount namespace can be made here")
                 s.start_program(wrapper=wrapper)
                 window = s.wait_for_window()
                 time.sleep(1.5)

@@ -10,12 +10,11 @@ import struct
 import time
 import unittest
 
-from harness import SAMPLES_PER_CURVE, STATE_CHARGING, STATE_DISCHARGING, Battery, Session
+from harness import (SAMPLE_CURRENT, SAMPLE_OLDER, SAMPLES_PER_CURVE, STATE_CHARGING, STATE_DISCHARGING,
+                     Battery, Session, unavailable)
 
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 SPEED = 480  # fake seconds per real second
-SAMPLE_CURRENT = 4
-SAMPLE_OLDER = 3
 NO_DISPLAY = ("DISPLAY", "WAYLAND_DISPLAY")
 
 # The recorded discharge: one point every two minutes from 100 % to 40 %. Today's: one
@@ -40,9 +39,7 @@ class LearnedTimesTest(unittest.TestCase):
 
     def setUp(self):
         if not os.path.exists(LIBFAKETIME):
-            if os.environ.get("CI") == "true":
-                self.fail("libfaketime is missing: " + LIBFAKETIME)
-            self.skipTest("libfaketime is not installed")
+            unavailable(self, "libfaketime is not installed: " + LIBFAKETIME)
 
     def record(self, session, pace, down_to):
         """Runs the window in accelerated time while the battery falls at pace points a
@@ -61,7 +58,11 @@ class LearnedTimesTest(unittest.TestCase):
         self.assertEqual(session.wait_exit(20), 0, session.log("program"))
 
     def test_a_heavier_discharge_than_the_recorded_one(self):
-        accelerated = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "+0 x%d" % SPEED, "FAKETIME_NO_CACHE": "1"}
+        # Files keep their true times (NO_FAKE_STAT): a faked clock in stat() makes the
+        # system's font caches look stale, and the window, run as root, would write them
+        # again under the feet of other tests' programs.
+        accelerated = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "+0 x%d" % SPEED, "FAKETIME_NO_CACHE": "1",
+                       "NO_FAKE_STAT": "1"}
         with Session(start_program=False, battery=Battery(percentage=100.0)) as s:
             # Only the window runs in accelerated time, not the buses or the mocked UPower.
             s.env.update(accelerated)

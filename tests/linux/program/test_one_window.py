@@ -16,15 +16,13 @@ import time
 import unittest
 
 from harness import (MAIN_WINDOW_TITLE, PYTHON_WITH_DBUSMOCK, Battery, Session, start_status_notifier_watcher,
-                     unavailable)
+                     user_dirs, without_buses)
 from sway_session import APP_ID, SwaySession, require_sway
-from system_users import TemporaryUser, can_make_users
+from users import UnprivilegedUser, require_users
 
 WAYLAND_CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_client.py")
 
 TITLE_PATTERN = "^" + MAIN_WINDOW_TITLE.replace(".", r"\.") + "$"
-# What a session of a user with no runtime directory and no buses of its own looks like.
-NO_BUS = "unix:path=/nonexistent/bus"
 
 
 def cpu_seconds(pid):
@@ -37,32 +35,29 @@ def cpu_seconds(pid):
 def plant(other, kind, path):
     """What another user leaves where a guard in /tmp would make its directory."""
     if kind == "directory":
-        other.run(["mkdir", "-m", "0777", path])
+        other.run("mkdir", "-m", "0777", path)
     elif kind == "link":
-        other.run(["ln", "-s", other.home, path])
+        other.run("ln", "-s", other.home, path)
     elif kind == "file":
-        other.run(["touch", path])
+        other.run("touch", path)
 
 
 class OneWindowTest(unittest.TestCase):
 
     def test_what_another_user_makes_in_tmp_lets_no_second_window_open(self):
-        if not can_make_users():
-            unavailable(self, "needs root, useradd and setpriv to make two users")
-        with TemporaryUser("own") as owner, TemporaryUser("oth") as other:
+        require_users(self)
+        with UnprivilegedUser("owner", home=True) as owner, UnprivilegedUser("other", home=True) as other:
             data_dir = os.path.join(owner.home, "data")
-            owner.run(["mkdir", data_dir])
+            owner.run("mkdir", data_dir)
             planted = "/tmp/voltrace-%d" % owner.uid
             for kind in ("directory", "link", "file"):
                 with self.subTest(planted=kind), Session(start_program=False, upower=False) as s:
                     try:
                         plant(other, kind, planted)
                         before = os.lstat(planted)
-                        # The owner's session: no runtime directory and no buses.
-                        session = dict(env_changes={"HOME": owner.home, "DBUS_SESSION_BUS_ADDRESS": NO_BUS,
-                                                    "DBUS_SYSTEM_BUS_ADDRESS": NO_BUS},
-                                       unset=("XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
-                                              "XDG_DATA_HOME"),
+                        # The owner's session: no runtime directory, no XDG directories named and no buses.
+                        session = dict(env_changes={"HOME": owner.home, **without_buses()},
+                                       unset=("XDG_RUNTIME_DIR", *user_dirs(owner.home)),
                                        wrapper=owner.wrapper())
                         first = s.spawn(["--data-dir", data_dir], **session)
                         s.wait_until(lambda: first.poll() is not None or s.find_windows(name=TITLE_PATTERN),

@@ -13,17 +13,14 @@ import subprocess
 import time
 import unittest
 
-from harness import Battery, SAMPLES_PER_CURVE, Session
+from harness import Battery, Session, unavailable
 from sway_session import SwaySession, require_sway
 
-SAMPLE_CURRENT = 4
 RECORDED_AT_57 = {43.0}  # the discharge curve stores 100 minus the percentage
 
 
 def recorded_discharge(session):
-    profile = session.data_file()
-    return {profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
-            if profile.states[1][i] == SAMPLE_CURRENT}
+    return set(session.data_file().measured_now(1))
 
 
 class WaylandSessionEndTest(unittest.TestCase):
@@ -94,9 +91,7 @@ class XsmpManager:
     def __init__(self, test, env):
         path = os.environ.get("XSMP_MANAGER")
         if not path:
-            if os.environ.get("CI") == "true":
-                test.fail("XSMP_MANAGER is not set")
-            raise unittest.SkipTest("XSMP_MANAGER is not set")
+            unavailable(test, "XSMP_MANAGER is not set")
         self.process = subprocess.Popen([path], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         test.addCleanup(self.close)

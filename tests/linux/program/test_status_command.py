@@ -6,7 +6,6 @@ with no display. They read the data file and never write, lock or clean anything
 import datetime
 import json
 import os
-import re
 import select
 import signal
 import struct
@@ -15,12 +14,11 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from harness import (Battery, DATA_FILE_NAME, SAMPLES_PER_CURVE, STATE_CHARGING,
-                     STATE_DISCHARGING, STATE_FULLY_CHARGED, Session, private_mount_wrapper)
+from harness import (Battery, DATA_FILE_NAME, SAMPLE_OLDER, SAMPLE_PROJECTED, SAMPLES_PER_CURVE,
+                     STATE_CHARGING, STATE_DISCHARGING, STATE_FULLY_CHARGED, Session, data_file_bytes,
+                     private_mount_wrapper, unavailable)
 
 NO_DISPLAY = ("DISPLAY", "WAYLAND_DISPLAY")
-SAMPLE_PROJECTED = 1
-SAMPLE_OLDER = 3
 STATE_NAMES = ["empty", "projected", "spare", "older", "current"]
 
 # The platform's figures for the harness's battery at 57 %: 28.5 Wh left at 10 W of a
@@ -36,8 +34,7 @@ def recorded_discharge_file():
     discharge = [min(0.5 * i, 100.0) for i in range(SAMPLES_PER_CURVE)]
     states = [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE \
         + [SAMPLE_OLDER] * 201 + [SAMPLE_PROJECTED] * 39
-    return struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
-        + struct.pack("<2i", 0, 201)
+    return data_file_bytes(charge, discharge, states, (0, 201))
 
 
 PROFILE_REMAINING_S = 114 * 60
@@ -381,7 +378,7 @@ class StatusCommandTest(unittest.TestCase):
         """Runs the program with the directory tree mounted over the machine's power_supply."""
         wrapper = private_mount_wrapper(tree, "/sys/class/power_supply")
         if wrapper is None:
-            self.skipTest("no mount namespace can be made here")
+            unavailable(self, "no mount namespace can be made here")
         return session.run(args, unset=NO_DISPLAY, wrapper=wrapper)
 
     def test_without_upower_the_kernel_tree_is_read(self):

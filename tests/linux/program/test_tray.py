@@ -5,17 +5,12 @@ host (trayer), xdotool for the mouse and keys, UPower, logind and the notificati
 service mocked, and AT-SPI for what a screen reader reads."""
 
 import signal
-import struct
 import subprocess
 import time
 import unittest
 
-from harness import (APP_ID, Battery, DATA_FILE_SIZE, DataFile, SAMPLES_PER_CURVE, Session,
-                     default_charge_value)
-
-SAMPLE_PROJECTED = 1
-SAMPLE_OLDER = 3
-SAMPLE_CURRENT = 4
+from harness import (APP_ID, Battery, DATA_FILE_SIZE, SAMPLE_OLDER, SAMPLE_PROJECTED,
+                     SAMPLES_PER_CURVE, Session, accessible_objects, data_file_bytes, default_charge_value)
 
 GAUGE_BLUE = (0, 0, 255)   # the gauge with no level flag
 WHITE = (255, 255, 255)
@@ -104,8 +99,7 @@ def stored_profiles(charge_value, charge_state, charge_write_pos):
     charge = [charge_value] * SAMPLES_PER_CURVE
     discharge = [0.0] * SAMPLES_PER_CURVE
     states = [charge_state] * SAMPLES_PER_CURVE + [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE
-    return (struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states)
-            + struct.pack("<2i", charge_write_pos, 0))
+    return data_file_bytes(charge, discharge, states, (charge_write_pos, 0))
 
 
 def base_units_of(width, height, size):
@@ -125,19 +119,11 @@ def keep_awake_box(image):
     """The centre of the Keep Awake check box: the white square in the window's lower part
     (the gauge's empty part above is white too)."""
     lower = image.height * 7 // 10
-    points = [(x, y) for x, y in image.points_of(WHITE) if y >= lower]
-    if not points:
+    bounds = image.crop(0, lower, image.width, image.height - lower).bounds_of(WHITE)
+    if bounds is None:
         return None
-    xs = [p[0] for p in points]
-    ys = [p[1] for p in points]
-    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
-
-
-def accessible_objects(entry):
-    """An object read by Session.accessible_tree and every object under it."""
-    yield entry
-    for child in entry["children"]:
-        yield from accessible_objects(child)
+    x, y, width, height = bounds
+    return x + (width - 1) // 2, lower + y + (height - 1) // 2
 
 
 def keep_awake_description(session):
@@ -465,9 +451,7 @@ class TrayProgramTest(unittest.TestCase):
         self.assertEqual(profile.states[0], [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE)
         self.assertEqual(profile.write_pos[0], 0)
         # The discharge curve started again after the reset and recorded 100 - 57.
-        current = [profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
-                   if profile.states[1][i] == SAMPLE_CURRENT]
-        self.assertEqual(set(current), {43.0})
+        self.assertEqual(set(profile.measured_now(1)), {43.0})
 
     def test_exit_signals_take_the_ordinary_exit_and_save_the_data_file(self):
         for signum, open_dialog in [(signal.SIGTERM, True), (signal.SIGHUP, False)]:
@@ -482,9 +466,7 @@ class TrayProgramTest(unittest.TestCase):
                 s.send_signal(signum)
                 self.assertEqual(s.wait_exit(), 0, "the program did not leave by its own exit path")
                 profile = s.data_file()
-                current = [profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
-                           if profile.states[1][i] == SAMPLE_CURRENT]
-                self.assertEqual(set(current), {43.0}, "the recorded profile was not saved")
+                self.assertEqual(set(profile.measured_now(1)), {43.0}, "the recorded profile was not saved")
 
 
 if __name__ == "__main__":

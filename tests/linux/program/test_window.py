@@ -5,17 +5,13 @@ nothing, Escape ends it, and the data file holds what was recorded."""
 import os
 import re
 import signal
-import struct
 import time
 import unittest
 
-from harness import (Battery, DATA_FILE_SIZE, DataFile, MAIN_WINDOW_TITLE, SAMPLES_PER_CURVE,
-                     STATE_CHARGING, Session, default_charge_value, default_discharge_value)
+from harness import (Battery, DATA_FILE_SIZE, DataFile, MAIN_WINDOW_TITLE, SAMPLE_CURRENT, SAMPLE_OLDER,
+                     SAMPLE_PROJECTED, SAMPLES_PER_CURVE, STATE_CHARGING, Session, data_file_bytes,
+                     default_charge_value, default_discharge_value)
 from sway_session import SwaySession, require_sway
-
-SAMPLE_PROJECTED = 1
-SAMPLE_OLDER = 3
-SAMPLE_CURRENT = 4
 
 GAUGE_BLUE = (0, 0, 255)     # no level flag
 GAUGE_GREEN = (0, 255, 0)    # battery high
@@ -98,8 +94,7 @@ class WindowProgramTest(unittest.TestCase):
 
         # The discharge curve recorded 100 - 57 (or 100 - 40 once the minute turned over);
         # the charge curve, never recorded, keeps its defaults.
-        current = [profile.values[1][i] for i in range(SAMPLES_PER_CURVE)
-                   if profile.states[1][i] == SAMPLE_CURRENT]
+        current = profile.measured_now(1)
         self.assertTrue(current, "no sample recorded on the discharge curve")
         self.assertTrue(set(current) <= {43.0, 60.0}, current)
         self.assertEqual(profile.states[0], [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE)
@@ -120,8 +115,7 @@ class WindowProgramTest(unittest.TestCase):
             self.assertEqual(s.wait_exit(), 0)
             profile = s.data_file()
 
-        current = [profile.values[0][i] for i in range(SAMPLES_PER_CURVE)
-                   if profile.states[0][i] == SAMPLE_CURRENT]
+        current = profile.measured_now(0)
         self.assertTrue(current and set(current) <= {70.0, 90.0}, current)
         self.assertEqual(profile.states[1], [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE)
         self.assertEqual(profile.values[1], [default_discharge_value(i) for i in range(240)])
@@ -131,8 +125,7 @@ class WindowProgramTest(unittest.TestCase):
         charge = [20.0 + 0.3 * i for i in range(SAMPLES_PER_CURVE)]
         discharge = [default_discharge_value(i) for i in range(SAMPLES_PER_CURVE)]
         states = [SAMPLE_OLDER] * 100 + [SAMPLE_PROJECTED] * 140 + [SAMPLE_PROJECTED] * 240
-        stored = struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
-            + struct.pack("<2i", 100, 0)
+        stored = data_file_bytes(charge, discharge, states, (100, 0))
         with Session(battery=Battery(percentage=57), data=stored) as s:
             window = s.wait_for_window()
             self.wait_for_colour(s, window, LED_YELLOW, "the LED did not turn yellow")
@@ -178,8 +171,7 @@ class WindowProgramTest(unittest.TestCase):
         charge = [10.0 + 0.25 * i for i in range(SAMPLES_PER_CURVE)]
         discharge = [default_discharge_value(i) for i in range(SAMPLES_PER_CURVE)]
         states = [SAMPLE_OLDER] * SAMPLES_PER_CURVE + [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE
-        stored = struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
-            + struct.pack("<2i", 0, 0)
+        stored = data_file_bytes(charge, discharge, states, (0, 0))
         sizes = {}
         for scale in ("1", "2"):
             with Session(battery=Battery(percentage=57), data=stored, screen="1600x1200x24",
@@ -221,8 +213,7 @@ class WindowProgramTest(unittest.TestCase):
         charge = [default_charge_value(i) for i in range(SAMPLES_PER_CURVE)]
         discharge = [20.0 + 0.3 * i for i in range(SAMPLES_PER_CURVE)]
         states = [SAMPLE_PROJECTED] * SAMPLES_PER_CURVE + [SAMPLE_OLDER] * SAMPLES_PER_CURVE
-        stored = struct.pack("<480d", *charge, *discharge) + struct.pack("<480i", *states) \
-            + struct.pack("<2i", 0, 0)
+        stored = data_file_bytes(charge, discharge, states, (0, 0))
         with Session(battery=Battery(percentage=57), data=stored) as s:
             window = s.wait_for_window()
             # The recording starts on the first tick: the current samples' colour shows.

@@ -1,8 +1,25 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2154
-# Shared by the whole-program tests under Wine: sourced after $work (a private directory),
-# $program (voltrace.exe) and $title (its window's title) are set. Makes the battery that
-# Wine reads and gives the helpers that start the program and find its windows.
+# Shared by the whole-program tests under Wine: sourced after $program (voltrace.exe) and
+# $title (its window's title) are set. Makes $work (a private directory, removed at exit
+# with the program of $app_pid ended), fail and the battery that Wine reads, and gives the
+# helpers that start the program and find its windows.
+
+test_name=$(basename "$0" .sh)
+work=$(mktemp -d "/tmp/voltrace-wine-$test_name.XXXXXX")
+app_pid=
+cleanup() {
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "$test_name: $*" >&2
+    exit 1
+}
 
 # The battery: 60 % of 5 Ah, drawing 2 A (1:30 left), not on mains.
 supply="$work/power_supply"
@@ -24,6 +41,28 @@ printf '0\n' >"$supply/AC/online"
 start_voltrace() {
     (cd "$1" && exec unshare -m sh -c \
         'mount --bind "$1" /sys/class/power_supply && exec wine "$2"' sh "$supply" "$program") &
+}
+
+# start_and_wait DIRECTORY [LOG]: the program started in DIRECTORY (its stderr in LOG),
+# once its window ($window) and its tray icon are there.
+start_and_wait() {
+    icons_before=$(tray_icons)
+    if [ $# -gt 1 ]; then
+        start_voltrace "$1" 2>"$2"
+    else
+        start_voltrace "$1"
+    fi
+    app_pid=$!
+    wait_for 60 main_window || fail "no window titled \"$title\""
+    # shellcheck disable=SC2034  # the sourcing test's
+    window=$(main_window)
+    wait_for 15 tray_icon || fail "no icon in the tray host"
+}
+ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+# The program of $app_pid, once ended, collected.
+collect_program() {
+    wait "$app_pid" || true
+    app_pid=
 }
 
 wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds

@@ -14,31 +14,11 @@ program=$1
 window_input=$2
 title="Tavelin Voltrace Version 1.14"
 
-work=$(mktemp -d /tmp/voltrace-wine-program.XXXXXX)
-app_pid=
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "program_test: $*" >&2
-    exit 1
-}
-
 # shellcheck source=tests/windows/program/program_lib.sh
 . "$(dirname "$0")/program_lib.sh"
 mkdir "$work/run"
 
-icons_before=$(tray_icons)
-start_voltrace "$work/run"
-app_pid=$!
-wait_for 60 main_window || fail "no window titled \"$title\""
-window=$(main_window)
-wait_for 15 tray_icon || fail "no icon in the tray host"
+start_and_wait "$work/run"
 icon=$(tray_icon)
 
 # A few ticks, then the window on screen: the gauge's blue bar (flag 0 at 60 %) and a
@@ -76,8 +56,7 @@ wait_for 10 is_viewable "$window" || fail "the second start did not bring the wi
 
 # Escape ends the program, which saves the store once.
 wine "$window_input" "$title" escape
-wait_for 15 sh -c "! kill -0 $app_pid" || fail "Escape did not end the program"
-wait "$app_pid" || true
-app_pid=
+wait_for 15 ended || fail "Escape did not end the program"
+collect_program
 check_data_file "$work/run/Voltrace.dat"
 echo "program_test: window, tray hide and restore, second start, ticks and the data file as expected"

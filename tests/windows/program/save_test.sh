@@ -18,34 +18,9 @@ title="Tavelin Voltrace Version 1.14"
 # Wine writes the debugger output to stderr on its exception channel.
 export WINEDEBUG=-all,warn+seh
 
-work=$(mktemp -d /tmp/voltrace-wine-save.XXXXXX)
-app_pid=
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "save_test: $*" >&2
-    exit 1
-}
-
 # shellcheck source=tests/windows/program/program_lib.sh
 . "$(dirname "$0")/program_lib.sh"
 
-# Starts the program in a directory and waits for its window and its tray icon.
-start_and_wait() {  # start_and_wait DIRECTORY LOG
-    icons_before=$(tray_icons)
-    start_voltrace "$1" 2>"$2"
-    app_pid=$!
-    wait_for 60 main_window || fail "no window titled \"$title\""
-    window=$(main_window)
-    wait_for 15 tray_icon || fail "no icon in the tray host"
-}
-ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 off_screen() { ! is_viewable "$1"; }  # hidden or gone
 # The explorer.exe windows on screen that are not tray icons (a balloon is one).
 shown_popups() {
@@ -97,8 +72,7 @@ rm "$run/Voltrace.dat.tmp.4.1"
 sleep 2  # a few ticks: the discharge sample
 wine "$window_input" "$title" escape
 wait_for 15 ended || fail "Escape did not end the program"
-wait "$app_pid" || true
-app_pid=
+collect_program
 check_data_file "$run/Voltrace.dat"
 [ "$(names_in "$run")" = "$kept" ] || fail "left after the save: $(names_in "$run")"
 ! grep -q 'voltrace: ' "$work/run.log" || fail "a save that worked was told as failed: $(grep 'voltrace: ' "$work/run.log")"
@@ -113,8 +87,7 @@ wine "$window_input" "$title" escape
 wait_for 10 off_screen "$window" || fail "the window stayed on screen after Escape"
 wait_for 10 new_balloon || fail "no balloon was shown"
 wait_for 30 ended || fail "the program did not end after its balloon"
-wait "$app_pid" || true
-app_pid=
+collect_program
 told=$(grep -o 'OutputDebugStringA "voltrace: .*' "$work/failing.log" | head -n 1) ||
     fail "nothing on the debugger output: $(tail -n 5 "$work/failing.log")"
 line='failing\\\\Voltrace\.dat cannot be written: (.+) The recording could not be saved\.\\n"$'
