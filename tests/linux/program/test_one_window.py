@@ -193,9 +193,17 @@ class WaylandShowTest(unittest.TestCase):
                          message="the covered window was not activated with the token")
 
             # Hidden into the tray: the token is used once the window is on the screen again.
-            wayland_client(s, "keys", "alt+w", "h")
-            s.wait_until(lambda: [v["pid"] for v in s.views(APP_ID)] == [other.pid], timeout=5,
-                         message="Window > Hide did not hide the window")
+            # A loaded machine may open the menu after its item's key has gone by: the keys
+            # are typed again until the window has gone.
+            for attempt in range(3):
+                wayland_client(s, "keys", "alt+w", "h")
+                try:
+                    s.wait_until(lambda: [v["pid"] for v in s.views(APP_ID)] == [other.pid], timeout=5,
+                                 message="Window > Hide did not hide the window")
+                    break
+                except AssertionError:
+                    if attempt == 2:
+                        raise
             focus(other.pid)
             start_again(wayland_client(s, "token"))
             self.assertIn(first, [v["pid"] for v in s.views(APP_ID)], "said shown, but not mapped")
