@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linux/cli/status_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,16 +41,20 @@ bool OnBattery(const StatusReport& report)
     return LineKnown(report) && report.status.ACLineStatus == POWER_LINE_OFFLINE;
 }
 
+// The platform's times to empty count only on battery: on mains a battery that reports
+// discharging (a charger too weak for the load) is not what the machine runs on.
 std::int32_t PlatformSeconds(const StatusReport& report)
 {
-    return report.statusRead && report.status.BatteryLifeTime >= 0 ? report.status.BatteryLifeTime
-                                                                   : LIFE_TIME_UNKNOWN;
+    return OnBattery(report) && !NoBattery(report) && report.status.BatteryLifeTime >= 0
+               ? report.status.BatteryLifeTime
+               : LIFE_TIME_UNKNOWN;
 }
 
 std::int32_t FullLifeSeconds(const StatusReport& report)
 {
-    return report.statusRead && report.status.BatteryFullLifeTime >= 0 ? report.status.BatteryFullLifeTime
-                                                                       : LIFE_TIME_UNKNOWN;
+    return OnBattery(report) && !NoBattery(report) && report.status.BatteryFullLifeTime >= 0
+               ? report.status.BatteryFullLifeTime
+               : LIFE_TIME_UNKNOWN;
 }
 
 std::string SourceName(const StatusReport& report)
@@ -253,6 +258,9 @@ std::string StatusStateName(const StatusReport& report)
 
 std::string FormatStatusText(const StatusReport& report)
 {
+    if (NoBattery(report)) {
+        return LineKnown(report) ? SourceName(report) + ", no battery" : std::string("no battery");
+    }
     std::string line = SourceName(report) + " " +
                        (PercentKnown(report) ? std::to_string(report.status.BatteryLifePercent) : "**") +
                        "% " + StatusStateName(report);
@@ -299,32 +307,37 @@ std::string FormatStatusJson(const StatusReport& report)
            ",\"health_trend_points_per_year\":" + JsonNumber(report.healthTrendPointsPerYear, 2) + "}";
 }
 
+std::string WaybarClass(const StatusReport& report)
+{
+    const std::string state = StatusStateName(report);
+    if (state == "discharging" && PercentKnown(report)) {
+        if (report.status.BatteryLifePercent <= WAYBAR_CRITICAL_PERCENT) {
+            return "critical";
+        }
+        if (report.status.BatteryLifePercent <= WAYBAR_LOW_PERCENT) {
+            return "low";
+        }
+    }
+    std::string cssClass = state;
+    std::replace(cssClass.begin(), cssClass.end(), ' ', '-');
+    return cssClass;
+}
+
 std::string FormatStatusWaybar(const StatusReport& report)
 {
-    // The bar shows the profile's figure where it knows one, else the platform's.
-    std::string text = (PercentKnown(report) ? std::to_string(report.status.BatteryLifePercent) : "**") + "%";
-    const std::int32_t seconds = ShownRemainingSeconds(report);
-    if (seconds >= 0 && OnBattery(report)) {
-        text += " " + FormatHoursMinutes(seconds);
-    }
-    std::string cssClass = "unknown";
-    if (NoBattery(report)) {
-        cssClass = "unknown";
-    } else if (Charging(report)) {
-        cssClass = "charging";
-    } else if (LineKnown(report) && !OnBattery(report)) {
-        cssClass = "full";
-    } else if (OnBattery(report)) {
-        cssClass = "discharging";
-        if (PercentKnown(report) && report.status.BatteryLifePercent < 5) {
-            cssClass = "critical";
-        } else if (PercentKnown(report) && report.status.BatteryLifePercent < 33) {
-            cssClass = "low";
+    // Without a battery the text is empty, which hides the module.
+    std::string text;
+    if (!NoBattery(report)) {
+        // The bar shows the profile's figure where it knows one, else the platform's.
+        text = (PercentKnown(report) ? std::to_string(report.status.BatteryLifePercent) : "**") + "%";
+        const std::int32_t seconds = ShownRemainingSeconds(report);
+        if (seconds >= 0 && OnBattery(report)) {
+            text += " " + FormatHoursMinutes(seconds);
         }
     }
     std::string object = "{\"text\":" + JsonString(text) +
                          ",\"tooltip\":" + JsonString(FormatStatusText(report)) +
-                         ",\"class\":" + JsonString(cssClass);
+                         ",\"class\":" + JsonString(WaybarClass(report));
     if (PercentKnown(report)) {
         object += ",\"percentage\":" + std::to_string(report.status.BatteryLifePercent);
     }

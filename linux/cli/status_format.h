@@ -49,11 +49,20 @@ std::string FormatHoursMinutes(std::int32_t seconds);
 // "discharging", "charging", "full", "not charging", or "no battery" / "unknown".
 std::string StatusStateName(const StatusReport& report);
 
-// <source> <percent>% <state>[, <h:mm> left| to full[ (learned)]]
+// <source> <percent>% <state>[, <h:mm> left| to full[ (learned)]]; without a battery
+// "<source>, no battery". A time left is shown only on battery.
 std::string FormatStatusText(const StatusReport& report);
 // One JSON object, null for what is unknown.
 std::string FormatStatusJson(const StatusReport& report);
-// The object a waybar custom module reads: text, tooltip, class, percentage.
+// On battery the bar's class turns low, then critical, at these percents and below.
+inline constexpr int WAYBAR_LOW_PERCENT = 25;
+inline constexpr int WAYBAR_CRITICAL_PERCENT = 10;
+
+// The bar's class: the state's name with dashes ("not-charging", "no-battery"), or, on
+// battery, "low" or "critical" at those percents and below.
+std::string WaybarClass(const StatusReport& report);
+// The object a waybar custom module reads: text (empty without a battery), tooltip,
+// class, percentage.
 std::string FormatStatusWaybar(const StatusReport& report);
 std::string FormatStatus(const StatusReport& report, StatusFormat format);
 

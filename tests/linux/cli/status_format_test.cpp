@@ -69,17 +69,32 @@ TEST(StatusFormat, TheLineForEachStatus)
         {Report(Record(0, 0, 57, 10260), 6840), "Battery 57% discharging, 1:54 left (learned)",
          "discharging"},
         {Report(Record(0, 0, 57), 6840), "Battery 57% discharging, 1:54 left (learned)", "discharging"},
-        {Report(Record(0, 2, 32, 600)), "Battery 32% discharging, 0:10 left", "low"},
+        {Report(Record(0, 2, 32, 600)), "Battery 32% discharging, 0:10 left", "discharging"},
+        {Report(Record(0, 2, 26, 600)), "Battery 26% discharging, 0:10 left", "discharging"},
+        {Report(Record(0, 2, 25, 600)), "Battery 25% discharging, 0:10 left", "low"},
+        {Report(Record(0, 2, 11, 60)), "Battery 11% discharging, 0:01 left", "low"},
+        {Report(Record(0, 2, 10, 60)), "Battery 10% discharging, 0:01 left", "critical"},
         {Report(Record(0, 6, 4, 60)), "Battery 4% discharging, 0:01 left", "critical"},
-        {Report(Record(0, 2, 5)), "Battery 5% discharging", "low"},
+        {Report(Record(0, 2, 5)), "Battery 5% discharging", "critical"},
+        {Report(Record(0, 0, 255)), "Battery **% discharging", "discharging"},
         {Report(Record(1, 8, 70)), "A/C Power 70% charging", "charging"},
         {WithFullIn(Report(Record(1, 8, 70)), 4200, EstimateSource::Platform),
          "A/C Power 70% charging, 1:10 to full", "charging"},
         {WithFullIn(Report(Record(1, 8, 70)), 4200, EstimateSource::Profile),
          "A/C Power 70% charging, 1:10 to full (learned)", "charging"},
         {Report(Record(1, 1, 100)), "A/C Power 100% full", "full"},
-        {Report(Record(1, 1, 80)), "A/C Power 80% not charging", "full"},
-        {Report(Record(1, 128, 255)), "A/C Power **% no battery", "unknown"},
+        {Report(Record(1, 1, 80)), "A/C Power 80% not charging", "not-charging"},
+        // On mains with the battery reporting discharging the platform gives a time to
+        // empty; the machine does not run on it, so none is shown, and no class of a
+        // battery running down.
+        {Report(Record(1, 1, 80, 43200, 54000)), "A/C Power 80% not charging", "not-charging"},
+        {Report(Record(1, 2, 8, 600)), "A/C Power 8% not charging", "not-charging"},
+        {Report(Record(1, 1, 100, 43200)), "A/C Power 100% full", "full"},
+        {Report(Record(1, 10, 4)), "A/C Power 4% charging", "charging"},
+        {Report(Record(1, 128, 255)), "A/C Power, no battery", "no-battery"},
+        {Report(Record(0, 128, 255)), "Battery, no battery", "no-battery"},
+        {Report(Record(255, 128, 255)), "no battery", "no-battery"},
+        {Report(Record(255, 0, 57, 10260)), "Unknown 57% unknown", "unknown"},
         {Report(Record(255, 255, 255)), "Unknown **% unknown", "unknown"},
         {unread, "Unknown **% unknown", "unknown"},
     };
@@ -105,6 +120,11 @@ TEST(StatusFormat, WaybarShowsTheLearnedFigureFirstAndOmitsAnUnknownPercentage)
               "{\"text\":\"70%\",\"tooltip\":\"A/C Power 70% charging, 1:10 to full (learned)\","
               "\"class\":\"charging\",\"percentage\":70}");
     EXPECT_EQ(FormatStatusWaybar(Report(Record(1, 128, 255))).find("percentage"), std::string::npos);
+    // Without a battery the text is empty: waybar then hides the module.
+    EXPECT_EQ(FormatStatusWaybar(Report(Record(1, 128, 255))),
+              "{\"text\":\"\",\"tooltip\":\"A/C Power, no battery\",\"class\":\"no-battery\"}");
+    // On mains no time stands in the text, whatever the platform says of the battery.
+    EXPECT_TRUE(FormatStatusWaybar(Report(Record(1, 1, 80, 43200))).starts_with("{\"text\":\"80%\","));
 }
 
 TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
@@ -128,6 +148,10 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
     const std::string charging =
         FormatStatusJson(WithFullIn(Report(Record(1, 8, 70)), 4200, EstimateSource::Platform));
     EXPECT_NE(charging.find("\"remaining_s\":null,"), std::string::npos) << charging;
+    // On mains a battery that reports discharging has no time to empty in the output.
+    const std::string mains = FormatStatusJson(Report(Record(1, 1, 80, 43200, 54000)));
+    EXPECT_NE(mains.find("\"state\":\"not charging\","), std::string::npos) << mains;
+    EXPECT_NE(mains.find("\"remaining_s\":null,\"full_life_s\":null,"), std::string::npos) << mains;
     EXPECT_NE(
         charging.find("\"profile_extrapolated_share\":null,\"remaining_source\":null,\"full_in_s\":4200,"
                       "\"full_in_source\":\"platform\","),
@@ -202,6 +226,10 @@ TEST(StatusFormat, TheProfileFigureIsTheCurvesOwnAndOnlyWhileDischarging)
         AddProfileFigure(other, store);
         EXPECT_EQ(other.profileSeconds, -1) << int(record.ACLineStatus) << "/" << int(record.BatteryFlag);
     }
+    // On mains the platform's time to empty is not the one shown either.
+    StatusReport mains = Report(Record(1, 1, 57, 10260));
+    AddProfileFigure(mains, store);
+    EXPECT_EQ(mains.remainingSource, EstimateSource::None);
 }
 
 TEST(StatusFormat, TheTimeToFullIsTheChargeCurvesElseThePlatforms)

@@ -133,30 +133,60 @@ class StatusCommandTest(unittest.TestCase):
                                "class": "discharging", "percentage": 57})
 
     def test_states_and_waybar_classes(self):
+        # (battery, --status line, waybar text, class)
         cases = [
             # 15 Wh missing at 10 W.
             (dict(percentage=70, state=STATE_CHARGING, on_battery=False, time_to_full=1800),
-             "A/C Power 70% charging, 1:30 to full", "charging"),
+             "A/C Power 70% charging, 1:30 to full", "70%", "charging"),
             (dict(percentage=100, state=STATE_FULLY_CHARGED, on_battery=False, energy_rate=0.0),
-             "A/C Power 100% full", "full"),
+             "A/C Power 100% full", "100%", "full"),
             (dict(percentage=80, state=STATE_DISCHARGING, on_battery=False, energy_rate=0.0),
-             "A/C Power 80% not charging", "full"),
-            (dict(percentage=20, state=STATE_DISCHARGING, on_battery=True, energy_rate=10.0),
-             "Battery 20% discharging, 1:00 left", "low"),
+             "A/C Power 80% not charging", "80%", "not-charging"),
+            # On mains with the battery reporting discharging at 10 W (a charger too weak
+            # for the load): the platform has a time to empty, but the machine does not run
+            # on the battery, so no time stands beside "not charging".
+            (dict(percentage=80, state=STATE_DISCHARGING, on_battery=False, energy_rate=10.0),
+             "A/C Power 80% not charging", "80%", "not-charging"),
+            (dict(percentage=26, state=STATE_DISCHARGING, on_battery=True, energy_rate=10.0),
+             "Battery 26% discharging, 1:18 left", "26% 1:18", "discharging"),
+            (dict(percentage=25, state=STATE_DISCHARGING, on_battery=True, energy_rate=10.0),
+             "Battery 25% discharging, 1:15 left", "25% 1:15", "low"),
+            (dict(percentage=11, state=STATE_DISCHARGING, on_battery=True, energy_rate=10.0),
+             "Battery 11% discharging, 0:33 left", "11% 0:33", "low"),
+            (dict(percentage=10, state=STATE_DISCHARGING, on_battery=True, energy_rate=10.0),
+             "Battery 10% discharging, 0:30 left", "10% 0:30", "critical"),
             (dict(percentage=3, state=STATE_DISCHARGING, on_battery=True, energy_rate=10.0),
-             "Battery 3% discharging, 0:09 left", "critical"),
+             "Battery 3% discharging, 0:09 left", "3% 0:09", "critical"),
         ]
         with Session(start_program=False) as s:
-            for battery, line, css_class in cases:
+            for battery, line, bar_text, css_class in cases:
                 with self.subTest(line=line):
                     s.set_battery(**battery)
                     text = s.run(["--status"], unset=NO_DISPLAY)
                     self.assertEqual(text.returncode, 0, text.stderr)
                     self.assertEqual(text.stdout.strip(), line)
                     bar = json.loads(s.run(["--format", "waybar"], unset=NO_DISPLAY).stdout)
-                    self.assertEqual(bar["class"], css_class)
-                    self.assertEqual(bar["percentage"], battery["percentage"])
-                    self.assertEqual(bar["tooltip"], line)
+                    self.assertEqual(bar, {"text": bar_text, "tooltip": line, "class": css_class,
+                                           "percentage": battery["percentage"]})
+                    status = json.loads(s.run(["--json"], unset=NO_DISPLAY).stdout)
+                    self.assertEqual(status["remaining_s"] is not None, battery["on_battery"],
+                                     status)
+
+    def test_without_a_battery_the_bar_hides_the_module(self):
+        with Session(start_program=False, battery=Battery(present=False, on_battery=False)) as s:
+            text = s.run(["--status"], unset=NO_DISPLAY)
+            bar = s.run(["--format", "waybar"], unset=NO_DISPLAY)
+            as_json = s.run(["--json"], unset=NO_DISPLAY)
+            for result in (text, bar, as_json):
+                self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(text.stdout.strip(), "A/C Power, no battery")
+        # waybar hides a custom module whose text is empty.
+        self.assertEqual(json.loads(bar.stdout), {"text": "", "tooltip": "A/C Power, no battery",
+                                                  "class": "no-battery"})
+        status = json.loads(as_json.stdout)
+        self.assertEqual(status["state"], "no battery")
+        self.assertIsNone(status["percent"])
+        self.assertIsNone(status["remaining_s"])
 
     def test_a_missing_or_damaged_data_file_leaves_only_the_profile_unknown(self):
         cases = {"missing": None, "short": b"\xff" * 100, "garbage": os.urandom(5768),
@@ -404,11 +434,11 @@ class StatusCommandTest(unittest.TestCase):
             self.assertIsNone(status["remaining_s"])
             self.assertIsNone(status["profile_remaining_s"])
             # A machine without a battery runs on mains, as the platform layer reports it.
-            self.assertEqual(text.stdout.strip(), "A/C Power **% no battery")
+            self.assertEqual(text.stdout.strip(), "A/C Power, no battery")
             self.assertEqual(status["state"], "no battery")
             bar = json.loads(self.run_with_tree(s, empty, ["--format", "waybar"]).stdout)
-            self.assertEqual(bar, {"text": "**%", "tooltip": "A/C Power **% no battery",
-                                   "class": "unknown"})
+            self.assertEqual(bar, {"text": "", "tooltip": "A/C Power, no battery",
+                                   "class": "no-battery"})
 
 
     def write_history(self, session, text):
