@@ -113,7 +113,6 @@ void ProjectDown(CProfileStore& store, int curve, bool found, double slope)
     // Truncation toward zero: the nearest integer for positive quotients only.
     const int count = TruncateToIntInRange(v[0] / slope + 0.5, -LARGEST_SHIFT, LARGEST_SHIFT);
 
-    TraceStep(curve, "BeforeProjectDown");
     std::int32_t& writePos = store.m_writePos[curve];
     if (count > 0) {
         // The line reaches 0 only about count samples in: move the data toward sample 0.
@@ -138,9 +137,6 @@ void ProjectDown(CProfileStore& store, int curve, bool found, double slope)
         writePos = static_cast<std::int32_t>(
             std::min<std::int64_t>(std::int64_t{writePos} + n, SAMPLES_PER_CURVE - 1));
     }
-    TraceStep(curve, "AfterProjectDown");
 }
-
-void TraceStep(int /*curve*/, const char* /*label*/) {}
 
 }  // namespace voltrace

@@ -12,7 +12,5 @@ void ExtrapolateBackward(CProfileStore& store, int curve);
 // Moves the curve along its time axis so that the backward line reaches 0 at sample 0.
 // found: the backward pass found a window; slope: the slope of the last window it found.
 void ProjectDown(CProfileStore& store, int curve, bool found, double slope);
-// An empty trace hook around the alignment.
-void TraceStep(int curve, const char* label);
 
 }  // namespace voltrace

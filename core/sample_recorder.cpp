@@ -44,17 +44,17 @@ bool CSampleRecorder::RecordTick(int charging, int onBattery, std::uint8_t perce
 {
     if (m_firstCall) {
         m_firstCall = false;
-        s_prevCharging = charging == 1;
-        s_prevOnBattery = onBattery == 1;
+        m_prevCharging = charging == 1;
+        m_prevOnBattery = onBattery == 1;
     }
     // A condition missing for a single tick keeps its curve active.
-    const int chargeActive = (charging != 0 || s_prevCharging) ? 1 : 0;
-    const int dischargeActive = (onBattery != 0 || s_prevOnBattery) ? 1 : 0;
+    const int chargeActive = (charging != 0 || m_prevCharging) ? 1 : 0;
+    const int dischargeActive = (onBattery != 0 || m_prevOnBattery) ? 1 : 0;
     const bool changedCharge = RecordCurve(CURVE_CHARGE, chargeActive, percent);
     const bool changedDischarge =
         RecordCurve(CURVE_DISCHARGE, dischargeActive, static_cast<std::uint8_t>(100 - percent));
-    s_prevCharging = charging == 1;
-    s_prevOnBattery = onBattery == 1;
+    m_prevCharging = charging == 1;
+    m_prevOnBattery = onBattery == 1;
     return changedCharge || changedDischarge;
 }
 

@@ -30,8 +30,8 @@ private:
     CProfileStore& m_store;
     const IClock& m_clock;
     bool m_firstCall = true;
-    bool s_prevCharging = false;
-    bool s_prevOnBattery = false;
+    bool m_prevCharging = false;
+    bool m_prevOnBattery = false;
 };
 
 }  // namespace voltrace
