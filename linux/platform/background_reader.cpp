@@ -64,8 +64,9 @@ void CBackgroundReader::Request()
 std::optional<PowerReading> CBackgroundReader::Latest(Clock::duration maxAge) const
 {
     const std::lock_guard lock(m_state->mutex);
-    if (!m_state->latest || Clock::now() - m_state->latestTime > maxAge)
+    if (!m_state->latest || Clock::now() - m_state->latestTime > maxAge) {
         return std::nullopt;
+    }
     return m_state->latest;
 }
 
@@ -88,8 +89,9 @@ void CBackgroundReader::Run(const std::shared_ptr<State>& state)
     std::unique_lock lock(state->mutex);
     for (;;) {
         state->wake.wait(lock, [&state] { return state->requested || state->stopping; });
-        if (state->stopping)
+        if (state->stopping) {
             return;
+        }
         state->requested = false;
         state->readStarted = Clock::now();
         lock.unlock();

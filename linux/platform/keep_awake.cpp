@@ -88,8 +88,9 @@ CKeepAwake::CKeepAwake(const QDBusConnection& sessionBus, const QDBusConnection&
         // of the old one's inhibitors; the bus reports no gap, only the new owner.
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString& service, const QString& oldOwner, const QString& newOwner) {
-                    if (!oldOwner.isEmpty() && !newOwner.isEmpty())
+                    if (!oldOwner.isEmpty() && !newOwner.isEmpty()) {
                         OnServiceGone(service);
+                    }
                 });
     }
 }
@@ -105,14 +106,16 @@ void CKeepAwake::RequestKeepAwake()
 {
     m_wanted = true;
     m_releaseTimer.start();
-    if (m_hold == Hold::None && !m_attempting && m_nextRound.hasExpired())
+    if (m_hold == Hold::None && !m_attempting && m_nextRound.hasExpired()) {
         Attempt(Hold::Portal);
+    }
 }
 
 void CKeepAwake::SetAvailable(bool available)
 {
-    if (available == m_available)
+    if (available == m_available) {
         return;
+    }
     m_available = available;
     emit availabilityChanged(available);
 }
@@ -136,20 +139,23 @@ void CKeepAwake::Attempt(Hold service)
                 switch (service) {
                 case Hold::Portal: {
                     const QDBusPendingReply<QDBusObjectPath> reply = *call;
-                    if ((granted = !reply.isError()))
+                    if ((granted = !reply.isError())) {
                         m_portalRequest = reply.value();
+                    }
                     break;
                 }
                 case Hold::GnomeSession: {
                     const QDBusPendingReply<uint> reply = *call;
-                    if ((granted = !reply.isError()))
+                    if ((granted = !reply.isError())) {
                         m_gnomeCookie = reply.value();
+                    }
                     break;
                 }
                 default: {
                     const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *call;
-                    if ((granted = !reply.isError() && reply.value().isValid()))
+                    if ((granted = !reply.isError() && reply.value().isValid())) {
                         m_logindInhibitor = reply.value();
+                    }
                     break;
                 }
                 }
@@ -165,16 +171,18 @@ void CKeepAwake::Attempt(Hold service)
                 qCInfo(KeepAwakeLog) << "sleep on idle inhibited through" << ServiceName(service);
                 SetAvailable(true);
                 // The requests stopped while the call was on its way.
-                if (!m_wanted)
+                if (!m_wanted) {
                     Release();
+                }
             });
 }
 
 void CKeepAwake::OnAttemptFailed(Hold service)
 {
     m_attempting = false;
-    if (!m_wanted)
+    if (!m_wanted) {
         return;
+    }
     switch (service) {
     case Hold::Portal: Attempt(Hold::GnomeSession); break;
     case Hold::GnomeSession: Attempt(Hold::Logind); break;
@@ -192,19 +200,22 @@ void CKeepAwake::OnServiceGone(const QString& service)
     const bool ours = (m_hold == Hold::Portal && service == PORTAL_SERVICE) ||
                       (m_hold == Hold::GnomeSession && service == GNOME_SERVICE) ||
                       (m_hold == Hold::Logind && service == LOGIND_SERVICE);
-    if (!ours)
+    if (!ours) {
         return;
+    }
     qCInfo(KeepAwakeLog) << ServiceName(m_hold) << "left the bus; its inhibitor is gone";
     m_logindInhibitor = QDBusUnixFileDescriptor();
     m_hold = Hold::None;
-    if (m_wanted)
+    if (m_wanted) {
         Attempt(Hold::Portal);
+    }
 }
 
 void CKeepAwake::Release()
 {
-    if (m_hold != Hold::None)
+    if (m_hold != Hold::None) {
         qCInfo(KeepAwakeLog) << "inhibitor of" << ServiceName(m_hold) << "released";
+    }
     switch (m_hold) {
     case Hold::Portal:
         m_sessionBus.send(QDBusMessage::createMethodCall(PORTAL_SERVICE, m_portalRequest.path(),

@@ -29,10 +29,12 @@ bool IsPowerSupplyUevent(const char* message, std::size_t size)
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\0', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = text.size();
-        if (text.substr(start, end - start) == "SUBSYSTEM=power_supply")
+        }
+        if (text.substr(start, end - start) == "SUBSYSTEM=power_supply") {
             return true;
+        }
         start = end + 1;
     }
     return false;
@@ -64,19 +66,22 @@ CPowerSupplyUevents::CPowerSupplyUevents(std::function<void()> onEvent, QObject*
 CPowerSupplyUevents::~CPowerSupplyUevents()
 {
     delete m_notifier;
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
         ::close(m_fd);
+    }
 }
 
 void CPowerSupplyUevents::SetPaused(bool paused)
 {
-    if (m_notifier == nullptr || m_notifier->isEnabled() == !paused)
+    if (m_notifier == nullptr || m_notifier->isEnabled() == !paused) {
         return;
+    }
     m_notifier->setEnabled(!paused);
     if (!paused) {
         Drain();
-        if (m_onEvent)
+        if (m_onEvent) {
             m_onEvent();
+        }
     }
 }
 
@@ -87,10 +92,12 @@ bool CPowerSupplyUevents::Drain()
     for (;;) {
         const ssize_t length = ::recv(m_fd, buffer, sizeof buffer, 0);
         // A full queue while paused reports ENOBUFS once; the messages after it are read on.
-        if (length < 0 && errno == ENOBUFS)
+        if (length < 0 && errno == ENOBUFS) {
             continue;
-        if (length <= 0)
+        }
+        if (length <= 0) {
             break;
+        }
         powerSupply = powerSupply || IsPowerSupplyUevent(buffer, static_cast<std::size_t>(length));
     }
     return powerSupply;
@@ -100,8 +107,9 @@ void CPowerSupplyUevents::OnReadable()
 {
     // Every message waiting is taken, so that a burst of events (a dock plugged in)
     // calls onEvent once.
-    if (Drain() && m_onEvent)
+    if (Drain() && m_onEvent) {
         m_onEvent();
+    }
 }
 
 }  // namespace voltrace

@@ -25,8 +25,9 @@ std::optional<PowerReading> CSysfsPowerSource::Read()
 
 void CSysfsPowerSource::NoteTimeliness(bool inTime)
 {
-    if (inTime == !m_late)
+    if (inTime == !m_late) {
         return;
+    }
     m_late = !inTime;
     if (m_late) {
         qCInfo(PowerSourceLog).nospace()

@@ -30,8 +30,9 @@ public:
     {
         m_fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat info {};
-        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)))
+        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
             Close();
+        }
     }
     ~CAttributeFile() { Close(); }
     CAttributeFile(CAttributeFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
@@ -58,13 +59,15 @@ public:
     {
         Buffer buffer;
         const std::optional<std::string_view> text = Read(buffer, gone);
-        if (!text || text->empty())
+        if (!text || text->empty()) {
             return std::nullopt;
+        }
         long long value = 0;
         const char* end = text->data() + text->size();
         const auto [last, error] = std::from_chars(text->data(), end, value);
-        if (error != std::errc() || last != end)
+        if (error != std::errc() || last != end) {
             return std::nullopt;
+        }
         return value;
     }
 
@@ -72,8 +75,9 @@ public:
     std::optional<double> Amount(bool& gone) const
     {
         const std::optional<long long> value = Integer(gone);
-        if (!value || *value < 0)
+        if (!value || *value < 0) {
             return std::nullopt;
+        }
         return static_cast<double>(*value) / 1e6;
     }
 
@@ -81,8 +85,9 @@ public:
     std::optional<double> Rate(bool& gone) const
     {
         const std::optional<long long> value = Integer(gone);
-        if (!value)
+        if (!value) {
             return std::nullopt;
+        }
         return std::fabs(static_cast<double>(*value)) / 1e6;
     }
 
@@ -92,23 +97,26 @@ private:
     // The file's text in the buffer, without its trailing white space.
     std::optional<std::string_view> Read(Buffer& buffer, bool& gone) const
     {
-        if (m_fd < 0)
+        if (m_fd < 0) {
             return std::nullopt;
+        }
         const ssize_t length = ::pread(m_fd, buffer, sizeof buffer, 0);
         if (length < 0) {
             gone = gone || errno == ENODEV;
             return std::nullopt;
         }
         std::string_view view(buffer, static_cast<std::size_t>(length));
-        while (!view.empty() && (view.back() == '\n' || view.back() == ' ' || view.back() == '\t'))
+        while (!view.empty() && (view.back() == '\n' || view.back() == ' ' || view.back() == '\t')) {
             view.remove_suffix(1);
+        }
         return view;
     }
 
     void Close()
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);
+        }
         m_fd = -1;
     }
 
@@ -142,16 +150,21 @@ struct Battery {
 
 ChargeState ParseStatus(const std::optional<std::string>& status)
 {
-    if (!status)
+    if (!status) {
         return ChargeState::Unknown;
-    if (*status == "Charging")
+    }
+    if (*status == "Charging") {
         return ChargeState::Charging;
-    if (*status == "Discharging")
+    }
+    if (*status == "Discharging") {
         return ChargeState::Discharging;
-    if (*status == "Full")
+    }
+    if (*status == "Full") {
         return ChargeState::Full;
-    if (*status == "Not charging")
+    }
+    if (*status == "Not charging") {
         return ChargeState::NotCharging;
+    }
     return ChargeState::Unknown;
 }
 
@@ -191,8 +204,9 @@ Battery ReadBattery(const CSysfsSupplyFiles::CSupply& supply, bool& gone)
     battery.wear.model = supply.model;
     battery.wear.cycles = supply.cycleCount.Integer(gone);
     battery.state = ParseStatus(supply.status.Text(gone));
-    if (const std::optional<long long> capacity = supply.capacity.Integer(gone); capacity && *capacity >= 0)
+    if (const std::optional<long long> capacity = supply.capacity.Integer(gone); capacity && *capacity >= 0) {
         battery.capacity = static_cast<double>(*capacity);
+    }
 
     if (supply.energyBased) {
         battery.energyWh = supply.energyNow.Amount(gone);
@@ -201,12 +215,14 @@ Battery ReadBattery(const CSysfsSupplyFiles::CSupply& supply, bool& gone)
         if (!battery.rateW) {
             const std::optional<double> current = supply.currentNow.Rate(gone);
             const std::optional<double> volts = supply.voltageNow.Amount(gone);
-            if (current && volts)
+            if (current && volts) {
                 battery.rateW = *current * *volts;
+            }
         }
         battery.wear.fullWh = battery.energyFullWh;
-        if (supply.designFull)
+        if (supply.designFull) {
             battery.wear.designWh = static_cast<double>(*supply.designFull) / 1e6;
+        }
         battery.wear = CheckedWear(battery.wear);
         return battery;
     }
@@ -218,21 +234,27 @@ Battery ReadBattery(const CSysfsSupplyFiles::CSupply& supply, bool& gone)
     std::optional<double> volts = supply.voltageMinDesign.Amount(gone);
     // Wear is told in the battery's rated terms only: by the design voltage.
     if (volts && *volts > 0.0) {
-        if (battery.chargeFullAh)
+        if (battery.chargeFullAh) {
             battery.wear.fullWh = *battery.chargeFullAh * *volts;
-        if (supply.designFull)
+        }
+        if (supply.designFull) {
             battery.wear.designWh = static_cast<double>(*supply.designFull) / 1e6 * *volts;
+        }
     }
     battery.wear = CheckedWear(battery.wear);
-    if (!volts || *volts <= 0.0)
+    if (!volts || *volts <= 0.0) {
         volts = supply.voltageNow.Amount(gone);
+    }
     if (volts && *volts > 0.0) {
-        if (battery.chargeAh)
+        if (battery.chargeAh) {
             battery.energyWh = *battery.chargeAh * *volts;
-        if (battery.chargeFullAh)
+        }
+        if (battery.chargeFullAh) {
             battery.energyFullWh = *battery.chargeFullAh * *volts;
-        if (const std::optional<double> current = supply.currentNow.Rate(gone))
+        }
+        if (const std::optional<double> current = supply.currentNow.Rate(gone)) {
             battery.rateW = *current * *volts;
+        }
     }
     return battery;
 }
@@ -244,8 +266,9 @@ std::optional<double> Total(const std::vector<Battery>& batteries, Member member
     double sum = 0.0;
     for (const Battery& battery : batteries) {
         const std::optional<double>& value = battery.*member;
-        if (!value)
+        if (!value) {
             return std::nullopt;
+        }
         sum += *value;
     }
     return sum;
@@ -253,8 +276,9 @@ std::optional<double> Total(const std::vector<Battery>& batteries, Member member
 
 std::optional<double> Ratio(std::optional<double> now, std::optional<double> full)
 {
-    if (!now || !full || !(*full > 0.0))
+    if (!now || !full || !(*full > 0.0)) {
         return std::nullopt;
+    }
     return *now / *full * 100.0;
 }
 
@@ -264,20 +288,24 @@ ChargeState CombinedState(const std::vector<Battery>& batteries)
     bool allFull = true;
     bool anyHeld = false;
     for (const Battery& battery : batteries) {
-        if (battery.state == ChargeState::Charging)
+        if (battery.state == ChargeState::Charging) {
             return ChargeState::Charging;
+        }
         anyDischarging = anyDischarging || battery.state == ChargeState::Discharging;
         anyHeld = anyHeld || battery.state == ChargeState::NotCharging;
         allFull = allFull && battery.state == ChargeState::Full;
     }
-    if (anyDischarging)
+    if (anyDischarging) {
         return ChargeState::Discharging;
-    if (allFull)
+    }
+    if (allFull) {
         return ChargeState::Full;
+    }
     bool heldOrFull = anyHeld;
-    for (const Battery& battery : batteries)
+    for (const Battery& battery : batteries) {
         heldOrFull =
             heldOrFull && (battery.state == ChargeState::NotCharging || battery.state == ChargeState::Full);
+    }
     return heldOrFull ? ChargeState::NotCharging : ChargeState::Unknown;
 }
 
@@ -287,11 +315,13 @@ std::optional<double> CombinedRate(const std::vector<Battery>& batteries, Charge
 {
     double sum = 0.0;
     for (const Battery& battery : batteries) {
-        if (battery.state != state && battery.state != ChargeState::Unknown)
+        if (battery.state != state && battery.state != ChargeState::Unknown) {
             continue;
+        }
         if (!battery.rateW) {
-            if (battery.state == state)
+            if (battery.state == state) {
                 return std::nullopt;
+            }
             continue;
         }
         sum += *battery.rateW;
@@ -305,19 +335,21 @@ void Combine(const std::vector<Battery>& batteries, PowerReading& reading)
     reading.energyWh = Total(batteries, &Battery::energyWh);
     reading.energyFullWh = Total(batteries, &Battery::energyFullWh);
     reading.rateW = CombinedRate(batteries, reading.state);
-    for (const Battery& battery : batteries)
+    for (const Battery& battery : batteries) {
         reading.wear.push_back(battery.wear);
+    }
     // The tree lists its supplies in no set order; BAT0 is shown before BAT1.
     std::sort(reading.wear.begin(), reading.wear.end(),
               [](const BatteryWear& a, const BatteryWear& b) { return a.name < b.name; });
 
-    if (batteries.size() == 1 && batteries.front().capacity)
+    if (batteries.size() == 1 && batteries.front().capacity) {
         reading.percent = batteries.front().capacity;
-    else if (const std::optional<double> byEnergy = Ratio(reading.energyWh, reading.energyFullWh))
+    } else if (const std::optional<double> byEnergy = Ratio(reading.energyWh, reading.energyFullWh)) {
         reading.percent = byEnergy;
-    else
+    } else {
         reading.percent =
             Ratio(Total(batteries, &Battery::chargeAh), Total(batteries, &Battery::chargeFullAh));
+    }
 }
 
 LineState LineFromBatteries(ChargeState state)
@@ -357,11 +389,13 @@ void CSysfsSupplyFiles::Scan()
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string dir = entries->path().string() + '/';
         const std::optional<std::string> type = ReadOnce(dir + "type");
-        if (!type)
+        if (!type) {
             continue;
+        }
         // Mice, keyboards and headsets report their own batteries; they do not power the machine.
-        if (ReadOnce(dir + "scope") == std::optional<std::string>("Device"))
+        if (ReadOnce(dir + "scope") == std::optional<std::string>("Device")) {
             continue;
+        }
         CSupply supply;
         if (*type == "Battery") {
             supply.battery = true;
@@ -402,8 +436,9 @@ std::optional<PowerReading> CSysfsSupplyFiles::Read()
         Scan();
         m_scanned = true;
     }
-    if (!m_treeReadable)
+    if (!m_treeReadable) {
         return std::nullopt;
+    }
 
     bool gone = false;
     std::vector<Battery> batteries;
@@ -412,21 +447,24 @@ std::optional<PowerReading> CSysfsSupplyFiles::Read()
     bool anyOffline = false;
     for (const CSupply& supply : m_supplies) {
         if (supply.battery) {
-            if (supply.present.Integer(gone) == std::optional<long long>(0))
+            if (supply.present.Integer(gone) == std::optional<long long>(0)) {
                 continue;
+            }
             batteries.push_back(ReadBattery(supply, gone));
         } else {
             const std::optional<long long> online = supply.online.Integer(gone);
             anySupply = true;
-            if (online == std::optional<long long>(0))
+            if (online == std::optional<long long>(0)) {
                 anyOffline = true;
-            else if (online && *online > 0)
+            } else if (online && *online > 0) {
                 anyOnline = true;
+            }
         }
     }
     // A supply that went away between two scans is looked for again at the next reading.
-    if (gone)
+    if (gone) {
         m_rescanRequested = true;
+    }
 
     PowerReading reading;
     if (!batteries.empty()) {
@@ -436,14 +474,15 @@ std::optional<PowerReading> CSysfsSupplyFiles::Read()
         reading.battery = BatteryPresence::Absent;
     }
 
-    if (anyOnline)
+    if (anyOnline) {
         reading.line = LineState::Online;
-    else if (anyOffline)
+    } else if (anyOffline) {
         reading.line = LineState::Offline;
-    else if (!batteries.empty())
+    } else if (!batteries.empty()) {
         reading.line = LineFromBatteries(reading.state);
-    else if (!anySupply)
+    } else if (!anySupply) {
         reading.line = LineState::Online;  // a machine without a battery runs on external power
+    }
     return reading;
 }
 

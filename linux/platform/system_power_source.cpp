@@ -56,11 +56,13 @@ bool CSystemPowerSource::ReadPowerStatus(PowerStatusRecord& status)
         source = reading ? ReadingSource::Sysfs : ReadingSource::Nothing;
     }
     NoteSource(source);
-    if (source == ReadingSource::Sysfs)
+    if (source == ReadingSource::Sysfs) {
         m_sysfsWear = reading->wear;
+    }
     m_timeToFull = LIFE_TIME_UNKNOWN;
-    if (!reading)
+    if (!reading) {
         return false;
+    }
     const bool ticking = !(m_readsOnChange && source == ReadingSource::UPower);
     const BatteryTimes times = m_estimator.Update(*reading, ticking);
     m_timeToFull = times.toFullTime;
@@ -84,8 +86,9 @@ bool CSystemPowerSource::WearSettled() const
 
 void CSystemPowerSource::NoteSource(ReadingSource source)
 {
-    if (source == m_lastSource)
+    if (source == m_lastSource) {
         return;
+    }
     m_lastSource = source;
     switch (source) {
     case ReadingSource::UPower: qCInfo(PowerSourceLog) << "power status from UPower"; break;
@@ -103,8 +106,9 @@ void CSystemPowerSource::NoteSource(ReadingSource source)
 
 void CSystemPowerSource::OnPrepareForSleep(bool starting)
 {
-    if (!starting)
+    if (!starting) {
         m_estimator.NoteResume();
+    }
 }
 
 std::unique_ptr<IPowerSource> CreateSystemPowerSource()

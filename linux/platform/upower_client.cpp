@@ -38,16 +38,18 @@ enum : uint {
 std::optional<bool> BoolValue(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::Bool)
+    if (value.typeId() != QMetaType::Bool) {
         return std::nullopt;
+    }
     return value.toBool();
 }
 
 std::optional<uint> UIntValue(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::UInt)
+    if (value.typeId() != QMetaType::UInt) {
         return std::nullopt;
+    }
     return value.toUInt();
 }
 
@@ -55,18 +57,21 @@ std::optional<uint> UIntValue(const QVariantMap& map, const QString& key)
 std::optional<double> AmountValue(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::Double)
+    if (value.typeId() != QMetaType::Double) {
         return std::nullopt;
+    }
     const double amount = value.toDouble();
-    if (!std::isfinite(amount) || amount < 0.0)
+    if (!std::isfinite(amount) || amount < 0.0) {
         return std::nullopt;
+    }
     return amount;
 }
 
 ChargeState StateFromUPower(std::optional<uint> state)
 {
-    if (!state)
+    if (!state) {
         return ChargeState::Unknown;
+    }
     switch (*state) {
     case UP_STATE_CHARGING: return ChargeState::Charging;
     case UP_STATE_DISCHARGING: return ChargeState::Discharging;
@@ -92,8 +97,9 @@ std::optional<BatteryWear> UPowerBatteryWear(const QVariantMap& device)
 {
     if (UIntValue(device, QStringLiteral("Type")) != UP_DEVICE_KIND_BATTERY ||
         BoolValue(device, QStringLiteral("PowerSupply")) != true ||
-        BoolValue(device, QStringLiteral("IsPresent")) == false)
+        BoolValue(device, QStringLiteral("IsPresent")) == false) {
         return std::nullopt;
+    }
     BatteryWear wear;
     wear.name = TextValue(device, QStringLiteral("NativePath")).toStdString();
     wear.serial = TextValue(device, QStringLiteral("Serial")).trimmed().toStdString();
@@ -102,20 +108,23 @@ std::optional<BatteryWear> UPowerBatteryWear(const QVariantMap& device)
     wear.designWh = AmountValue(device, QStringLiteral("EnergyFullDesign"));
     // UPower says -1 where it does not know.
     const QVariant cycles = device.value(QStringLiteral("ChargeCycles"));
-    if (cycles.typeId() == QMetaType::Int)
+    if (cycles.typeId() == QMetaType::Int) {
         wear.cycles = cycles.toInt();
+    }
     return CheckedWear(wear);
 }
 
 PowerReading UPowerReading(const QVariantMap& manager, const QVariantMap& displayDevice)
 {
     PowerReading reading;
-    if (const std::optional<bool> onBattery = BoolValue(manager, QStringLiteral("OnBattery")))
+    if (const std::optional<bool> onBattery = BoolValue(manager, QStringLiteral("OnBattery"))) {
         reading.line = *onBattery ? LineState::Offline : LineState::Online;
+    }
 
     const std::optional<bool> present = BoolValue(displayDevice, QStringLiteral("IsPresent"));
-    if (!present)
+    if (!present) {
         return reading;
+    }
     if (!*present) {
         reading.battery = BatteryPresence::Absent;
         return reading;
@@ -127,15 +136,17 @@ PowerReading UPowerReading(const QVariantMap& manager, const QVariantMap& displa
     reading.energyFullWh = AmountValue(displayDevice, QStringLiteral("EnergyFull"));
     // UPower gives the rate as a magnitude; an older one signed it while discharging.
     const QVariant rate = displayDevice.value(QStringLiteral("EnergyRate"));
-    if (rate.typeId() == QMetaType::Double && std::isfinite(rate.toDouble()))
+    if (rate.typeId() == QMetaType::Double && std::isfinite(rate.toDouble())) {
         reading.rateW = std::fabs(rate.toDouble());
+    }
     return reading;
 }
 
 CUPowerClient::CUPowerClient(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
 {
-    if (!m_bus.isConnected())
+    if (!m_bus.isConnected()) {
         return;
+    }
     m_watcher = new QDBusServiceWatcher(UPOWER_SERVICE, m_bus,
                                         QDBusServiceWatcher::WatchForRegistration |
                                             QDBusServiceWatcher::WatchForUnregistration |
@@ -161,28 +172,32 @@ std::optional<PowerReading> CUPowerClient::Reading() const
 
 void CUPowerClient::UpdateReading()
 {
-    if (m_manager.loaded && m_device.loaded)
+    if (m_manager.loaded && m_device.loaded) {
         m_reading = UPowerReading(m_manager.properties, m_device.properties);
-    else
+    } else {
         m_reading.reset();
+    }
     emit updated();
 }
 
 void CUPowerClient::Refresh()
 {
     // Both caches loaded, as on nearly every tick: there is nothing to ask the bus for.
-    if (m_manager.loaded && m_device.loaded)
+    if (m_manager.loaded && m_device.loaded) {
         return;
+    }
     // UPower not on the bus, as on every tick of a machine without it: the flag first,
     // so that such a tick leaves the D-Bus library alone.
-    if (!m_absent && m_bus.isConnected())
+    if (!m_absent && m_bus.isConnected()) {
         FetchAll();
+    }
 }
 
 void CUPowerClient::RefreshWear()
 {
-    if (m_absent || !m_bus.isConnected() || m_wearFetches > 0)
+    if (m_absent || !m_bus.isConnected() || m_wearFetches > 0) {
         return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(UPOWER_SERVICE, UPOWER_PATH, UPOWER_INTERFACE,
                                                        QStringLiteral("EnumerateDevices"));
     ++m_wearFetches;
@@ -191,8 +206,9 @@ void CUPowerClient::RefreshWear()
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, generation](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                if (generation != m_generation)
+                if (generation != m_generation) {
                     return;
+                }
                 --m_wearFetches;
                 const QDBusPendingReply<QList<QDBusObjectPath>> reply = *finished;
                 if (reply.isError()) {
@@ -215,14 +231,16 @@ void CUPowerClient::RefreshWear()
                     connect(device, &QDBusPendingCallWatcher::finished, this,
                             [this, generation, found](QDBusPendingCallWatcher* answered) {
                                 answered->deleteLater();
-                                if (generation != m_generation)
+                                if (generation != m_generation) {
                                     return;
+                                }
                                 --m_wearFetches;
                                 const QDBusPendingReply<QVariantMap> properties = *answered;
                                 if (!properties.isError()) {
                                     if (std::optional<BatteryWear> wear =
-                                            UPowerBatteryWear(properties.value()))
+                                            UPowerBatteryWear(properties.value())) {
                                         found->push_back(std::move(*wear));
+                                    }
                                 }
                                 if (m_wearFetches == 0) {
                                     std::sort(found->begin(), found->end(),
@@ -239,16 +257,19 @@ void CUPowerClient::RefreshWear()
 
 void CUPowerClient::FetchAll()
 {
-    if (!m_manager.loaded)
+    if (!m_manager.loaded) {
         Fetch(m_manager, UPOWER_PATH, UPOWER_INTERFACE);
-    if (!m_device.loaded)
+    }
+    if (!m_device.loaded) {
         Fetch(m_device, DISPLAY_DEVICE_PATH, DEVICE_INTERFACE);
+    }
 }
 
 void CUPowerClient::Fetch(Cache& cache, const QString& path, const QString& interface)
 {
-    if (cache.fetching)
+    if (cache.fetching) {
         return;
+    }
     cache.fetching = true;
     cache.stale = false;
     QDBusMessage call =
@@ -259,8 +280,9 @@ void CUPowerClient::Fetch(Cache& cache, const QString& path, const QString& inte
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, &cache, path, interface, generation](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                if (generation != m_generation)
+                if (generation != m_generation) {
                     return;
+                }
                 cache.fetching = false;
                 const QDBusPendingReply<QVariantMap> reply = *finished;
                 if (reply.isError()) {
@@ -273,20 +295,24 @@ void CUPowerClient::Fetch(Cache& cache, const QString& path, const QString& inte
                 cache.properties = reply.value();
                 cache.loaded = true;
                 UpdateReading();
-                if (cache.stale)
+                if (cache.stale) {
                     Fetch(cache, path, interface);
+                }
             });
 }
 
 void CUPowerClient::Apply(Cache& cache, const QString& interface, const QString& expectedInterface,
                           const QVariantMap& changed, const QStringList& invalidated, const QString& path)
 {
-    if (interface != expectedInterface)
+    if (interface != expectedInterface) {
         return;
-    for (auto it = changed.begin(); it != changed.end(); ++it)
+    }
+    for (auto it = changed.begin(); it != changed.end(); ++it) {
         cache.properties.insert(it.key(), it.value());
-    if (!changed.isEmpty())
+    }
+    if (!changed.isEmpty()) {
         UpdateReading();
+    }
     if (!invalidated.isEmpty() || cache.fetching) {
         // Values that were only announced as changed, or that a fetch on its way would
         // overwrite with older ones, are fetched again.
@@ -326,8 +352,9 @@ void CUPowerClient::OnServiceOwnerChanged(const QString& /*service*/, const QStr
 {
     // A daemon that takes the name straight over from the running one (upowerd --replace)
     // comes with no gap in between, so neither of the two handlers above sees it.
-    if (!oldOwner.isEmpty() && !newOwner.isEmpty())
+    if (!oldOwner.isEmpty() && !newOwner.isEmpty()) {
         OnServiceRegistered();
+    }
 }
 
 void CUPowerClient::Forget()
