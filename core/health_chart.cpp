@@ -18,8 +18,9 @@ constexpr int MAX_DAY_TICKS = 6;
 double PercentStep(double span)
 {
     for (const double step : {1.0, 2.0, 5.0, 10.0, 20.0, 25.0, 50.0}) {
-        if (span / step <= 8.0)
+        if (span / step <= 8.0) {
             return step;
+        }
     }
     return 100.0;
 }
@@ -55,8 +56,9 @@ HealthChartLayout LayOutHealthChart(const std::vector<HealthPoint>& series,
         low = high = series.front().percent;
     }
     std::vector<double> shown;
-    for (const HealthPoint& point : series)
+    for (const HealthPoint& point : series) {
         shown.push_back(point.percent);
+    }
     if (trend) {
         shown.push_back(trend->PercentAt(trend->firstDay));
         shown.push_back(trend->PercentAt(trend->lastDay));
@@ -66,29 +68,34 @@ HealthChartLayout LayOutHealthChart(const std::vector<HealthPoint>& series,
         high = std::max(high, percent);
     }
     // A single day still gets an axis of some width.
-    if (chart.lastDay <= chart.firstDay)
+    if (chart.lastDay <= chart.firstDay) {
         chart.lastDay = chart.firstDay + 1;
+    }
 
     const double step = PercentStep(std::max(high - low, 1.0));
     chart.minPercent = std::floor(low / step) * step;
     chart.maxPercent = std::ceil(high / step) * step;
-    if (chart.maxPercent <= chart.minPercent)
+    if (chart.maxPercent <= chart.minPercent) {
         chart.maxPercent = chart.minPercent + step;
+    }
 
-    for (const HealthPoint& point : series)
+    for (const HealthPoint& point : series) {
         chart.points.push_back({chart.X(point.day), chart.Y(point.percent)});
+    }
     if (trend) {
         chart.trendStart =
             HealthChartLayout::Point{chart.X(trend->firstDay), chart.Y(trend->PercentAt(trend->firstDay))};
         chart.trendEnd =
             HealthChartLayout::Point{chart.X(trend->lastDay), chart.Y(trend->PercentAt(trend->lastDay))};
     }
-    for (double percent = chart.minPercent; percent <= chart.maxPercent + step / 2; percent += step)
+    for (double percent = chart.minPercent; percent <= chart.maxPercent + step / 2; percent += step) {
         chart.percentTicks.push_back({percent, chart.Y(percent)});
+    }
     const CivilDay days = chart.lastDay - chart.firstDay;
     const CivilDay dayStep = std::max<CivilDay>(1, (days + MAX_DAY_TICKS - 2) / (MAX_DAY_TICKS - 1));
-    for (CivilDay day = chart.firstDay; day <= chart.lastDay; day += dayStep)
+    for (CivilDay day = chart.firstDay; day <= chart.lastDay; day += dayStep) {
         chart.dayTicks.push_back({day, chart.X(day)});
+    }
     return chart;
 }
 

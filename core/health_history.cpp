@@ -22,8 +22,9 @@ std::vector<std::string_view> SplitFields(std::string_view line)
     while (fields.size() <= FIELD_COUNT) {
         const std::size_t comma = line.find(',', start);
         fields.push_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
-        if (comma == std::string_view::npos)
+        if (comma == std::string_view::npos) {
             break;
+        }
         start = comma + 1;
     }
     return fields;
@@ -33,35 +34,42 @@ std::vector<std::string_view> SplitFields(std::string_view line)
 // "nan" or "inf").
 std::optional<double> ParseAmount(std::string_view text)
 {
-    if (text.empty() || text.size() > 32)
+    if (text.empty() || text.size() > 32) {
         return std::nullopt;
+    }
     int points = 0;
     for (const char c : text) {
-        if (c == '.')
+        if (c == '.') {
             ++points;
-        else if (c < '0' || c > '9')
+        } else if (c < '0' || c > '9') {
             return std::nullopt;
+        }
     }
-    if (points > 1 || text == ".")
+    if (points > 1 || text == ".") {
         return std::nullopt;
+    }
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
+    }
     return value;
 }
 
 // Empty for unknown; otherwise digits only.
 std::optional<std::optional<long long>> ParseCycles(std::string_view text)
 {
-    if (text.empty())
+    if (text.empty()) {
         return std::optional<long long>();
-    if (text.size() > 9)
+    }
+    if (text.size() > 9) {
         return std::nullopt;
+    }
     long long value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
             return std::nullopt;
+        }
         value = value * 10 + (c - '0');
     }
     return std::optional<long long>(value);
@@ -69,37 +77,44 @@ std::optional<std::optional<long long>> ParseCycles(std::string_view text)
 
 bool KeyAcceptable(std::string_view key)
 {
-    if (key.empty() || key.size() > 128)
+    if (key.empty() || key.size() > 128) {
         return false;
+    }
     for (const char c : key) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '"')
+        if (byte < 0x20 || byte == 0x7F || c == '"') {
             return false;
+        }
     }
     return true;
 }
 
 std::optional<HealthRecord> ParseRecord(std::string_view line)
 {
-    if (!line.empty() && line.back() == '\r')
+    if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
-    if (line.size() > MAX_LINE_LENGTH)
+    }
+    if (line.size() > MAX_LINE_LENGTH) {
         return std::nullopt;
+    }
     const std::vector<std::string_view> fields = SplitFields(line);
-    if (fields.size() != FIELD_COUNT)
+    if (fields.size() != FIELD_COUNT) {
         return std::nullopt;
+    }
     const std::optional<CivilDay> day = ParseIsoDate(fields[0]);
     const std::optional<double> full = ParseAmount(fields[2]);
     const std::optional<double> design = ParseAmount(fields[3]);
     const std::optional<std::optional<long long>> cycles = ParseCycles(fields[4]);
-    if (!day || !KeyAcceptable(fields[1]) || !full || !design || !cycles)
+    if (!day || !KeyAcceptable(fields[1]) || !full || !design || !cycles) {
         return std::nullopt;
+    }
     BatteryWear wear;
     wear.fullWh = full;
     wear.designWh = design;
     wear = CheckedWear(wear);
-    if (!wear.fullWh || !wear.designWh)
+    if (!wear.fullWh || !wear.designWh) {
         return std::nullopt;
+    }
     return HealthRecord{*day, std::string(fields[1]), *full, *design, *cycles};
 }
 
@@ -144,13 +159,15 @@ std::string FormatIsoDate(CivilDay days)
 
 std::optional<CivilDay> ParseIsoDate(std::string_view text)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
         return std::nullopt;
+    }
     const auto number = [&text](std::size_t from, std::size_t length) -> std::optional<int> {
         int value = 0;
         for (std::size_t i = from; i < from + length; ++i) {
-            if (text[i] < '0' || text[i] > '9')
+            if (text[i] < '0' || text[i] > '9') {
                 return std::nullopt;
+            }
             value = value * 10 + (text[i] - '0');
         }
         return value;
@@ -158,13 +175,15 @@ std::optional<CivilDay> ParseIsoDate(std::string_view text)
     const std::optional<int> year = number(0, 4);
     const std::optional<int> month = number(5, 2);
     const std::optional<int> day = number(8, 2);
-    if (!year || !month || !day || *year < 1970 || *month < 1 || *month > 12 || *day < 1)
+    if (!year || !month || !day || *year < 1970 || *month < 1 || *month > 12 || *day < 1) {
         return std::nullopt;
+    }
     const CivilDay result =
         DayFromYearMonthDay(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
     // A day past the month's end would come back as another date.
-    if (FormatIsoDate(result) != text)
+    if (FormatIsoDate(result) != text) {
         return std::nullopt;
+    }
     return result;
 }
 
@@ -184,8 +203,9 @@ std::vector<HealthRecord> ParseHealthHistory(std::string_view text)
         const std::size_t end = text.find('\n', start);
         const std::optional<HealthRecord> record = ParseRecord(text.substr(start, end - start));
         start = end + 1;
-        if (record && seen.emplace(record->day, record->battery).second)
+        if (record && seen.emplace(record->day, record->battery).second) {
             records.push_back(*record);
+        }
     }
     return records;
 }
@@ -204,13 +224,16 @@ std::vector<HealthRecord> RecordsDue(const std::vector<HealthRecord>& history,
     for (const BatteryWear& raw : batteries) {
         const BatteryWear battery = CheckedWear(raw);
         const std::string key = WearKey(battery);
-        if (!battery.fullWh || !battery.designWh || !KeyAcceptable(key) || !keys.insert(key).second)
+        if (!battery.fullWh || !battery.designWh || !KeyAcceptable(key) || !keys.insert(key).second) {
             continue;
+        }
         bool recorded = false;
-        for (const HealthRecord& record : history)
+        for (const HealthRecord& record : history) {
             recorded = recorded || (record.battery == key && record.day >= today);
-        if (!recorded)
+        }
+        if (!recorded) {
             due.push_back(HealthRecord{today, key, *battery.fullWh, *battery.designWh, battery.cycles});
+        }
     }
     return due;
 }
@@ -218,20 +241,24 @@ std::vector<HealthRecord> RecordsDue(const std::vector<HealthRecord>& history,
 std::string AppendText(std::string_view existingText, const std::vector<HealthRecord>& records)
 {
     std::string text;
-    if (records.empty())
+    if (records.empty()) {
         return text;
-    if (WholeLinesLength(existingText) == 0)
+    }
+    if (WholeLinesLength(existingText) == 0) {
         text = std::string(HEALTH_CSV_HEADER) + '\n';
-    for (const HealthRecord& record : records)
+    }
+    for (const HealthRecord& record : records) {
         text += FormatHealthRecord(record);
+    }
     return text;
 }
 
 std::string FormatHealthCsv(const std::vector<HealthRecord>& history)
 {
     std::string text = std::string(HEALTH_CSV_HEADER) + '\n';
-    for (const HealthRecord& record : history)
+    for (const HealthRecord& record : history) {
         text += FormatHealthRecord(record);
+    }
     return text;
 }
 

@@ -21,12 +21,15 @@ bool ReadFrom(int fd, off_t offset, std::size_t limit, std::string& text)
     char buffer[16384];
     while (text.size() < limit) {
         const ssize_t length = ::pread(fd, buffer, sizeof buffer, offset + static_cast<off_t>(text.size()));
-        if (length < 0 && errno == EINTR)
+        if (length < 0 && errno == EINTR) {
             continue;
-        if (length < 0)
+        }
+        if (length < 0) {
             return false;
-        if (length == 0)
+        }
+        if (length == 0) {
             break;
+        }
         text.append(buffer, static_cast<std::size_t>(length));
     }
     return true;
@@ -37,8 +40,9 @@ public:
     explicit CFileCloser(int fd) : m_fd(fd) {}
     ~CFileCloser()
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);
+        }
     }
     CFileCloser(const CFileCloser&) = delete;
     CFileCloser& operator=(const CFileCloser&) = delete;
@@ -61,18 +65,21 @@ CivilDay LocalToday()
 std::vector<HealthRecord> ReadHealthFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
         return {};
+    }
     const CFileCloser closer(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return {};
+    }
     const off_t start = info.st_size > static_cast<off_t>(HEALTH_READ_LIMIT)
                             ? info.st_size - static_cast<off_t>(HEALTH_READ_LIMIT)
                             : 0;
     std::string text;
-    if (!ReadFrom(fd, start, HEALTH_READ_LIMIT, text))
+    if (!ReadFrom(fd, start, HEALTH_READ_LIMIT, text)) {
         return {};
+    }
     // A start inside the file may fall inside a line.
     if (start > 0) {
         const std::size_t newline = text.find('\n');
@@ -113,8 +120,9 @@ HealthAppend AppendDueHealthRecords(const std::string& path, const std::vector<B
         return result;
     }
     const std::vector<HealthRecord> due = RecordsDue(ParseHealthHistory(text), batteries, today);
-    if (due.empty())
+    if (due.empty()) {
         return result;
+    }
     const std::size_t whole = WholeLinesLength(text);
     if (whole < text.size() && ::ftruncate(fd, static_cast<off_t>(whole)) != 0) {
         result.error = errno;

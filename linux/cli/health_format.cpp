@@ -19,13 +19,15 @@ std::string Fixed(double value, int decimals)
 
 std::string TrendText(const std::optional<HealthTrend>& trend, CivilDay today)
 {
-    if (!trend)
+    if (!trend) {
         return "trend not known yet";
+    }
     const CivilDay days = today - trend->firstDay;
     double change = trend->pointsPerYear * static_cast<double>(days) / 365.0;
     change = std::round(change * 10.0) / 10.0;
-    if (change == 0.0)
+    if (change == 0.0) {
         change = 0.0;  // never "-0.0"
+    }
     return (change > 0.0 ? "+" : "") + Fixed(change, 1) + " points in the last " + std::to_string(days) +
            " days";
 }
@@ -42,16 +44,18 @@ std::optional<HealthTrend> CombinedTrend(const std::vector<HealthRecord>& histor
                                          const std::vector<BatteryWear>& batteries, CivilDay today)
 {
     std::vector<std::string> keys;
-    for (const BatteryWear& battery : batteries)
+    for (const BatteryWear& battery : batteries) {
         keys.push_back(WearKey(battery));
+    }
     return FitHealthTrend(CombinedHealthSeries(history, keys), today);
 }
 
 std::string FormatHealthText(const std::vector<BatteryWear>& batteries,
                              const std::vector<HealthRecord>& history, CivilDay today)
 {
-    if (batteries.empty())
+    if (batteries.empty()) {
         return "no battery reports its capacity\n";
+    }
     std::string text;
     for (const BatteryWear& battery : batteries) {
         text += (battery.name.empty() ? WearKey(battery) : battery.name) + ": ";
@@ -70,14 +74,16 @@ std::string FormatHealthText(const std::vector<BatteryWear>& batteries,
 void AddWearFigures(StatusReport& report, const std::optional<std::vector<BatteryWear>>& batteries,
                     const std::vector<HealthRecord>& history, CivilDay today)
 {
-    if (!batteries || batteries->empty())
+    if (!batteries || batteries->empty()) {
         return;
+    }
     report.wear = CombinedWear(*batteries);
     const std::optional<HealthTrend> trend = batteries->size() == 1
                                                  ? BatteryTrend(history, batteries->front(), today)
                                                  : CombinedTrend(history, *batteries, today);
-    if (trend)
+    if (trend) {
         report.healthTrendPointsPerYear = trend->pointsPerYear;
+    }
 }
 
 }  // namespace voltrace

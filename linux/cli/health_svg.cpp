@@ -50,8 +50,9 @@ void Text(QXmlStreamWriter& svg, double x, double y, const QString& anchor, cons
 std::string HealthChartSvg(const std::vector<HealthRecord>& history, CivilDay today, const QLocale& locale)
 {
     std::set<std::string> batteries;
-    for (const HealthRecord& record : history)
+    for (const HealthRecord& record : history) {
         batteries.insert(record.battery);
+    }
     const bool single = batteries.size() == 1;
     const std::vector<HealthPoint> series =
         single ? HealthSeries(history, *batteries.begin()) : CombinedHealthSeries(history);
@@ -99,8 +100,9 @@ std::string HealthChartSvg(const std::vector<HealthRecord>& history, CivilDay to
     Line(svg, chart.left, chart.top, chart.left, chart.bottom, QStringLiteral("axis"));
 
     QStringList points;
-    for (const HealthChartLayout::Point& point : chart.points)
+    for (const HealthChartLayout::Point& point : chart.points) {
         points << Number(point.x) + ',' + Number(point.y);
+    }
     svg.writeEmptyElement(QStringLiteral("polyline"));
     svg.writeAttribute(QStringLiteral("class"), QStringLiteral("capacity"));
     svg.writeAttribute(QStringLiteral("points"), points.join(' '));

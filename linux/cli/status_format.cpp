@@ -174,12 +174,14 @@ std::int32_t ShownRemainingSeconds(const StatusReport& report)
 // A number rounded to decimals, with a dot whatever the locale; null when unknown.
 std::string JsonNumber(const std::optional<double>& value, int decimals)
 {
-    if (!value || !std::isfinite(*value))
+    if (!value || !std::isfinite(*value)) {
         return "null";
+    }
     const double scale = std::pow(10.0, decimals);
     double rounded = std::round(*value * scale) / scale;
-    if (rounded == 0.0)
+    if (rounded == 0.0) {
         rounded = 0.0;
+    }
     return ShortestDouble(rounded);
 }
 

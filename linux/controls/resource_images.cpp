@@ -53,8 +53,9 @@ class CVoltraceIconEngine final : public QIconEngine {
 public:
     CVoltraceIconEngine()
     {
-        for (const int size : {16, LARGEST_HAND_SIZED_ICON})
+        for (const int size : {16, LARGEST_HAND_SIZED_ICON}) {
             m_small.addPixmap(QPixmap::fromImage(EmbeddedXpmImage("icon128-" + std::to_string(size))));
+        }
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
@@ -81,8 +82,9 @@ public:
 private:
     const QIcon& IconFor(const QSize& size)
     {
-        if (size.width() <= LARGEST_HAND_SIZED_ICON && size.height() <= LARGEST_HAND_SIZED_ICON)
+        if (size.width() <= LARGEST_HAND_SIZED_ICON && size.height() <= LARGEST_HAND_SIZED_ICON) {
             return m_small;
+        }
         if (m_large.isNull()) {
             EnsureImageResources();
             m_large.addPixmap(QPixmap::fromImage(ReadImage(ICON_SVG, "svg")));

@@ -20,31 +20,36 @@ CWearRecorder::CWearRecorder(CSystemPowerSource& source, std::string healthPath,
 void CWearRecorder::Check()
 {
     const CivilDay today = LocalToday();
-    if (today == m_recordedDay)
+    if (today == m_recordedDay) {
         return;
+    }
     m_source.RefreshWear();
     QTimer::singleShot(SETTLE_MS, this, [this, today] { Record(today); });
 }
 
 void CWearRecorder::Record(CivilDay today)
 {
-    if (!m_source.WearSettled())
+    if (!m_source.WearSettled()) {
         return;
+    }
     const std::optional<std::vector<BatteryWear>> wear = m_source.Wear();
-    if (!wear)
+    if (!wear) {
         return;
+    }
     bool anyKnown = false;
     for (const BatteryWear& battery : *wear) {
         const BatteryWear checked = CheckedWear(battery);
         anyKnown = anyKnown || (checked.fullWh && checked.designWh);
     }
-    if (!anyKnown)
+    if (!anyKnown) {
         return;
+    }
     const HealthAppend result = AppendDueHealthRecords(m_healthPath, *wear, today);
     if (result.error != 0) {
-        if (!m_failureTold)
+        if (!m_failureTold) {
             std::fprintf(stderr, "voltrace: cannot add to the wear history %s: %s\n", m_healthPath.c_str(),
                          std::strerror(result.error));
+        }
         m_failureTold = true;
         return;
     }
