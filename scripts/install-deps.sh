@@ -24,7 +24,7 @@ test_packages=(
     faketime locales
     sway libsm-dev libice-dev
     g++-mingw-w64-x86-64-posix wine wine64 fonts-wine ghostscript
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-tidy-14
 )
 
 packages=("${build_packages[@]}")

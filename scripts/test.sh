@@ -26,9 +26,19 @@ git -C "$here" ls-files -z '*.cpp' '*.h' | (cd "$here" && xargs -0 clang-format 
 stage_done "format check"
 
 build="$here/build-test"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 stage_done "Linux build"
+
+# The house style's braces on every if, for and while body, over the core and the Linux
+# program as that build compiles them (the Windows files need the mingw headers).
+run-clang-tidy-14 -p "$build" -j "$jobs" -quiet \
+    -config="{Checks: '-*,readability-braces-around-statements', WarningsAsErrors: '*'}" \
+    -header-filter="^$here/(core|linux)/" "^$here/(core|linux)/" \
+    >"$build/braces-check.log" 2>&1 \
+    || { grep -A3 'error:' "$build/braces-check.log" || tail -n 40 "$build/braces-check.log"; exit 1; }
+stage_done "braces check"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 stage_done "Linux tests"
 
