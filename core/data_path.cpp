@@ -29,8 +29,9 @@ std::string HealthPathBeside(const std::string& dataPath)
 #ifdef _WIN32
     // Windows also takes the forward slash, and a drive's "C:" as a directory.
     const std::size_t other = dataPath.find_last_of("/:");
-    if (other != std::string::npos && (cut == std::string::npos || other > cut))
+    if (other != std::string::npos && (cut == std::string::npos || other > cut)) {
         cut = other;
+    }
 #endif
     return (cut == std::string::npos ? std::string() : dataPath.substr(0, cut + 1)) + HEALTH_FILE_NAME;
 }
