@@ -63,27 +63,18 @@ public:
     using AllValues = double[CURVE_COUNT][SAMPLES_PER_CURVE];
     using AllStates = std::int32_t[CURVE_COUNT][SAMPLES_PER_CURVE];
 
-    // Read-only views of the curves.
+    // Read-only views of the curves. The write position is the next index the recorder
+    // writes (0..240), Active is 1 while the curve is recorded, and the start time is the
+    // clock second that sample 0 stands for.
     double Value(int curve, int i) const { return m_value[curve][i]; }
     std::int32_t State(int curve, int i) const { return m_state[curve][i]; }
     const AllValues& Values() const { return m_value; }
     const AllStates& States() const { return m_state; }
-    std::int32_t WritePos(int curve) const
-    {
-        return m_writePos[curve];
-    }  // next index the recorder writes, 0..240
-    std::int32_t Active(int curve) const { return m_active[curve]; }  // 1 while the curve is recorded
-    std::int32_t StartTime(int curve) const
-    {
-        return m_startTime[curve];
-    }  // clock second that sample 0 stands for
+    std::int32_t WritePos(int curve) const { return m_writePos[curve]; }
+    std::int32_t Active(int curve) const { return m_active[curve]; }
+    std::int32_t StartTime(int curve) const { return m_startTime[curve]; }
 
-    // Single changes, for start-up, the commands and tests.
-    void SetSample(int curve, int i, double value, std::int32_t state)
-    {
-        m_value[curve][i] = value;
-        m_state[curve][i] = state;
-    }
+    // Single changes, for the commands and tests.
     void SetValue(int curve, int i, double value) { m_value[curve][i] = value; }
     void SetState(int curve, int i, std::int32_t state) { m_state[curve][i] = state; }
     void SetWritePos(int curve, std::int32_t writePos) { m_writePos[curve] = writePos; }
