@@ -24,8 +24,9 @@ void ShiftCurveFrom(CProfileStore& store, int curve, int index, double delta)
 {
     constexpr double lowest = -100.0;
     constexpr double highest = 200.0;
-    double* values = store.m_value[curve];
-    std::int32_t* states = store.m_state[curve];
+    const CProfileStore::CurveWriter writer = store.WriteCurve(curve);
+    double* values = writer.Values();
+    std::int32_t* states = writer.States();
     for (int j = index < 0 ? 0 : index; j < SAMPLES_PER_CURVE; ++j) {
         const double x = values[j] + delta;
         if (x >= lowest && x <= highest) {

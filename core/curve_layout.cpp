@@ -10,12 +10,12 @@ bool LayOutCurves(const CProfileStore& store, const PixelRect& area, CurveLayout
 {
     // Compared as bytes: a NaN sample equals itself, so it does not defeat the reuse.
     if (layout.valid && layout.area == area &&
-        std::memcmp(layout.values, store.m_value, sizeof layout.values) == 0 &&
-        std::memcmp(layout.states, store.m_state, sizeof layout.states) == 0) {
+        std::memcmp(layout.values, store.Values(), sizeof layout.values) == 0 &&
+        std::memcmp(layout.states, store.States(), sizeof layout.states) == 0) {
         return false;
     }
-    std::memcpy(layout.values, store.m_value, sizeof layout.values);
-    std::memcpy(layout.states, store.m_state, sizeof layout.states);
+    std::memcpy(layout.values, store.Values(), sizeof layout.values);
+    std::memcpy(layout.states, store.States(), sizeof layout.states);
     layout.valid = true;
     layout.area = area;
     layout.n = std::max(0, ShownSampleCount(area));

@@ -60,16 +60,16 @@ DataFileBytes EncodeDataFile(const CProfileStore& store)
     std::size_t offset = DATA_FILE_VALUES_OFFSET;
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i, offset += 8) {
-            PutLittleEndian(bytes.data() + offset, std::bit_cast<std::uint64_t>(store.m_value[curve][i]));
+            PutLittleEndian(bytes.data() + offset, std::bit_cast<std::uint64_t>(store.Value(curve, i)));
         }
     }
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i, offset += 4) {
-            PutLittleEndian(bytes.data() + offset, static_cast<std::uint32_t>(store.m_state[curve][i]));
+            PutLittleEndian(bytes.data() + offset, static_cast<std::uint32_t>(store.State(curve, i)));
         }
     }
     for (int curve = 0; curve < CURVE_COUNT; ++curve, offset += 4) {
-        PutLittleEndian(bytes.data() + offset, static_cast<std::uint32_t>(store.m_writePos[curve]));
+        PutLittleEndian(bytes.data() + offset, static_cast<std::uint32_t>(store.WritePos(curve)));
     }
     return bytes;
 }
@@ -82,16 +82,16 @@ void DecodeDataFile(const std::uint8_t* bytes, std::size_t size, CProfileStore& 
     std::size_t offset = DATA_FILE_VALUES_OFFSET;
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i, offset += 8) {
-            DecodeDouble(bytes, size, offset, store.m_value[curve][i]);
+            DecodeDouble(bytes, size, offset, store.WriteCurve(curve).Values()[i]);
         }
     }
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i, offset += 4) {
-            DecodeInt32(bytes, size, offset, store.m_state[curve][i]);
+            DecodeInt32(bytes, size, offset, store.WriteCurve(curve).States()[i]);
         }
     }
     for (int curve = 0; curve < CURVE_COUNT; ++curve, offset += 4) {
-        DecodeInt32(bytes, size, offset, store.m_writePos[curve]);
+        DecodeInt32(bytes, size, offset, store.WriteCurve(curve).WritePos());
     }
 }
 
@@ -99,11 +99,11 @@ void SanitizeLoadedSamples(CProfileStore& store)
 {
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            std::int32_t& state = store.m_state[curve][i];
+            std::int32_t& state = store.WriteCurve(curve).States()[i];
             if (state < SAMPLE_EMPTY || state > SAMPLE_CURRENT) {
                 state = SAMPLE_EMPTY;
             }
-            double& value = store.m_value[curve][i];
+            double& value = store.WriteCurve(curve).Values()[i];
             if (!std::isfinite(value)) {
                 value = 0.0;
                 state = SAMPLE_EMPTY;

@@ -55,8 +55,9 @@ void Project(double* values, std::int32_t* states, int i, double line)
 
 void ExtrapolateForward(CProfileStore& store, int curve)
 {
-    double* v = store.m_value[curve];
-    std::int32_t* states = store.m_state[curve];
+    const CProfileStore::CurveWriter writer = store.WriteCurve(curve);
+    double* v = writer.Values();
+    std::int32_t* states = writer.States();
     bool found = false;
     int anchor = 0;
     double slope = 0.0;
@@ -81,8 +82,9 @@ void ExtrapolateForward(CProfileStore& store, int curve)
 
 void ExtrapolateBackward(CProfileStore& store, int curve)
 {
-    double* v = store.m_value[curve];
-    std::int32_t* states = store.m_state[curve];
+    const CProfileStore::CurveWriter writer = store.WriteCurve(curve);
+    double* v = writer.Values();
+    std::int32_t* states = writer.States();
     bool found = false;
     int anchor = 0;
     double slope = 0.0;
@@ -108,12 +110,13 @@ void ProjectDown(CProfileStore& store, int curve, bool found, double slope)
     if (!found || !(slope <= ALIGNMENT_THRESHOLD)) {
         return;
     }
-    double* v = store.m_value[curve];
-    std::int32_t* states = store.m_state[curve];
+    const CProfileStore::CurveWriter writer = store.WriteCurve(curve);
+    double* v = writer.Values();
+    std::int32_t* states = writer.States();
     // Truncation toward zero: the nearest integer for positive quotients only.
     const int count = TruncateToIntInRange(v[0] / slope + 0.5, -LARGEST_SHIFT, LARGEST_SHIFT);
 
-    std::int32_t& writePos = store.m_writePos[curve];
+    std::int32_t& writePos = writer.WritePos();
     if (count > 0) {
         // The line reaches 0 only about count samples in: move the data toward sample 0.
         for (int k = 0; k <= SAMPLES_PER_CURVE - 1 - count; ++k) {
@@ -121,8 +124,7 @@ void ProjectDown(CProfileStore& store, int curve, bool found, double slope)
             v[k] = v[k + count];
         }
         std::fill(states + SAMPLES_PER_CURVE - count, states + SAMPLES_PER_CURVE, SAMPLE_EMPTY);
-        store.m_startTime[curve] =
-            ClockAdd(store.m_startTime[curve], std::int64_t{count} * SECONDS_PER_SAMPLE);
+        writer.StartTime() = ClockAdd(writer.StartTime(), std::int64_t{count} * SECONDS_PER_SAMPLE);
         writePos = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{writePos} - count, 0));
     } else if (count < 0) {
         // The line is still above 0 at sample 0: move the data away from it.
@@ -132,8 +134,7 @@ void ProjectDown(CProfileStore& store, int curve, bool found, double slope)
             v[k] = v[k - n];
         }
         std::fill(states, states + n, SAMPLE_EMPTY);
-        store.m_startTime[curve] =
-            ClockSubtract(store.m_startTime[curve], std::int64_t{n} * SECONDS_PER_SAMPLE);
+        writer.StartTime() = ClockSubtract(writer.StartTime(), std::int64_t{n} * SECONDS_PER_SAMPLE);
         writePos = static_cast<std::int32_t>(
             std::min<std::int64_t>(std::int64_t{writePos} + n, SAMPLES_PER_CURVE - 1));
     }

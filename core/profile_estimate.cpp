@@ -485,7 +485,7 @@ ProfileEstimate EstimateFromProfile(const CProfileStore& store, double percent, 
                                     std::optional<double> energyPercent)
 {
     const int curve = kind == ProfileKind::TO_EMPTY ? CURVE_DISCHARGE : CURVE_CHARGE;
-    return EstimateFromProfile(store.m_value[curve], store.m_state[curve], percent, kind, energyPercent);
+    return EstimateFromProfile(store.Values()[curve], store.States()[curve], percent, kind, energyPercent);
 }
 
 }  // namespace voltrace

@@ -59,14 +59,54 @@ public:
 
     const IClock& Clock() const { return m_clock; }
 
-    std::int32_t m_startTime[CURVE_COUNT];                 // clock second that sample 0 stands for
-    double m_value[CURVE_COUNT][SAMPLES_PER_CURVE];        // sample values, charge curve first
-    std::int32_t m_state[CURVE_COUNT][SAMPLES_PER_CURVE];  // sample state codes
-    std::int32_t m_writePos[CURVE_COUNT];                  // next index the recorder writes, 0..240
-    std::int32_t m_active[CURVE_COUNT];                    // 1 while the curve is recorded
-    std::string m_dataPath;                                // full path of the data file
+    // Both curves' samples as stored, charge curve first.
+    using AllValues = double[CURVE_COUNT][SAMPLES_PER_CURVE];
+    using AllStates = std::int32_t[CURVE_COUNT][SAMPLES_PER_CURVE];
+
+    // Read-only views of the curves. The write position is the next index the recorder
+    // writes (0..240), Active is 1 while the curve is recorded, and the start time is the
+    // clock second that sample 0 stands for.
+    double Value(int curve, int i) const { return m_value[curve][i]; }
+    std::int32_t State(int curve, int i) const { return m_state[curve][i]; }
+    const AllValues& Values() const { return m_value; }
+    const AllStates& States() const { return m_state; }
+    std::int32_t WritePos(int curve) const { return m_writePos[curve]; }
+    std::int32_t Active(int curve) const { return m_active[curve]; }
+    std::int32_t StartTime(int curve) const { return m_startTime[curve]; }
+
+    // Single changes, for the commands and tests.
+    void SetValue(int curve, int i, double value) { m_value[curve][i] = value; }
+    void SetState(int curve, int i, std::int32_t state) { m_state[curve][i] = state; }
+    void SetWritePos(int curve, std::int32_t writePos) { m_writePos[curve] = writePos; }
+    void SetActive(int curve, std::int32_t active) { m_active[curve] = active; }
+    void SetStartTime(int curve, std::int32_t startTime) { m_startTime[curve] = startTime; }
+
+    // Write access to the whole of one curve, for the code that records, projects,
+    // shifts or loads it in place.
+    class CurveWriter {
+    public:
+        double* Values() const { return m_store.m_value[m_curve]; }
+        std::int32_t* States() const { return m_store.m_state[m_curve]; }
+        std::int32_t& WritePos() const { return m_store.m_writePos[m_curve]; }
+        std::int32_t& Active() const { return m_store.m_active[m_curve]; }
+        std::int32_t& StartTime() const { return m_store.m_startTime[m_curve]; }
+
+    private:
+        friend class CProfileStore;
+        CurveWriter(CProfileStore& store, int curve) : m_store(store), m_curve(curve) {}
+        CProfileStore& m_store;
+        int m_curve;
+    };
+    CurveWriter WriteCurve(int curve) { return CurveWriter(*this, curve); }
+
+    std::string m_dataPath;  // full path of the data file
 
 private:
+    std::int32_t m_startTime[CURVE_COUNT];
+    double m_value[CURVE_COUNT][SAMPLES_PER_CURVE];
+    std::int32_t m_state[CURVE_COUNT][SAMPLES_PER_CURVE];
+    std::int32_t m_writePos[CURVE_COUNT];
+    std::int32_t m_active[CURVE_COUNT];
     const IClock& m_clock;
     bool m_savedAtExit = false;
     bool m_readOnly = false;

@@ -61,27 +61,27 @@ bool CSampleRecorder::RecordTick(int charging, int onBattery, std::uint8_t perce
 bool CSampleRecorder::HoldTick()
 {
     // Active curves stay active; a minute that begins now is recorded as an empty battery.
-    return RecordTick(m_store.m_active[CURVE_CHARGE], m_store.m_active[CURVE_DISCHARGE], 0);
+    return RecordTick(m_store.Active(CURVE_CHARGE), m_store.Active(CURVE_DISCHARGE), 0);
 }
 
 bool CSampleRecorder::RecordCurve(int curve, int active, std::uint8_t value)
 {
     CProfileStore& s = m_store;
-    double* values = s.m_value[curve];
-    std::int32_t* states = s.m_state[curve];
+    const CProfileStore::CurveWriter writer = s.WriteCurve(curve);
+    double* values = writer.Values();
+    std::int32_t* states = writer.States();
     const std::int64_t now = m_clock.Now();
     bool changed = false;
 
-    if (active != 0 && s.m_active[curve] == 0) {
+    if (active != 0 && writer.Active() == 0) {
         // A new recording period: place "now" on the stored curve at the first sample
         // that has already reached the current value.
-        s.m_startTime[curve] = ToStartTime(m_clock.Now());
-        s.m_writePos[curve] = 0;
+        writer.StartTime() = ToStartTime(m_clock.Now());
+        writer.WritePos() = 0;
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
             if (IsSearchable(states[i]) && value <= values[i]) {
-                s.m_startTime[curve] =
-                    ClockSubtract(s.m_startTime[curve], std::int64_t{i} * SECONDS_PER_SAMPLE);
-                s.m_writePos[curve] = i;
+                writer.StartTime() = ClockSubtract(writer.StartTime(), std::int64_t{i} * SECONDS_PER_SAMPLE);
+                writer.WritePos() = i;
                 break;
             }
         }
@@ -92,12 +92,12 @@ bool CSampleRecorder::RecordCurve(int curve, int active, std::uint8_t value)
             }
         }
     }
-    s.m_active[curve] = active != 0 ? 1 : 0;
+    writer.Active() = active != 0 ? 1 : 0;
 
-    if (s.m_active[curve] != 0) {
-        const std::int32_t elapsed = ClockDifference(now, s.m_startTime[curve]);
+    if (writer.Active() != 0) {
+        const std::int32_t elapsed = ClockDifference(now, writer.StartTime());
         const std::int32_t minute = elapsed / SECONDS_PER_SAMPLE;
-        std::int32_t& writePos = s.m_writePos[curve];
+        std::int32_t& writePos = writer.WritePos();
         // While active the write position lies in 0..240 (activation and alignment keep
         // it there); anything else writes nothing rather than reach outside the curve.
         const bool writePosValid = writePos >= 0 && writePos <= SAMPLES_PER_CURVE;

@@ -41,21 +41,26 @@ struct Snapshot {
 Snapshot Take(const CProfileStore& store)
 {
     Snapshot s;
-    std::memcpy(s.value, store.m_value, sizeof s.value);
-    std::memcpy(s.state, store.m_state, sizeof s.state);
-    std::memcpy(s.writePos, store.m_writePos, sizeof s.writePos);
-    std::memcpy(s.startTime, store.m_startTime, sizeof s.startTime);
-    std::memcpy(s.active, store.m_active, sizeof s.active);
+    std::memcpy(s.value, store.Values(), sizeof s.value);
+    std::memcpy(s.state, store.States(), sizeof s.state);
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        s.writePos[curve] = store.WritePos(curve);
+        s.startTime[curve] = store.StartTime(curve);
+        s.active[curve] = store.Active(curve);
+    }
     return s;
 }
 
 void Restore(CProfileStore& store, const Snapshot& s)
 {
-    std::memcpy(store.m_value, s.value, sizeof s.value);
-    std::memcpy(store.m_state, s.state, sizeof s.state);
-    std::memcpy(store.m_writePos, s.writePos, sizeof s.writePos);
-    std::memcpy(store.m_startTime, s.startTime, sizeof s.startTime);
-    std::memcpy(store.m_active, s.active, sizeof s.active);
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        const CProfileStore::CurveWriter writer = store.WriteCurve(curve);
+        std::memcpy(writer.Values(), s.value[curve], sizeof s.value[curve]);
+        std::memcpy(writer.States(), s.state[curve], sizeof s.state[curve]);
+        writer.WritePos() = s.writePos[curve];
+        writer.StartTime() = s.startTime[curve];
+        writer.Active() = s.active[curve];
+    }
 }
 
 // The charge curve measured everywhere on a rising line, active, with the minute of
@@ -63,12 +68,12 @@ void Restore(CProfileStore& store, const Snapshot& s)
 void PrepareFullCurve(CProfileStore& store, const FakeClock& clock)
 {
     for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-        store.m_value[CURVE_CHARGE][i] = 0.4 * i;
-        store.m_state[CURVE_CHARGE][i] = SAMPLE_OLDER;
+        store.SetValue(CURVE_CHARGE, i, 0.4 * i);
+        store.SetState(CURVE_CHARGE, i, SAMPLE_OLDER);
     }
-    store.m_active[CURVE_CHARGE] = 1;
-    store.m_writePos[CURVE_CHARGE] = 120;
-    store.m_startTime[CURVE_CHARGE] = ToStartTime(clock.Now() - 120 * 60);
+    store.SetActive(CURVE_CHARGE, 1);
+    store.SetWritePos(CURVE_CHARGE, 120);
+    store.SetStartTime(CURVE_CHARGE, ToStartTime(clock.Now() - 120 * 60));
 }
 
 void BM_TickWritingOnAFullCurve(benchmark::State& state)
@@ -87,7 +92,7 @@ void BM_TickWritingOnAFullCurve(benchmark::State& state)
             state.ResumeTiming();
             benchmark::DoNotOptimize(recorder.RecordTick(1, 0, 49));
         }
-        if (store.m_writePos[CURVE_CHARGE] != 121) {
+        if (store.WritePos(CURVE_CHARGE) != 121) {
             state.SkipWithError("the tick did not write sample 120");
         }
     }

@@ -361,11 +361,11 @@ std::string FormatProfilesCsv(const CProfileStore& store)
     std::string csv = "profile,minute,value,charge_percent,state\n";
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            const double value = store.m_value[curve][i];
+            const double value = store.Value(curve, i);
             const double percent = curve == CURVE_CHARGE ? value : 100.0 - value;
             csv += curve == CURVE_CHARGE ? "charge," : "discharge,";
             csv += std::to_string(i) + "," + ShortestDouble(value) + "," + ShortestDouble(percent) + "," +
-                   StateName(store.m_state[curve][i]) + "\n";
+                   StateName(store.State(curve, i)) + "\n";
         }
     }
     return csv;

@@ -46,7 +46,7 @@ TEST(SpecialDataFile, LoadsAsUnreadableWithoutBlockingAndIsNotReplaced)
         // A FIFO with no writer would hang a blocking open here.
         CProfileStore store(clock, path);
         EXPECT_FALSE(store.Load(path));
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][10], 5.0) << "the defaults stay";
+        EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 10), 5.0) << "the defaults stay";
         EXPECT_EQ(store.SaveNow(), SaveResult::NOT_A_FILE);
         EXPECT_EQ(store.SaveAtExit(), SaveResult::NOT_A_FILE);
 

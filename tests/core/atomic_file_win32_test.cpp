@@ -31,7 +31,7 @@ TEST(SpecialDataFile, ADirectoryLoadsAsUnreadableAndIsNotReplaced)
     FakeClock clock(START);
     CProfileStore store(clock, path);
     EXPECT_FALSE(store.Load(path));
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][10], 5.0) << "the defaults stay";
+    EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 10), 5.0) << "the defaults stay";
     EXPECT_EQ(store.SaveNow(), SaveResult::NOT_A_FILE);
     EXPECT_EQ(store.SaveAtExit(), SaveResult::NOT_A_FILE);
     const std::uint8_t bytes[4] = {1, 2, 3, 4};
@@ -57,7 +57,7 @@ TEST(SpecialDataFile, APipeOrDeviceLoadsAsUnreadableWithoutBlockingAndIsNotRepla
     const std::uint8_t bytes[4] = {1, 2, 3, 4};
     for (const std::string& path : {Utf8FromWide(pipeName), std::string("NUL")}) {
         EXPECT_FALSE(store.Load(path)) << path;
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][10], 5.0) << path;
+        EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 10), 5.0) << path;
         EXPECT_FALSE(ReplaceFileAtomically(path, bytes, sizeof bytes)) << path;
     }
     ::CloseHandle(pipe);

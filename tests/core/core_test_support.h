@@ -122,8 +122,8 @@ inline std::vector<std::uint8_t> PatternFile()
 inline void FillCurve(CProfileStore& store, int curve, double value, std::int32_t state)
 {
     for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-        store.m_value[curve][i] = value;
-        store.m_state[curve][i] = state;
+        store.SetValue(curve, i, value);
+        store.SetState(curve, i, state);
     }
 }
 

@@ -77,18 +77,18 @@ TEST(ShiftCurveFrom, AddsAndLimitsFromTheIndexOn)
         CProfileStore store(clock, dir.File("Voltrace.dat"));
         FillCurve(store, CURVE_CHARGE, c.value, SAMPLE_CURRENT);
         ShiftCurveFrom(store, CURVE_CHARGE, 100, c.delta);
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][99], c.value);
-        EXPECT_EQ(store.m_state[CURVE_CHARGE][99], SAMPLE_CURRENT);
+        EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 99), c.value);
+        EXPECT_EQ(store.State(CURVE_CHARGE, 99), SAMPLE_CURRENT);
         const auto label = ::testing::Message() << c.value << " + " << c.delta;
         for (const int j : {100, 239}) {
-            EXPECT_EQ(store.m_state[CURVE_CHARGE][j], c.state) << label;
+            EXPECT_EQ(store.State(CURVE_CHARGE, j), c.state) << label;
             if (std::isnan(c.result)) {
-                EXPECT_TRUE(std::isnan(store.m_value[CURVE_CHARGE][j])) << label;
+                EXPECT_TRUE(std::isnan(store.Value(CURVE_CHARGE, j))) << label;
             } else {
-                EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][j], c.result) << label;
+                EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, j), c.result) << label;
             }
         }
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][100], 80.0) << "the other curve stays";
+        EXPECT_DOUBLE_EQ(store.Value(CURVE_DISCHARGE, 100), 80.0) << "the other curve stays";
         store.SaveAtExit();
     }
 }
@@ -100,8 +100,8 @@ TEST(ShiftCurveFrom, DoesNothingFromTheEnd)
     CProfileStore store(clock, dir.File("Voltrace.dat"));
     ShiftCurveFrom(store, CURVE_CHARGE, SAMPLES_PER_CURVE, 500.0);
     ShiftCurveFrom(store, CURVE_CHARGE, 239, 1.0);
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][238], 119.0);
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][239], 120.5);
+    EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 238), 119.0);
+    EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 239), 120.5);
     store.SaveAtExit();
 }
 

@@ -22,8 +22,8 @@ protected:
 
     ~Extrapolation() override { m_store.SaveAtExit(); }
 
-    double* V() { return m_store.m_value[CURVE_CHARGE]; }
-    std::int32_t* S() { return m_store.m_state[CURVE_CHARGE]; }
+    double* V() { return m_store.WriteCurve(CURVE_CHARGE).Values(); }
+    std::int32_t* S() { return m_store.WriteCurve(CURVE_CHARGE).States(); }
 
     // Value 0 projected everywhere, and measured samples first..last with the given values.
     void Prepare(int first, int last, double firstValue, std::int32_t state = SAMPLE_CURRENT)
@@ -33,7 +33,7 @@ protected:
             V()[i] = firstValue + (i - first);
             S()[i] = state;
         }
-        m_store.m_writePos[CURVE_CHARGE] = last + 1;
+        m_store.SetWritePos(CURVE_CHARGE, last + 1);
     }
 
     void Run()
@@ -66,8 +66,8 @@ TEST_F(Extrapolation, WorkedExampleMovesTheCurveTwoSamplesUp)
     EXPECT_EQ(S()[21], SAMPLE_PROJECTED);
     EXPECT_DOUBLE_EQ(V()[30], 30.375);
     EXPECT_DOUBLE_EQ(V()[239], 735.75);
-    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START - 120));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 30);
+    EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START - 120));
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 30);
 }
 
 TEST_F(Extrapolation, WorkedExampleFromBelowZeroMovesTwentyDown)
@@ -82,8 +82,8 @@ TEST_F(Extrapolation, WorkedExampleFromBelowZeroMovesTwentyDown)
     for (int i = 220; i < SAMPLES_PER_CURVE; ++i) {
         EXPECT_EQ(S()[i], SAMPLE_EMPTY) << i;
     }
-    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START + 1200));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 8);
+    EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START + 1200));
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 8);
 }
 
 TEST_F(Extrapolation, SevenMeasuredSamplesChangeNothing)
@@ -94,7 +94,7 @@ TEST_F(Extrapolation, SevenMeasuredSamplesChangeNothing)
     EXPECT_EQ(S()[10], SAMPLE_EMPTY);
     EXPECT_DOUBLE_EQ(V()[57], 0.0);
     EXPECT_DOUBLE_EQ(V()[49], 0.0);
-    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START));
+    EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START));
 }
 
 TEST_F(Extrapolation, ForwardWindowAtEightTakesItsSlopeFromSampleZero)
@@ -167,8 +167,8 @@ TEST_F(Extrapolation, BackwardJoinMovesEverythingAboveAMeasuredSample)
     EXPECT_DOUBLE_EQ(V()[120], 5.0 + delta);
     EXPECT_DOUBLE_EQ(V()[50], 78.75 - 0.875 * 40);
     EXPECT_DOUBLE_EQ(V()[0], 0.0);
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 108) << "count 0: nothing moved in time";
-    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START));
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 108) << "count 0: nothing moved in time";
+    EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START));
 }
 
 TEST_F(Extrapolation, ProjectDownCountRounding)
@@ -182,13 +182,13 @@ TEST_F(Extrapolation, ProjectDownCountRounding)
                           {-2.857, -2}, {0.0, 0}, {-100.0, -32}, {100.0, 32}, {31.6, 32}};
     for (const Case& c : cases) {
         FillCurve(m_store, CURVE_CHARGE, 0.0, SAMPLE_CURRENT);
-        m_store.m_startTime[CURVE_CHARGE] = static_cast<std::int32_t>(START);
-        m_store.m_writePos[CURVE_CHARGE] = 100;
+        m_store.SetStartTime(CURVE_CHARGE, static_cast<std::int32_t>(START));
+        m_store.SetWritePos(CURVE_CHARGE, 100);
         V()[0] = -c.quotient;  // slope -1
         ProjectDown(m_store, CURVE_CHARGE, true, -1.0);
-        EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START + c.count * 60))
+        EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START + c.count * 60))
             << c.quotient;
-        EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 100 - c.count) << c.quotient;
+        EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 100 - c.count) << c.quotient;
     }
 }
 
@@ -210,10 +210,10 @@ TEST_F(Extrapolation, ProjectDownNeedsASteepEnoughSlope)
     };
     for (const Case& c : cases) {
         FillCurve(m_store, CURVE_CHARGE, 0.0, SAMPLE_CURRENT);
-        m_store.m_writePos[CURVE_CHARGE] = 100;
+        m_store.SetWritePos(CURVE_CHARGE, 100);
         V()[0] = 1.0;
         ProjectDown(m_store, CURVE_CHARGE, c.found, c.slope);
-        EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE] != 100, c.aligns) << c.found << " " << c.slope;
+        EXPECT_EQ(m_store.WritePos(CURVE_CHARGE) != 100, c.aligns) << c.found << " " << c.slope;
     }
 }
 
@@ -224,10 +224,10 @@ TEST_F(Extrapolation, ProjectDownIsLimitedToThirtyTwoSamples)
         S()[i] = SAMPLE_OLDER;
     }
     V()[0] = 100.0;  // quotient -100
-    m_store.m_writePos[CURVE_CHARGE] = 220;
+    m_store.SetWritePos(CURVE_CHARGE, 220);
     ProjectDown(m_store, CURVE_CHARGE, true, -1.0);
-    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START - 1920));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 239) << "239, not 240";
+    EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START - 1920));
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 239) << "239, not 240";
     EXPECT_DOUBLE_EQ(V()[32], 100.0);
     EXPECT_DOUBLE_EQ(V()[239], 100.0 + 207);
     EXPECT_EQ(S()[31], SAMPLE_EMPTY);
@@ -239,9 +239,9 @@ TEST_F(Extrapolation, ProjectDownIsLimitedToThirtyTwoSamples)
         S()[i] = SAMPLE_OLDER;
     }
     V()[0] = -40.0;  // quotient 40: count 32
-    m_store.m_writePos[CURVE_CHARGE] = 10;
+    m_store.SetWritePos(CURVE_CHARGE, 10);
     ProjectDown(m_store, CURVE_CHARGE, true, -1.0);
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 0);
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 0);
     EXPECT_DOUBLE_EQ(V()[0], 32.0);
     EXPECT_DOUBLE_EQ(V()[207], 239.0);
     EXPECT_EQ(S()[207], SAMPLE_OLDER);
@@ -262,10 +262,10 @@ TEST_F(Extrapolation, NonFiniteValuesAreAlignedWithoutUndefinedBehaviour)
                           {-1e308, 32}};
     for (const Case& c : cases) {
         FillCurve(m_store, CURVE_CHARGE, 0.0, SAMPLE_CURRENT);
-        m_store.m_startTime[CURVE_CHARGE] = static_cast<std::int32_t>(START);
+        m_store.SetStartTime(CURVE_CHARGE, static_cast<std::int32_t>(START));
         V()[0] = c.v0;
         ProjectDown(m_store, CURVE_CHARGE, true, -0.5);
-        EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START + c.count * 60)) << c.v0;
+        EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START + c.count * 60)) << c.v0;
     }
 }
 
@@ -298,10 +298,10 @@ TEST_F(Extrapolation, ABackwardSlopeBeyondTheDoublesStillAligns)
     for (int i = 21; i <= 27; ++i) {
         V()[i] = MAX;
     }
-    m_store.m_startTime[CURVE_CHARGE] = static_cast<std::int32_t>(START);
+    m_store.SetStartTime(CURVE_CHARGE, static_cast<std::int32_t>(START));
     Run();
-    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START + 4 * 60));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 24);
+    EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START + 4 * 60));
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 24);
     EXPECT_EQ(V()[0], -MAX);
     EXPECT_EQ(S()[15], SAMPLE_PROJECTED);
     EXPECT_EQ(V()[16], -MAX);
@@ -321,8 +321,8 @@ TEST_F(Extrapolation, RecordedMinutesAlignTheDischargeCurve)
         ASSERT_TRUE(recorder.RecordTick(0, 1, static_cast<std::uint8_t>(60 - minute)));
         m_clock.Advance(60);
     }
-    const double* v = m_store.m_value[CURVE_DISCHARGE];
-    const std::int32_t* s = m_store.m_state[CURVE_DISCHARGE];
+    const double* v = m_store.Values()[CURVE_DISCHARGE];
+    const std::int32_t* s = m_store.States()[CURVE_DISCHARGE];
     int firstMeasured = -1;
     for (int i = 0; i < SAMPLES_PER_CURVE && firstMeasured < 0; ++i) {
         if (s[i] == SAMPLE_CURRENT) {
@@ -333,10 +333,10 @@ TEST_F(Extrapolation, RecordedMinutesAlignTheDischargeCurve)
     EXPECT_DOUBLE_EQ(v[firstMeasured], 40.0);
     EXPECT_DOUBLE_EQ(v[firstMeasured + 7], 47.0);
     EXPECT_EQ(s[firstMeasured + 8], SAMPLE_PROJECTED);
-    EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], firstMeasured + 8);
+    EXPECT_EQ(m_store.WritePos(CURVE_DISCHARGE), firstMeasured + 8);
     // The sample at the write position stands for the minute now begun.
-    const std::int64_t minuteNow = (m_clock.Now() - m_store.m_startTime[CURVE_DISCHARGE]) / 60;
-    EXPECT_EQ(minuteNow, m_store.m_writePos[CURVE_DISCHARGE]);
+    const std::int64_t minuteNow = (m_clock.Now() - m_store.StartTime(CURVE_DISCHARGE)) / 60;
+    EXPECT_EQ(minuteNow, m_store.WritePos(CURVE_DISCHARGE));
 }
 
 }  // namespace

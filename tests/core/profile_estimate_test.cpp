@@ -431,8 +431,8 @@ TEST(ProfileEstimate, TimeToFullFromTheChargeCurve)
     FakeClock clock(1'700'000'000);
     CProfileStore store(clock, dir.File("Voltrace.dat"));
     for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-        store.m_value[CURVE_CHARGE][i] = charge.values[i];
-        store.m_state[CURVE_CHARGE][i] = charge.states[i];
+        store.SetValue(CURVE_CHARGE, i, charge.values[i]);
+        store.SetState(CURVE_CHARGE, i, charge.states[i]);
     }
     EXPECT_EQ(EstimateFromProfile(store, 50.0, ProfileKind::TO_FULL).seconds, 86 * 60);
     EXPECT_FALSE(EstimateFromProfile(store, 50.0, ProfileKind::TO_EMPTY).Known())

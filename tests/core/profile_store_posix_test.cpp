@@ -32,7 +32,7 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     WriteBytes(path, original);
     FakeClock clock(START);
     CProfileStore store(clock, path);
-    store.m_value[CURVE_CHARGE][0] = -5.0;
+    store.SetValue(CURVE_CHARGE, 0, -5.0);
 
     // Let writes fail after 1000 bytes (as on a full disk); this works for root too.
     rlimit saved{};
@@ -58,7 +58,7 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(store.LastSaveError(), ENOENT);
     EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
     EXPECT_EQ(store.LastSaveError(), 0);
-    EXPECT_DOUBLE_EQ(CProfileStore(clock, path).m_value[CURVE_CHARGE][0], -5.0) << "the next save works";
+    EXPECT_DOUBLE_EQ(CProfileStore(clock, path).Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
     store.SaveAtExit();
 }
 
@@ -75,7 +75,7 @@ bool SaveAsUnprivilegedUser(const std::string& path, SaveResult expected, int ex
         }
         FakeClock clock(START);
         CProfileStore store(clock, path);
-        store.m_value[CURVE_CHARGE][0] = -7.0;
+        store.SetValue(CURVE_CHARGE, 0, -7.0);
         const bool asExpected = store.SaveAtExit() == expected && store.LastSaveError() == expectedError;
         ::_exit(asExpected ? 0 : 1);
     }
@@ -128,10 +128,10 @@ TEST(ProfileStore, SaveWritesThroughALinkedDataFile)
     std::filesystem::create_symlink("kept/profiles.dat", path);  // relative, as users make them
     FakeClock clock(START);
     CProfileStore store(clock, path);
-    store.m_value[CURVE_CHARGE][0] = -9.5;
+    store.SetValue(CURVE_CHARGE, 0, -9.5);
     store.SaveNow();
     EXPECT_TRUE(std::filesystem::is_symlink(path));
-    EXPECT_DOUBLE_EQ(CProfileStore(clock, target).m_value[CURVE_CHARGE][0], -9.5);
+    EXPECT_DOUBLE_EQ(CProfileStore(clock, target).Value(CURVE_CHARGE, 0), -9.5);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("kept")),
                             std::filesystem::directory_iterator()),
               1)

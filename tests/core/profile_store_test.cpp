@@ -34,15 +34,15 @@ TEST(ProfileStore, StartsWithTheDefaultCurvesWhenThereIsNoFile)
         {CURVE_DISCHARGE, 239, 100.0}, {CURVE_DISCHARGE, 1, 0.8},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(store.m_value[c.curve][c.index], c.value) << c.curve << "/" << c.index;
+        EXPECT_DOUBLE_EQ(store.Value(c.curve, c.index), c.value) << c.curve << "/" << c.index;
     }
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            ASSERT_EQ(store.m_state[curve][i], SAMPLE_PROJECTED) << curve << "/" << i;
+            ASSERT_EQ(store.State(curve, i), SAMPLE_PROJECTED) << curve << "/" << i;
         }
-        EXPECT_EQ(store.m_writePos[curve], 0);
-        EXPECT_EQ(store.m_active[curve], 0);
-        EXPECT_EQ(store.m_startTime[curve], static_cast<std::int32_t>(START));
+        EXPECT_EQ(store.WritePos(curve), 0);
+        EXPECT_EQ(store.Active(curve), 0);
+        EXPECT_EQ(store.StartTime(curve), static_cast<std::int32_t>(START));
     }
 }
 
@@ -55,10 +55,10 @@ TEST(ProfileStore, LoadThenSaveGivesTheSameBytes)
 
     FakeClock clock(START);
     CProfileStore store(clock, path);
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][7], 1007.25);
-    EXPECT_EQ(store.m_state[CURVE_CHARGE][3], 3);
-    EXPECT_EQ(store.m_writePos[CURVE_CHARGE], 17);
-    EXPECT_EQ(store.m_writePos[CURVE_DISCHARGE], -2);
+    EXPECT_DOUBLE_EQ(store.Value(CURVE_DISCHARGE, 7), 1007.25);
+    EXPECT_EQ(store.State(CURVE_CHARGE, 3), 3);
+    EXPECT_EQ(store.WritePos(CURVE_CHARGE), 17);
+    EXPECT_EQ(store.WritePos(CURVE_DISCHARGE), -2);
 
     const std::string copy = dir.File("copy.dat");
     store.Save(copy);
@@ -70,9 +70,9 @@ TEST(ProfileStore, WritesLittleEndianAtTheFixedOffsets)
     TempDir dir;
     FakeClock clock(START);
     CProfileStore store(clock, dir.File("Voltrace.dat"));
-    store.m_value[CURVE_DISCHARGE][1] = 1.0;  // 0x3FF0000000000000
-    store.m_state[CURVE_DISCHARGE][239] = SAMPLE_CURRENT;
-    store.m_writePos[CURVE_DISCHARGE] = 0x01020304;
+    store.SetValue(CURVE_DISCHARGE, 1, 1.0);  // 0x3FF0000000000000
+    store.SetState(CURVE_DISCHARGE, 239, SAMPLE_CURRENT);
+    store.SetWritePos(CURVE_DISCHARGE, 0x01020304);
     store.SaveNow();
 
     const std::vector<std::uint8_t> bytes = ReadBytes(store.m_dataPath);
@@ -102,8 +102,8 @@ TEST(ProfileStore, StateCodesOutsideTheTableLoadAsEmpty)
         WriteBytes(path, bytes);
         FakeClock clock(START);
         CProfileStore store(clock, path);
-        EXPECT_EQ(store.m_state[CURVE_DISCHARGE][100], c.loaded) << "stored " << c.stored;
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][100], 1100.25) << "the value stays";
+        EXPECT_EQ(store.State(CURVE_DISCHARGE, 100), c.loaded) << "stored " << c.stored;
+        EXPECT_DOUBLE_EQ(store.Value(CURVE_DISCHARGE, 100), 1100.25) << "the value stays";
     }
 }
 
@@ -122,10 +122,10 @@ TEST(ProfileStore, NonFiniteValuesLoadAsEmptyZero)
         WriteBytes(path, bytes);
         FakeClock clock(START);
         CProfileStore store(clock, path);
-        EXPECT_EQ(store.m_value[CURVE_CHARGE][4], 0.0) << bad;
-        EXPECT_EQ(store.m_state[CURVE_CHARGE][4], SAMPLE_EMPTY) << bad;
-        EXPECT_EQ(store.m_value[CURVE_CHARGE][5], 1e308);
-        EXPECT_EQ(store.m_state[CURVE_CHARGE][5], SAMPLE_CURRENT);
+        EXPECT_EQ(store.Value(CURVE_CHARGE, 4), 0.0) << bad;
+        EXPECT_EQ(store.State(CURVE_CHARGE, 4), SAMPLE_EMPTY) << bad;
+        EXPECT_EQ(store.Value(CURVE_CHARGE, 5), 1e308);
+        EXPECT_EQ(store.State(CURVE_CHARGE, 5), SAMPLE_CURRENT);
     }
 }
 
@@ -141,12 +141,12 @@ TEST(ProfileStore, A4000ByteFileFillsTheValuesAndFortyStates)
 
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            ASSERT_DOUBLE_EQ(store.m_value[curve][i], 1000.0 * curve + i + 0.25) << curve << "/" << i;
+            ASSERT_DOUBLE_EQ(store.Value(curve, i), 1000.0 * curve + i + 0.25) << curve << "/" << i;
             const std::int32_t expected =
                 (curve == CURVE_CHARGE && i < 40) ? (i + curve) % 5 : SAMPLE_PROJECTED;
-            ASSERT_EQ(store.m_state[curve][i], expected) << curve << "/" << i;
+            ASSERT_EQ(store.State(curve, i), expected) << curve << "/" << i;
         }
-        EXPECT_EQ(store.m_writePos[curve], 0);
+        EXPECT_EQ(store.WritePos(curve), 0);
     }
 }
 
@@ -164,9 +164,9 @@ TEST(ProfileStore, AFieldCutShortKeepsItsRemainingDefaultBytes)
     {
         FakeClock clock(START);
         CProfileStore store(clock, path);
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][0], 0.25);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(store.m_value[CURVE_CHARGE][1]), 0x3FE0000000332211u);
-        EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][2], 1.0);
+        EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 0), 0.25);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(store.Value(CURVE_CHARGE, 1)), 0x3FE0000000332211u);
+        EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 2), 1.0);
         store.SaveAtExit();  // keep the destructor from overwriting the short file below
     }
     // 3841 bytes reach one byte into the first state (default 1 = 01 00 00 00).
@@ -174,8 +174,8 @@ TEST(ProfileStore, AFieldCutShortKeepsItsRemainingDefaultBytes)
     WriteBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3841));
     FakeClock clock(START);
     CProfileStore store(clock, path);
-    EXPECT_EQ(store.m_state[CURVE_CHARGE][0], SAMPLE_OLDER);
-    EXPECT_EQ(store.m_state[CURVE_CHARGE][1], SAMPLE_PROJECTED);
+    EXPECT_EQ(store.State(CURVE_CHARGE, 0), SAMPLE_OLDER);
+    EXPECT_EQ(store.State(CURVE_CHARGE, 1), SAMPLE_PROJECTED);
 }
 
 TEST(ProfileStore, BytesBeyondTheFileSizeAreIgnored)
@@ -188,7 +188,7 @@ TEST(ProfileStore, BytesBeyondTheFileSizeAreIgnored)
     WriteBytes(path, bytes);
     FakeClock clock(START);
     CProfileStore store(clock, path);
-    EXPECT_EQ(store.m_writePos[CURVE_DISCHARGE], -2);
+    EXPECT_EQ(store.WritePos(CURVE_DISCHARGE), -2);
     store.SaveNow();
     EXPECT_EQ(ReadBytes(path), original) << "the save writes exactly 5768 bytes";
 }
@@ -199,10 +199,10 @@ TEST(ProfileStore, LoadReportsWhetherTheFileOpened)
     FakeClock clock(START);
     CProfileStore store(clock, dir.File("Voltrace.dat"));
     EXPECT_FALSE(store.Load(dir.File("missing.dat")));
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][10], 5.0) << "a missing file leaves the defaults";
+    EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 10), 5.0) << "a missing file leaves the defaults";
     WriteBytes(dir.File("empty.dat"), {});
     EXPECT_TRUE(store.Load(dir.File("empty.dat")));
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_CHARGE][10], 5.0);
+    EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 10), 5.0);
 }
 
 TEST(ProfileStore, ResetToDefaultsRestoresTheCurvesAndTakesTheClock)
@@ -211,15 +211,15 @@ TEST(ProfileStore, ResetToDefaultsRestoresTheCurvesAndTakesTheClock)
     FakeClock clock(START);
     CProfileStore store(clock, dir.File("Voltrace.dat"));
     FillCurve(store, CURVE_DISCHARGE, 42.0, SAMPLE_CURRENT);
-    store.m_active[CURVE_DISCHARGE] = 1;
-    store.m_writePos[CURVE_DISCHARGE] = 99;
+    store.SetActive(CURVE_DISCHARGE, 1);
+    store.SetWritePos(CURVE_DISCHARGE, 99);
     clock.Set(START + 500);
     store.ResetToDefaults();
-    EXPECT_DOUBLE_EQ(store.m_value[CURVE_DISCHARGE][124], 99.2);
-    EXPECT_EQ(store.m_state[CURVE_DISCHARGE][3], SAMPLE_PROJECTED);
-    EXPECT_EQ(store.m_active[CURVE_DISCHARGE], 0);
-    EXPECT_EQ(store.m_writePos[CURVE_DISCHARGE], 0);
-    EXPECT_EQ(store.m_startTime[CURVE_DISCHARGE], static_cast<std::int32_t>(START + 500));
+    EXPECT_DOUBLE_EQ(store.Value(CURVE_DISCHARGE, 124), 99.2);
+    EXPECT_EQ(store.State(CURVE_DISCHARGE, 3), SAMPLE_PROJECTED);
+    EXPECT_EQ(store.Active(CURVE_DISCHARGE), 0);
+    EXPECT_EQ(store.WritePos(CURVE_DISCHARGE), 0);
+    EXPECT_EQ(store.StartTime(CURVE_DISCHARGE), static_cast<std::int32_t>(START + 500));
     EXPECT_FALSE(std::filesystem::exists(store.m_dataPath)) << "reset does not save";
 }
 
@@ -230,7 +230,7 @@ TEST(ProfileStore, SavesOnceAtExit)
     FakeClock clock(START);
     {
         CProfileStore store(clock, path);
-        store.m_value[CURVE_CHARGE][0] = 12.5;
+        store.SetValue(CURVE_CHARGE, 0, 12.5);
         store.SaveAtExit();
         EXPECT_EQ(ReadBytes(path).size(), DATA_FILE_SIZE);
         WriteBytes(path, {1, 2, 3});  // a second exit-time save would overwrite this
@@ -241,10 +241,10 @@ TEST(ProfileStore, SavesOnceAtExit)
     const std::string other = dir.File("other.dat");
     {
         CProfileStore store(clock, other);
-        store.m_value[CURVE_CHARGE][0] = 12.5;
+        store.SetValue(CURVE_CHARGE, 0, 12.5);
     }
     CProfileStore reloaded(clock, other);
-    EXPECT_DOUBLE_EQ(reloaded.m_value[CURVE_CHARGE][0], 12.5) << "the destructor saved";
+    EXPECT_DOUBLE_EQ(reloaded.Value(CURVE_CHARGE, 0), 12.5) << "the destructor saved";
 }
 
 TEST(ProfileStore, SaveReplacesTheFileAndLeavesNoTemporaryFile)
@@ -280,7 +280,7 @@ TEST(ProcessStore, IsOneStoreWhosePathIsFixedAtFirstUse)
     std::filesystem::current_path(before);
 
     EXPECT_EQ(store.m_dataPath, MakeDataPath(workingDirectory));
-    EXPECT_EQ(store.m_writePos[CURVE_CHARGE], 17) << "loaded from the working directory at first use";
+    EXPECT_EQ(store.WritePos(CURVE_CHARGE), 17) << "loaded from the working directory at first use";
     EXPECT_EQ(&GetProfileStore(), &store);
     EXPECT_EQ(GetProfileStore().m_dataPath, store.m_dataPath) << "a later directory change moves nothing";
     // The exit-time save goes to the removed temporary directory and fails silently.

@@ -141,13 +141,13 @@ TEST(ProfileStore, SavesAndLoadsUnderWidePaths)
     for (const Case& c : cases) {
         {
             CProfileStore store(clock, c.path);
-            store.m_value[CURVE_CHARGE][3] = -3.25;
+            store.SetValue(CURVE_CHARGE, 3, -3.25);
             store.SaveNow();
             store.SaveAtExit();
         }
         EXPECT_EQ(FileSize(c.path), DATA_FILE_SIZE) << c.what;
         CProfileStore reloaded(clock, c.path);
-        EXPECT_DOUBLE_EQ(reloaded.m_value[CURVE_CHARGE][3], -3.25) << c.what;
+        EXPECT_DOUBLE_EQ(reloaded.Value(CURVE_CHARGE, 3), -3.25) << c.what;
         reloaded.SaveAtExit();
     }
     EXPECT_EQ(EntriesIn(wide), 1) << "no temporary file is left behind";
@@ -161,7 +161,7 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     WriteBytes(path, original);
     FakeClock clock(START);
     CProfileStore store(clock, path);
-    store.m_value[CURVE_CHARGE][0] = -5.0;
+    store.SetValue(CURVE_CHARGE, 0, -5.0);
 
     // Another program reads and writes the file but shares no deletion: the file may be
     // written, so the save goes ahead, and the rename over it is refused at the end.
@@ -178,7 +178,7 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
 
     EXPECT_EQ(store.Save(dir.File("no-such-dir\\Voltrace.dat")), SaveResult::NOT_WRITTEN);
     EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
-    EXPECT_DOUBLE_EQ(CProfileStore(clock, path).m_value[CURVE_CHARGE][0], -5.0) << "the next save works";
+    EXPECT_DOUBLE_EQ(CProfileStore(clock, path).Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
     store.SaveAtExit();
 }
 
@@ -214,7 +214,7 @@ TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
         {
             FakeClock clock(START);
             CProfileStore store(clock, path);
-            store.m_value[CURVE_CHARGE][0] = -7.0;
+            store.SetValue(CURVE_CHARGE, 0, -7.0);
             EXPECT_EQ(store.SaveAtExit(), c.replaced ? SaveResult::SAVED : SaveResult::NOT_WRITTEN) << c.what;
         }
         if (holder != INVALID_HANDLE_VALUE) {
@@ -242,7 +242,7 @@ TEST(UnprivilegedProfileStore, AnotherUsersFileIsNotReplaced)
     {
         FakeClock clock(START);
         CProfileStore store(clock, path);
-        store.m_value[CURVE_CHARGE][0] = -7.0;
+        store.SetValue(CURVE_CHARGE, 0, -7.0);
         EXPECT_EQ(store.SaveNow(), SaveResult::NOT_WRITTEN);
         EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the reason the save tells";
         store.SaveAtExit();

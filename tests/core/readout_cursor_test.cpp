@@ -120,8 +120,8 @@ TEST_F(ReadoutCursorTest, SaysTheMinuteAndTheChargeEachCurveShowsThere)
 {
     // Measured charge samples 0 to 9 at 62 %; the rest stays as the defaults have it.
     for (int j = 0; j < 10; ++j) {
-        m_store.m_state[CURVE_CHARGE][j] = SAMPLE_CURRENT;
-        m_store.m_value[CURVE_CHARGE][j] = 62.0;
+        m_store.SetState(CURVE_CHARGE, j, SAMPLE_CURRENT);
+        m_store.SetValue(CURVE_CHARGE, j, 62.0);
     }
     const CurveLayout& layout = Layout();
     const struct {

@@ -27,7 +27,7 @@ protected:
     {
         int n = 0;
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            n += m_store.m_state[curve][i] == state ? 1 : 0;
+            n += m_store.State(curve, i) == state ? 1 : 0;
         }
         return n;
     }
@@ -37,12 +37,12 @@ protected:
     {
         FillCurve(m_store, curve, 0.0, SAMPLE_EMPTY);
         if (writePos > 0) {
-            m_store.m_value[curve][writePos - 1] = last;
-            m_store.m_state[curve][writePos - 1] = SAMPLE_CURRENT;
+            m_store.SetValue(curve, writePos - 1, last);
+            m_store.SetState(curve, writePos - 1, SAMPLE_CURRENT);
         }
-        m_store.m_active[curve] = 1;
-        m_store.m_writePos[curve] = writePos;
-        m_store.m_startTime[curve] = ToStartTime(m_clock.Now() - minutesSinceStart * 60);
+        m_store.SetActive(curve, 1);
+        m_store.SetWritePos(curve, writePos);
+        m_store.SetStartTime(curve, ToStartTime(m_clock.Now() - minutesSinceStart * 60));
     }
 };
 
@@ -50,15 +50,15 @@ TEST_F(Recorder, ActivationPlacesNowOnTheStoredCurve)
 {
     // Discharge defaults 0.8 * i; 60 % gives 40, first reached at index 50.
     EXPECT_TRUE(m_recorder.RecordTick(0, 1, 60));
-    EXPECT_EQ(m_store.m_active[CURVE_DISCHARGE], 1);
-    EXPECT_EQ(m_store.m_active[CURVE_CHARGE], 0);
-    EXPECT_EQ(m_store.m_startTime[CURVE_DISCHARGE], static_cast<std::int32_t>(START - 50 * 60));
-    EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], 51);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][50], 40.0);
-    EXPECT_EQ(m_store.m_state[CURVE_DISCHARGE][50], SAMPLE_CURRENT);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][51], 40.8) << "the shift at 50 added 0";
+    EXPECT_EQ(m_store.Active(CURVE_DISCHARGE), 1);
+    EXPECT_EQ(m_store.Active(CURVE_CHARGE), 0);
+    EXPECT_EQ(m_store.StartTime(CURVE_DISCHARGE), static_cast<std::int32_t>(START - 50 * 60));
+    EXPECT_EQ(m_store.WritePos(CURVE_DISCHARGE), 51);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 50), 40.0);
+    EXPECT_EQ(m_store.State(CURVE_DISCHARGE, 50), SAMPLE_CURRENT);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 51), 40.8) << "the shift at 50 added 0";
     EXPECT_EQ(Count(CURVE_DISCHARGE, SAMPLE_CURRENT), 1);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][100], 50.0) << "the inactive curve is untouched";
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 100), 50.0) << "the inactive curve is untouched";
 }
 
 TEST_F(Recorder, ActivationReadsTheClockASecondTime)
@@ -67,12 +67,12 @@ TEST_F(Recorder, ActivationReadsTheClockASecondTime)
     // second away and is written on the next tick instead.
     m_clock.SetStepPerRead(1);
     EXPECT_TRUE(m_recorder.RecordCurve(CURVE_DISCHARGE, 1, 40));
-    EXPECT_EQ(m_store.m_startTime[CURVE_DISCHARGE], static_cast<std::int32_t>(START + 1 - 50 * 60));
-    EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], 50);
-    EXPECT_EQ(m_store.m_state[CURVE_DISCHARGE][50], SAMPLE_PROJECTED);
+    EXPECT_EQ(m_store.StartTime(CURVE_DISCHARGE), static_cast<std::int32_t>(START + 1 - 50 * 60));
+    EXPECT_EQ(m_store.WritePos(CURVE_DISCHARGE), 50);
+    EXPECT_EQ(m_store.State(CURVE_DISCHARGE, 50), SAMPLE_PROJECTED);
     EXPECT_TRUE(m_recorder.RecordCurve(CURVE_DISCHARGE, 1, 40));
-    EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], 51);
-    EXPECT_EQ(m_store.m_state[CURVE_DISCHARGE][50], SAMPLE_CURRENT);
+    EXPECT_EQ(m_store.WritePos(CURVE_DISCHARGE), 51);
+    EXPECT_EQ(m_store.State(CURVE_DISCHARGE, 50), SAMPLE_CURRENT);
 }
 
 TEST_F(Recorder, ActivationAboveTheWholeCurveStartsAtZeroAndPullsTheCurve)
@@ -80,19 +80,19 @@ TEST_F(Recorder, ActivationAboveTheWholeCurveStartsAtZeroAndPullsTheCurve)
     // Every searchable sample lies below 99: start now, write position 0, and the
     // projected sample 0 first pulls the whole curve up by 99 - v[0].
     for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-        m_store.m_value[CURVE_CHARGE][i] = 0.1 * i;
+        m_store.SetValue(CURVE_CHARGE, i, 0.1 * i);
     }
-    m_store.m_value[CURVE_CHARGE][30] = 150.0;  // an empty sample is not searched
-    m_store.m_state[CURVE_CHARGE][30] = SAMPLE_EMPTY;
+    m_store.SetValue(CURVE_CHARGE, 30, 150.0);  // an empty sample is not searched
+    m_store.SetState(CURVE_CHARGE, 30, SAMPLE_EMPTY);
     m_clock.Advance(7);
     EXPECT_TRUE(m_recorder.RecordTick(1, 0, 99));
-    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], static_cast<std::int32_t>(START + 7));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 1);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][0], 99.0);
-    EXPECT_EQ(m_store.m_state[CURVE_CHARGE][0], SAMPLE_CURRENT);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][1], 99.1);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][30], 200.0) << "150 + 99 is limited";
-    EXPECT_EQ(m_store.m_state[CURVE_CHARGE][30], SAMPLE_EMPTY);
+    EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), static_cast<std::int32_t>(START + 7));
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 1);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 0), 99.0);
+    EXPECT_EQ(m_store.State(CURVE_CHARGE, 0), SAMPLE_CURRENT);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 1), 99.1);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 30), 200.0) << "150 + 99 is limited";
+    EXPECT_EQ(m_store.State(CURVE_CHARGE, 30), SAMPLE_EMPTY);
 }
 
 TEST_F(Recorder, FillsAGapOnTheLineToTheCurrentValue)
@@ -101,11 +101,11 @@ TEST_F(Recorder, FillsAGapOnTheLineToTheCurrentValue)
     EXPECT_TRUE(m_recorder.RecordCurve(CURVE_CHARGE, 1, 44));
     const double expected[] = {41, 42, 43, 44};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][10 + i], expected[i]) << 10 + i;
-        EXPECT_EQ(m_store.m_state[CURVE_CHARGE][10 + i], SAMPLE_CURRENT);
+        EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 10 + i), expected[i]) << 10 + i;
+        EXPECT_EQ(m_store.State(CURVE_CHARGE, 10 + i), SAMPLE_CURRENT);
     }
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 14);
-    EXPECT_EQ(m_store.m_state[CURVE_CHARGE][14], SAMPLE_EMPTY);
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 14);
+    EXPECT_EQ(m_store.State(CURVE_CHARGE, 14), SAMPLE_EMPTY);
 }
 
 TEST_F(Recorder, AGapAfterTheLargestValuesIsFilledWithFiniteOnes)
@@ -125,10 +125,10 @@ TEST_F(Recorder, AGapAfterTheLargestValuesIsFilledWithFiniteOnes)
         PrepareActive(CURVE_CHARGE, 10, c.last, 13);
         EXPECT_TRUE(m_recorder.RecordCurve(CURVE_CHARGE, 1, 44));
         for (int i = 0; i < 4; ++i) {
-            EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][10 + i], c.expected[i])
+            EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 10 + i), c.expected[i])
                 << c.last << " at " << 10 + i;
         }
-        EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 14);
+        EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 14);
     }
 }
 
@@ -139,18 +139,18 @@ TEST_F(Recorder, EveryGapWriteOnAStoredSamplePullsTheRestAgain)
     // are emptied and stay empty when later shifts bring them back in range.
     PrepareActive(CURVE_CHARGE, 10, 40.0, 13);
     for (int i = 10; i < SAMPLES_PER_CURVE; ++i) {
-        m_store.m_value[CURVE_CHARGE][i] = i;
-        m_store.m_state[CURVE_CHARGE][i] = i % 2 == 0 ? SAMPLE_PROJECTED : SAMPLE_OLDER;
+        m_store.SetValue(CURVE_CHARGE, i, i);
+        m_store.SetState(CURVE_CHARGE, i, i % 2 == 0 ? SAMPLE_PROJECTED : SAMPLE_OLDER);
     }
-    m_store.m_state[CURVE_CHARGE][20] = SAMPLE_SPARE;  // breaks every window: no extrapolation
+    m_store.SetState(CURVE_CHARGE, 20, SAMPLE_SPARE);  // breaks every window: no extrapolation
     EXPECT_TRUE(m_recorder.RecordCurve(CURVE_CHARGE, 1, 44));
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][13], 44.0);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][14], 45.0);
-    EXPECT_EQ(m_store.m_state[CURVE_CHARGE][14], SAMPLE_PROJECTED);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][166], 197.0) << "exactly 200 after the first pull";
-    EXPECT_EQ(m_store.m_state[CURVE_CHARGE][166], SAMPLE_PROJECTED);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][167], 197.0) << "limited to 200, then moved";
-    EXPECT_EQ(m_store.m_state[CURVE_CHARGE][167], SAMPLE_EMPTY);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 13), 44.0);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 14), 45.0);
+    EXPECT_EQ(m_store.State(CURVE_CHARGE, 14), SAMPLE_PROJECTED);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 166), 197.0) << "exactly 200 after the first pull";
+    EXPECT_EQ(m_store.State(CURVE_CHARGE, 166), SAMPLE_PROJECTED);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 167), 197.0) << "limited to 200, then moved";
+    EXPECT_EQ(m_store.State(CURVE_CHARGE, 167), SAMPLE_EMPTY);
 }
 
 TEST_F(Recorder, WritesEachMinuteOnce)
@@ -162,8 +162,8 @@ TEST_F(Recorder, WritesEachMinuteOnce)
     }
     m_clock.Advance(1);
     EXPECT_TRUE(m_recorder.RecordTick(0, 1, 59));
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][51], 41.0);
-    EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], 52);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 51), 41.0);
+    EXPECT_EQ(m_store.WritePos(CURVE_DISCHARGE), 52);
 }
 
 TEST_F(Recorder, OneMissingTickKeepsTheRecordingPeriod)
@@ -171,21 +171,21 @@ TEST_F(Recorder, OneMissingTickKeepsTheRecordingPeriod)
     ASSERT_TRUE(m_recorder.RecordTick(1, 0, 50));
     m_clock.Advance(60);
     ASSERT_TRUE(m_recorder.RecordTick(1, 0, 51));
-    const std::int32_t start = m_store.m_startTime[CURVE_CHARGE];
+    const std::int32_t start = m_store.StartTime(CURVE_CHARGE);
     m_clock.Advance(1);
     EXPECT_FALSE(m_recorder.RecordTick(0, 0, 51));
-    EXPECT_EQ(m_store.m_active[CURVE_CHARGE], 1) << "one tick of grace";
+    EXPECT_EQ(m_store.Active(CURVE_CHARGE), 1) << "one tick of grace";
     m_clock.Advance(1);
     EXPECT_FALSE(m_recorder.RecordTick(1, 0, 51)) << "no new activation";
-    EXPECT_EQ(m_store.m_startTime[CURVE_CHARGE], start);
+    EXPECT_EQ(m_store.StartTime(CURVE_CHARGE), start);
     EXPECT_EQ(Count(CURVE_CHARGE, SAMPLE_CURRENT), 2);
 
     m_clock.Advance(1);
     m_recorder.RecordTick(0, 0, 51);
-    EXPECT_EQ(m_store.m_active[CURVE_CHARGE], 1);
+    EXPECT_EQ(m_store.Active(CURVE_CHARGE), 1);
     m_clock.Advance(1);
     EXPECT_FALSE(m_recorder.RecordTick(0, 0, 51));
-    EXPECT_EQ(m_store.m_active[CURVE_CHARGE], 0) << "the second tick without the condition ends it";
+    EXPECT_EQ(m_store.Active(CURVE_CHARGE), 0) << "the second tick without the condition ends it";
     EXPECT_EQ(Count(CURVE_CHARGE, SAMPLE_CURRENT), 2) << "ending changes nothing else";
 
     m_clock.Advance(1);
@@ -197,19 +197,19 @@ TEST_F(Recorder, OneMissingTickKeepsTheRecordingPeriod)
 TEST_F(Recorder, FirstCallActivatesAtOnceAndBothCurvesCanRecord)
 {
     EXPECT_TRUE(m_recorder.RecordTick(1, 1, 30));
-    EXPECT_EQ(m_store.m_active[CURVE_CHARGE], 1);
-    EXPECT_EQ(m_store.m_active[CURVE_DISCHARGE], 1);
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 61);     // 0.5 * 60 = 30
-    EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], 89);  // 0.8 * 88 = 70.4 is the first >= 70
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][88], 70.0);
+    EXPECT_EQ(m_store.Active(CURVE_CHARGE), 1);
+    EXPECT_EQ(m_store.Active(CURVE_DISCHARGE), 1);
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 61);     // 0.5 * 60 = 30
+    EXPECT_EQ(m_store.WritePos(CURVE_DISCHARGE), 89);  // 0.8 * 88 = 70.4 is the first >= 70
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 88), 70.0);
 }
 
 TEST_F(Recorder, AFullCurveRecordsNothing)
 {
     PrepareActive(CURVE_CHARGE, SAMPLES_PER_CURVE, 80.0, 300);
     EXPECT_FALSE(m_recorder.RecordCurve(CURVE_CHARGE, 1, 90));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], SAMPLES_PER_CURVE);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][239], 80.0);
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), SAMPLES_PER_CURVE);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 239), 80.0);
 }
 
 TEST_F(Recorder, TheClockGoingBackwardsWritesNothingUntilItCatchesUp)
@@ -222,8 +222,8 @@ TEST_F(Recorder, TheClockGoingBackwardsWritesNothingUntilItCatchesUp)
     EXPECT_FALSE(m_recorder.RecordCurve(CURVE_CHARGE, 1, 42));
     m_clock.Advance(1);
     EXPECT_TRUE(m_recorder.RecordCurve(CURVE_CHARGE, 1, 42));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 12);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][11], 42.0);
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 12);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 11), 42.0);
 }
 
 TEST_F(Recorder, ALargeForwardJumpFillsToTheEndOnly)
@@ -231,22 +231,22 @@ TEST_F(Recorder, ALargeForwardJumpFillsToTheEndOnly)
     // A falling line, so that the time alignment leaves the filled samples in place.
     PrepareActive(CURVE_CHARGE, 10, 90.0, 1000);
     EXPECT_TRUE(m_recorder.RecordCurve(CURVE_CHARGE, 1, 40));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], SAMPLES_PER_CURVE);
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), SAMPLES_PER_CURVE);
     // gap = 990: the line still divides by 991, so index 239 (k = 230) stops short of 40.
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][239], 90.0 - 50.0 * 230 / 991);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][10], 90.0 - 50.0 / 991);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 239), 90.0 - 50.0 * 230 / 991);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 10), 90.0 - 50.0 / 991);
 }
 
 TEST_F(Recorder, MinutesAreCountedAcrossTheThirtyTwoBitWrap)
 {
     m_clock.Set((std::int64_t{1} << 31) - 30);
     ASSERT_TRUE(m_recorder.RecordTick(1, 0, 0));  // index 0
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 1);
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 1);
     m_clock.Advance(150);  // 2^31 + 120
     EXPECT_TRUE(m_recorder.RecordTick(1, 0, 2));
-    EXPECT_EQ(m_store.m_writePos[CURVE_CHARGE], 3);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][1], 1.0);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_CHARGE][2], 2.0);
+    EXPECT_EQ(m_store.WritePos(CURVE_CHARGE), 3);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 1), 1.0);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_CHARGE, 2), 2.0);
 }
 
 TEST_F(Recorder, HoldTickKeepsActiveCurvesAndRecordsAnEmptyBattery)
@@ -254,21 +254,21 @@ TEST_F(Recorder, HoldTickKeepsActiveCurvesAndRecordsAnEmptyBattery)
     ASSERT_TRUE(m_recorder.RecordTick(0, 1, 60));
     m_clock.Advance(60);
     EXPECT_TRUE(m_recorder.HoldTick());
-    EXPECT_EQ(m_store.m_active[CURVE_DISCHARGE], 1);
-    EXPECT_EQ(m_store.m_active[CURVE_CHARGE], 0);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][51], 100.0);
+    EXPECT_EQ(m_store.Active(CURVE_DISCHARGE), 1);
+    EXPECT_EQ(m_store.Active(CURVE_CHARGE), 0);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 51), 100.0);
     m_clock.Advance(1);
     EXPECT_FALSE(m_recorder.HoldTick());
-    EXPECT_EQ(m_store.m_active[CURVE_DISCHARGE], 1) << "held ticks never end the period";
+    EXPECT_EQ(m_store.Active(CURVE_DISCHARGE), 1) << "held ticks never end the period";
 }
 
 TEST_F(Recorder, AnUnknownPercentIsTakenInEightBits)
 {
     // 100 - 255 in 8 bits is 101 on the discharge curve.
     PrepareActive(CURVE_DISCHARGE, 10, 40.0, 10);
-    m_store.m_active[CURVE_CHARGE] = 0;
+    m_store.SetActive(CURVE_CHARGE, 0);
     m_recorder.RecordTick(0, 1, 255);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][10], 101.0);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 10), 101.0);
 }
 
 TEST_F(Recorder, ClearDuringARecordingStartsANewPeriodOnTheNextTick)
@@ -278,16 +278,16 @@ TEST_F(Recorder, ClearDuringARecordingStartsANewPeriodOnTheNextTick)
     ASSERT_TRUE(m_recorder.RecordTick(0, 1, 59));
     m_clock.Advance(30);
     m_store.ResetToDefaults();
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][51], 40.8);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 51), 40.8);
     EXPECT_EQ(Count(CURVE_DISCHARGE, SAMPLE_PROJECTED), SAMPLES_PER_CURVE);
 
     m_clock.Advance(1);
     EXPECT_TRUE(m_recorder.RecordTick(0, 1, 58)) << "the curve is activated again";
     // 42 is first reached at 0.8 * 53 = 42.4.
-    EXPECT_EQ(m_store.m_startTime[CURVE_DISCHARGE], static_cast<std::int32_t>(START + 91 - 53 * 60));
-    EXPECT_EQ(m_store.m_writePos[CURVE_DISCHARGE], 54);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][53], 42.0);
-    EXPECT_DOUBLE_EQ(m_store.m_value[CURVE_DISCHARGE][54], 42.8) << "43.2 pulled by 42 - 42.4";
+    EXPECT_EQ(m_store.StartTime(CURVE_DISCHARGE), static_cast<std::int32_t>(START + 91 - 53 * 60));
+    EXPECT_EQ(m_store.WritePos(CURVE_DISCHARGE), 54);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 53), 42.0);
+    EXPECT_DOUBLE_EQ(m_store.Value(CURVE_DISCHARGE, 54), 42.8) << "43.2 pulled by 42 - 42.4";
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(TrustedPath, TheStoreNeitherReadsNorWritesThroughAnotherUsersLink)
     const std::string answer = RunAs(USER, [&planted] {
         FakeClock clock(1'700'000'000);
         CProfileStore store(clock, planted);
-        const bool defaults = store.m_value[CURVE_CHARGE][10] == 5.0 && store.m_state[CURVE_CHARGE][0] == 1;
+        const bool defaults = store.Value(CURVE_CHARGE, 10) == 5.0 && store.State(CURVE_CHARGE, 0) == 1;
         const SaveResult periodic = store.SaveNow();
         const SaveResult atExit = store.SaveAtExit();
         return std::string(defaults ? "defaults" : "loaded") +

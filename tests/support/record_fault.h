@@ -15,16 +15,16 @@ inline const char* RecordFault(const CProfileStore& store)
 {
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-            const std::int32_t state = store.m_state[curve][i];
+            const std::int32_t state = store.State(curve, i);
             if (state < SAMPLE_EMPTY || state > SAMPLE_CURRENT) {
                 return "a state code outside 0..4";
             }
-            if (!std::isfinite(store.m_value[curve][i])) {
+            if (!std::isfinite(store.Value(curve, i))) {
                 return "a value that is not finite";
             }
         }
-        if (store.m_active[curve] != 0 &&
-            (store.m_writePos[curve] < 0 || store.m_writePos[curve] > SAMPLES_PER_CURVE)) {
+        if (store.Active(curve) != 0 &&
+            (store.WritePos(curve) < 0 || store.WritePos(curve) > SAMPLES_PER_CURVE)) {
             return "an active curve's write position outside it";
         }
     }

@@ -84,12 +84,12 @@ void CPlotButton::Paint(HDC dc) const
     DrawHover(dc, false);  // the crosshair lies under the curves
 
     if (n > 0) {
-        SmoothCurves(m_store.m_value, m_store.m_state, n, s_plotValues);
+        SmoothCurves(m_store.Values(), m_store.States(), n, s_plotValues);
         PlaceCurvePoints(s_plotValues, area, n, s_plotPoints);
         const int penWidth = printing ? PLOT_PRINT_PEN_WIDTH : PLOT_SCREEN_PEN_WIDTH;
         for (int curve = 0; curve < CURVE_COUNT; ++curve) {
             const int runs =
-                SplitRuns(curve, m_store.m_state[curve], s_plotPoints[curve], area, n, s_plotRuns);
+                SplitRuns(curve, m_store.States()[curve], s_plotPoints[curve], area, n, s_plotRuns);
             for (int r = 0; r < runs; ++r) {
                 const PlotRun& run = s_plotRuns[r];
                 for (int i = 0; i < run.count; ++i) {

@@ -195,8 +195,8 @@ TEST(StatusFormat, JsonHasEveryFieldWithNullForTheUnknown)
 void MeasureSteadyDischarge(CProfileStore& store)
 {
     for (int i = 0; i <= 200; ++i) {
-        store.m_value[CURVE_DISCHARGE][i] = 0.5 * i;
-        store.m_state[CURVE_DISCHARGE][i] = SAMPLE_OLDER;
+        store.SetValue(CURVE_DISCHARGE, i, 0.5 * i);
+        store.SetState(CURVE_DISCHARGE, i, SAMPLE_OLDER);
     }
 }
 
@@ -245,8 +245,8 @@ TEST(StatusFormat, TheTimeToFullIsTheChargeCurvesElseThePlatforms)
 
     // A charge measured from empty at 0.5 points a minute: 70 % to full is 60 minutes.
     for (int i = 0; i <= 200; ++i) {
-        store.m_value[CURVE_CHARGE][i] = 0.5 * i;
-        store.m_state[CURVE_CHARGE][i] = SAMPLE_OLDER;
+        store.SetValue(CURVE_CHARGE, i, 0.5 * i);
+        store.SetState(CURVE_CHARGE, i, SAMPLE_OLDER);
     }
     AddProfileFigure(report, store);
     EXPECT_EQ(report.fullInSeconds, 3600);
@@ -268,13 +268,13 @@ TEST(StatusFormat, TheCsvHoldsEverySampleInDotDecimalsWhateverTheLocale)
 {
     FakeClock clock(START);
     CProfileStore store(clock, "/nonexistent/Voltrace.dat", CProfileStore::ReadOnly{});
-    store.m_value[CURVE_CHARGE][1] = 0.1 + 0.2;
-    store.m_state[CURVE_CHARGE][1] = SAMPLE_SPARE;
-    store.m_value[CURVE_DISCHARGE][2] = -12.75;
-    store.m_state[CURVE_DISCHARGE][2] = SAMPLE_CURRENT;
-    store.m_state[CURVE_DISCHARGE][3] = SAMPLE_EMPTY;
-    store.m_value[CURVE_DISCHARGE][4] = 1e300;
-    store.m_state[CURVE_DISCHARGE][4] = SAMPLE_OLDER;
+    store.SetValue(CURVE_CHARGE, 1, 0.1 + 0.2);
+    store.SetState(CURVE_CHARGE, 1, SAMPLE_SPARE);
+    store.SetValue(CURVE_DISCHARGE, 2, -12.75);
+    store.SetState(CURVE_DISCHARGE, 2, SAMPLE_CURRENT);
+    store.SetState(CURVE_DISCHARGE, 3, SAMPLE_EMPTY);
+    store.SetValue(CURVE_DISCHARGE, 4, 1e300);
+    store.SetState(CURVE_DISCHARGE, 4, SAMPLE_OLDER);
     // A locale with decimal commas.
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the test needs the de_DE.UTF-8 locale";
     const std::string csv = FormatProfilesCsv(store);

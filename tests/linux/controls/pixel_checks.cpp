@@ -83,8 +83,8 @@ void TestStore::Clear()
 {
     for (int c = 0; c < CURVE_COUNT; ++c) {
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-            m_store->m_value[c][j] = 0.0;
-            m_store->m_state[c][j] = SAMPLE_EMPTY;
+            m_store->SetValue(c, j, 0.0);
+            m_store->SetState(c, j, SAMPLE_EMPTY);
         }
     }
 }
@@ -93,8 +93,8 @@ void TestStore::SetRun(int curve, std::initializer_list<std::int32_t> states, do
 {
     int j = 0;
     for (std::int32_t state : states) {
-        m_store->m_state[curve][j] = state;
-        m_store->m_value[curve][j] = value;
+        m_store->SetState(curve, j, state);
+        m_store->SetValue(curve, j, value);
         ++j;
     }
 }

@@ -200,16 +200,16 @@ TEST(PlotChanges, ALayoutIsMadeAgainOnlyWhenTheSamplesOrTheAreaChange)
     EXPECT_FALSE(LayOutCurves(store, AREA, layout));
     EXPECT_GT(layout.runCount[CURVE_CHARGE], 0);
 
-    store.m_value[CURVE_DISCHARGE][30] += 1.0;
+    store.SetValue(CURVE_DISCHARGE, 30, store.Value(CURVE_DISCHARGE, 30) + 1.0);
     EXPECT_TRUE(LayOutCurves(store, AREA, layout));
-    EXPECT_EQ(layout.values[CURVE_DISCHARGE][30], store.m_value[CURVE_DISCHARGE][30]);
-    store.m_state[CURVE_CHARGE][5] = SAMPLE_OLDER;
+    EXPECT_EQ(layout.values[CURVE_DISCHARGE][30], store.Value(CURVE_DISCHARGE, 30));
+    store.SetState(CURVE_CHARGE, 5, SAMPLE_OLDER);
     EXPECT_TRUE(LayOutCurves(store, AREA, layout));
     EXPECT_TRUE(LayOutCurves(store, {2, 2, 122, 52}, layout));
     EXPECT_EQ(layout.n, 120);
 
     // A NaN sample (a damaged file) equals itself: the layout is still reused.
-    store.m_value[CURVE_CHARGE][7] = std::numeric_limits<double>::quiet_NaN();
+    store.SetValue(CURVE_CHARGE, 7, std::numeric_limits<double>::quiet_NaN());
     EXPECT_TRUE(LayOutCurves(store, AREA, layout));
     EXPECT_FALSE(LayOutCurves(store, AREA, layout));
 }

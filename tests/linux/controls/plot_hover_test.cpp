@@ -128,8 +128,8 @@ TEST_F(PlotHover, CrosshairIsDottedThroughThePointer)
 TEST_F(PlotHover, TheCrosshairLiesUnderTheCurves)
 {
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-        store->m_state[0][j] = SAMPLE_PROJECTED;
-        store->m_value[0][j] = 18.0;  // row 84, where the vertical line has a dot
+        store->SetState(0, j, SAMPLE_PROJECTED);
+        store->SetValue(0, j, 18.0);  // row 84, where the vertical line has a dot
     }
     const QImage image = PointAt(QSize(244, 104), QPoint(100, 10));
     EXPECT_EQ(image.pixel(100, 84), qRgb(160, 160, 160));

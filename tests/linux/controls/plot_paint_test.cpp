@@ -87,9 +87,10 @@ TEST_F(PlotPaint, RunsTakeTheirStateColoursAndStayJoined)
         // Flat curves: the charge curve at 50 % (row 52), the discharge curve stored as
         // 80 (row 82); the rest of both curves is empty.
         for (std::size_t j = 0; j < c.states.size(); ++j) {
-            store->m_state[0][j] = store->m_state[1][j] = c.states[j];
-            store->m_value[0][j] = 50.0;
-            store->m_value[1][j] = 80.0;
+            store->SetState(0, j, c.states[j]);
+            store->SetState(1, j, store->State(0, j));
+            store->SetValue(0, j, 50.0);
+            store->SetValue(1, j, 80.0);
         }
         const QImage image = Render();
         for (int curve = 0; curve < CURVE_COUNT; ++curve) {
@@ -110,18 +111,18 @@ TEST_F(PlotPaint, SmoothsAWorkingCopyAndNeverWritesTheStore)
 {
     store.Clear();
     for (int j = 0; j <= 20; ++j) {
-        store->m_state[0][j] = SAMPLE_OLDER;
-        store->m_value[0][j] = j == 10 ? 90.0 : 50.0;
+        store->SetState(0, j, SAMPLE_OLDER);
+        store->SetValue(0, j, j == 10 ? 90.0 : 50.0);
     }
-    store->m_value[0][0] = 80.0;  // the stretch's end keeps its value
+    store->SetValue(0, 0, 80.0);  // the stretch's end keeps its value
     double values[CURVE_COUNT][SAMPLES_PER_CURVE];
     std::int32_t states[CURVE_COUNT][SAMPLES_PER_CURVE];
-    std::memcpy(values, store->m_value, sizeof values);
-    std::memcpy(states, store->m_state, sizeof states);
+    std::memcpy(values, store->Values(), sizeof values);
+    std::memcpy(states, store->States(), sizeof states);
 
     const QImage image = Render();
-    EXPECT_EQ(std::memcmp(values, store->m_value, sizeof values), 0);
-    EXPECT_EQ(std::memcmp(states, store->m_state, sizeof states), 0);
+    EXPECT_EQ(std::memcmp(values, store->Values(), sizeof values), 0);
+    EXPECT_EQ(std::memcmp(states, store->States(), sizeof states), 0);
 
     const QRgb older = qRgb(0, 192, 0);
     EXPECT_EQ(image.pixel(2, ChargeRow(80)), older);
@@ -143,8 +144,8 @@ TEST_F(PlotPaint, ValuesBelowZeroAndAbove100)
     for (const Case& c : cases) {
         store.Clear();
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-            store->m_state[0][j] = SAMPLE_PROJECTED;
-            store->m_value[0][j] = c.value;
+            store->SetState(0, j, SAMPLE_PROJECTED);
+            store->SetValue(0, j, c.value);
         }
         // The margin shows what the paint draws beyond the control's bottom edge.
         const QImage image = Render(false, 1.0, 12);
@@ -205,8 +206,8 @@ TEST_F(PlotPaint, PrintingUsesTheWindowColourAndTwoUnitCurves)
 {
     store.Clear();
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-        store->m_state[0][j] = SAMPLE_PROJECTED;
-        store->m_value[0][j] = 20.0;  // row 82, clear of the grid's test rows
+        store->SetState(0, j, SAMPLE_PROJECTED);
+        store->SetValue(0, j, 20.0);  // row 82, clear of the grid's test rows
     }
     const QImage screen = Render(false);
     const QImage printed = Render(true);
@@ -248,9 +249,10 @@ TEST_F(PlotPaint, OnDenserScreensOnlyTheCurvesAreSmoothed)
     auto sloped = [this] {
         store.Clear();
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-            store->m_state[0][j] = store->m_state[1][j] = j < 100 ? SAMPLE_OLDER : SAMPLE_CURRENT;
-            store->m_value[0][j] = 10.0 + 0.3 * j;
-            store->m_value[1][j] = 5.0 + 0.2 * j;
+            store->SetState(0, j, j < 100 ? SAMPLE_OLDER : SAMPLE_CURRENT);
+            store->SetState(1, j, store->State(0, j));
+            store->SetValue(0, j, 10.0 + 0.3 * j);
+            store->SetValue(1, j, 5.0 + 0.2 * j);
         }
     };
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
@@ -320,8 +322,8 @@ TEST_F(PlotPaint, SlopedCurvesClimbInDevicePixelsAtRatioTwo)
     const PixelRect deviceArea{2 * area.left, 2 * area.top, 2 * area.right, 2 * area.bottom};
     store.Clear();
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-        store->m_state[0][j] = SAMPLE_OLDER;
-        store->m_value[0][j] = 10.0 + 0.25 * j;  // a straight slope: smoothing keeps it
+        store->SetState(0, j, SAMPLE_OLDER);
+        store->SetValue(0, j, 10.0 + 0.25 * j);  // a straight slope: smoothing keeps it
     }
     const QRgb curve = qRgb(0, 192, 0);
     const QImage image = Render(false, 2.0);

@@ -89,20 +89,21 @@ TEST_P(PlotRepaint, AChangeRepaintsOnlyTheColumnsItTouchesAndTheScreenMatchesAWh
 {
     auto x = [this](int j) { return SampleColumn(j); };
     const LocalChange changes[] = {
-        {"one discharge sample moved", [](CProfileStore& s) { s.m_value[CURVE_DISCHARGE][100] += 9.0; },
+        {"one discharge sample moved",
+         [](CProfileStore& s) { s.SetValue(CURVE_DISCHARGE, 100, s.Value(CURVE_DISCHARGE, 100) + 9.0); },
          x(99), x(101)},
         {"a projected sample becomes measured",
-         [](CProfileStore& s) { s.m_state[CURVE_CHARGE][150] = SAMPLE_CURRENT; }, x(149), x(151)},
+         [](CProfileStore& s) { s.SetState(CURVE_CHARGE, 150, SAMPLE_CURRENT); }, x(149), x(151)},
         {"the end of the charge run moves out",
          [](CProfileStore& s) {
-             s.m_state[CURVE_CHARGE][220] = SAMPLE_PROJECTED;
-             s.m_value[CURVE_CHARGE][220] = 90.0;
+             s.SetState(CURVE_CHARGE, 220, SAMPLE_PROJECTED);
+             s.SetValue(CURVE_CHARGE, 220, 90.0);
          },
          x(219), x(220)},
         {"a sample of each curve",
          [](CProfileStore& s) {
-             s.m_value[CURVE_CHARGE][30] -= 6.0;
-             s.m_value[CURVE_DISCHARGE][40] += 6.0;
+             s.SetValue(CURVE_CHARGE, 30, s.Value(CURVE_CHARGE, 30) - 6.0);
+             s.SetValue(CURVE_DISCHARGE, 40, s.Value(CURVE_DISCHARGE, 40) + 6.0);
          },
          x(29), x(41)},
     };
@@ -123,14 +124,14 @@ TEST_P(PlotRepaint, ALineMovedAlongThePlotRepaintsABandAlongIt)
 {
     Change([](CProfileStore& s) {
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-            s.m_value[CURVE_DISCHARGE][j] = 20.0 + j * 0.3;
-            s.m_state[CURVE_DISCHARGE][j] = j < 120 ? SAMPLE_CURRENT : SAMPLE_PROJECTED;
+            s.SetValue(CURVE_DISCHARGE, j, 20.0 + j * 0.3);
+            s.SetState(CURVE_DISCHARGE, j, j < 120 ? SAMPLE_CURRENT : SAMPLE_PROJECTED);
         }
     });
     ExpectScreenShowsTheWholePicture("the sloped curve");
     Change([](CProfileStore& s) {
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-            s.m_value[CURVE_DISCHARGE][j] += 3.0;
+            s.SetValue(CURVE_DISCHARGE, j, s.Value(CURVE_DISCHARGE, j) + 3.0);
         }
     });
     ASSERT_FALSE(paints.regions.empty()) << "nothing repainted";
@@ -188,9 +189,9 @@ TEST_P(PlotRepaint, AFocusChangeRepaintsOnlyTheFocusFrame)
 TEST_P(PlotRepaint, NoChangeRepaintsNothing)
 {
     // The recorder may report a change that moves no pixel: a value within the same percent.
-    Change([](CProfileStore& s) { s.m_value[CURVE_CHARGE][10] += 0.01; });
+    Change([](CProfileStore& s) { s.SetValue(CURVE_CHARGE, 10, s.Value(CURVE_CHARGE, 10) + 0.01); });
     EXPECT_TRUE(paints.regions.empty());
-    Change([](CProfileStore& s) { s.m_value[CURVE_CHARGE][230] = 50.0; });  // in the empty tail
+    Change([](CProfileStore& s) { s.SetValue(CURVE_CHARGE, 230, 50.0); });  // in the empty tail
     EXPECT_TRUE(paints.regions.empty());
 }
 
@@ -208,14 +209,14 @@ TEST_P(PlotRepaint, RandomChangesOneAfterAnotherLeaveTheScreenAsAWholePaintWould
             switch (pick(0, 3)) {
             case 0:
                 for (int j = at; j < SAMPLES_PER_CURVE; ++j) {
-                    s.m_value[curve][j] += pick(-4, 4);
+                    s.SetValue(curve, j, s.Value(curve, j) + pick(-4, 4));
                 }
                 break;
-            case 1: s.m_value[curve][at] = pick(-15, 115); break;
-            case 2: s.m_state[curve][at] = pick(SAMPLE_EMPTY, SAMPLE_CURRENT); break;
+            case 1: s.SetValue(curve, at, pick(-15, 115)); break;
+            case 2: s.SetState(curve, at, pick(SAMPLE_EMPTY, SAMPLE_CURRENT)); break;
             default:
                 for (int j = at; j < std::min(at + pick(2, 12), SAMPLES_PER_CURVE); ++j) {
-                    s.m_value[curve][j] = s.m_value[curve][at];
+                    s.SetValue(curve, j, s.Value(curve, at));
                 }
                 break;
             }
@@ -233,7 +234,7 @@ TEST_P(PlotRepaint, AResizedPlotIsPaintedWholeAndThenRepaintsOnlyWhatChanges)
     QCoreApplication::processEvents();
     plot.resize(size);
     QCoreApplication::processEvents();
-    Change([](CProfileStore& s) { s.m_value[CURVE_DISCHARGE][120] -= 10.0; });
+    Change([](CProfileStore& s) { s.SetValue(CURVE_DISCHARGE, 120, s.Value(CURVE_DISCHARGE, 120) - 10.0); });
     ASSERT_FALSE(paints.regions.empty());
     EXPECT_LT(Repainted().width(), size.width() / 3);
     ExpectScreenShowsTheWholePicture("after the resize");
@@ -250,8 +251,8 @@ TEST_P(PlotRepaint, WithTheKeyboardsReadoutShownTheCrosshairRidesItsCurveWhenThe
     ASSERT_TRUE(plot.ReadoutCursorShown());
     ExpectScreenShowsTheWholePicture("the readout shown");
     Change([](CProfileStore& s) {
-        s.m_value[CURVE_CHARGE][100] += 12.0;
-        s.m_value[CURVE_DISCHARGE][100] -= 12.0;
+        s.SetValue(CURVE_CHARGE, 100, s.Value(CURVE_CHARGE, 100) + 12.0);
+        s.SetValue(CURVE_DISCHARGE, 100, s.Value(CURVE_DISCHARGE, 100) - 12.0);
     });
     ExpectScreenShowsTheWholePicture("its curve moved");
 }

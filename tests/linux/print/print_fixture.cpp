@@ -44,10 +44,10 @@ std::unique_ptr<CProfileStore> MakeFlatStore(const IClock& clock, const QString&
     auto store = std::make_unique<CProfileStore>(
         clock, QDir(directory).filePath(QStringLiteral("Voltrace.dat")).toStdString());
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-        store->m_value[CURVE_CHARGE][j] = 50.0;
-        store->m_state[CURVE_CHARGE][j] = SAMPLE_OLDER;
-        store->m_value[CURVE_DISCHARGE][j] = 0.0;
-        store->m_state[CURVE_DISCHARGE][j] = SAMPLE_EMPTY;
+        store->SetValue(CURVE_CHARGE, j, 50.0);
+        store->SetState(CURVE_CHARGE, j, SAMPLE_OLDER);
+        store->SetValue(CURVE_DISCHARGE, j, 0.0);
+        store->SetState(CURVE_DISCHARGE, j, SAMPLE_EMPTY);
     }
     return store;
 }

@@ -530,19 +530,19 @@ TEST_F(MonitorWindowTest, KeepAwakeFollowsTheCheckBoxFromTheNextTick)
 
 TEST_F(MonitorWindowTest, ClearResetsTheStoreWithoutSaving)
 {
-    m_store->m_value[CURVE_CHARGE][10] = 77.0;
-    m_store->m_state[CURVE_DISCHARGE][3] = SAMPLE_CURRENT;
-    m_store->m_writePos[CURVE_DISCHARGE] = 12;
+    m_store->SetValue(CURVE_CHARGE, 10, 77.0);
+    m_store->SetState(CURVE_DISCHARGE, 3, SAMPLE_CURRENT);
+    m_store->SetWritePos(CURVE_DISCHARGE, 12);
     m_clock.Advance(600);
 
     QAction* clear = MenuAction(QStringLiteral("&Clear"));
     ASSERT_NE(clear, nullptr);
     clear->trigger();
 
-    EXPECT_EQ(m_store->m_value[CURVE_CHARGE][10], 5.0);
-    EXPECT_EQ(m_store->m_state[CURVE_DISCHARGE][3], SAMPLE_PROJECTED);
-    EXPECT_EQ(m_store->m_writePos[CURVE_DISCHARGE], 0);
-    EXPECT_EQ(m_store->m_startTime[CURVE_CHARGE], m_clock.Now());
+    EXPECT_EQ(m_store->Value(CURVE_CHARGE, 10), 5.0);
+    EXPECT_EQ(m_store->State(CURVE_DISCHARGE, 3), SAMPLE_PROJECTED);
+    EXPECT_EQ(m_store->WritePos(CURVE_DISCHARGE), 0);
+    EXPECT_EQ(m_store->StartTime(CURVE_CHARGE), m_clock.Now());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(m_dataPath)));
 }
 

@@ -154,11 +154,11 @@ TEST_F(MonitorDlgTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
 TEST_F(MonitorDlgTest, TheTickRecordsTheDischargeSample)
 {
     Tick();
-    EXPECT_EQ(m_store->m_active[CURVE_DISCHARGE], 1);
-    const int written = m_store->m_writePos[CURVE_DISCHARGE] - 1;
+    EXPECT_EQ(m_store->Active(CURVE_DISCHARGE), 1);
+    const int written = m_store->WritePos(CURVE_DISCHARGE) - 1;
     ASSERT_GE(written, 0);
-    EXPECT_EQ(m_store->m_state[CURVE_DISCHARGE][written], SAMPLE_CURRENT);
-    EXPECT_DOUBLE_EQ(m_store->m_value[CURVE_DISCHARGE][written], 40.0);
+    EXPECT_EQ(m_store->State(CURVE_DISCHARGE, written), SAMPLE_CURRENT);
+    EXPECT_DOUBLE_EQ(m_store->Value(CURVE_DISCHARGE, written), 40.0);
 }
 
 struct GaugeCase {
@@ -410,9 +410,9 @@ TEST_F(PlotPixelTest, DefaultCurvesOverTheBackgroundGridAndFrame)
     EXPECT_EQ(plot.At(grid, m_area.top + 7), grey);
     // The default charge curve passes through each sample's point, in the projected grey.
     for (int sample : {60, 100, 150}) {
-        const int y = ValueY(m_area, CURVE_CHARGE, m_store->m_value[CURVE_CHARGE][sample]);
+        const int y = ValueY(m_area, CURVE_CHARGE, m_store->Value(CURVE_CHARGE, sample));
         EXPECT_EQ(plot.At(SampleX(m_area, sample), y), grey) << sample;
-        const int dy = ValueY(m_area, CURVE_DISCHARGE, m_store->m_value[CURVE_DISCHARGE][sample / 2]);
+        const int dy = ValueY(m_area, CURVE_DISCHARGE, m_store->Value(CURVE_DISCHARGE, sample / 2));
         EXPECT_EQ(plot.At(SampleX(m_area, sample / 2), dy), grey) << sample;
     }
     // The frame: dark top and left, light right and bottom.
@@ -431,11 +431,11 @@ TEST_F(PlotPixelTest, RecordedSamplesShowInTheCurrentColourAfterTheTick)
     m_power.steady->BatteryLifePercent = 59;
     Tick();
     Pump();
-    const int last = m_store->m_writePos[CURVE_DISCHARGE] - 1;
+    const int last = m_store->WritePos(CURVE_DISCHARGE) - 1;
     ASSERT_GE(last, 1);
-    ASSERT_EQ(m_store->m_state[CURVE_DISCHARGE][last - 1], SAMPLE_CURRENT);
+    ASSERT_EQ(m_store->State(CURVE_DISCHARGE, last - 1), SAMPLE_CURRENT);
     const CCapture plot(Item(IDC_PLOT));
-    const int y = ValueY(m_area, CURVE_DISCHARGE, m_store->m_value[CURVE_DISCHARGE][last - 1]);
+    const int y = ValueY(m_area, CURVE_DISCHARGE, m_store->Value(CURVE_DISCHARGE, last - 1));
     EXPECT_EQ(plot.At(SampleX(m_area, last - 1), y), RGB(255, 255, 176));
 }
 
@@ -479,7 +479,7 @@ TEST_F(PlotPixelTest, PrintingMarkSwitchesToWindowBackgroundAndWiderPens)
         };
         background = at(SampleX(m_area, 15), m_area.top + m_area.Height() / 2);
         const int x = SampleX(m_area, 100);
-        const int y = ValueY(m_area, CURVE_CHARGE, m_store->m_value[CURVE_CHARGE][100]);
+        const int y = ValueY(m_area, CURVE_CHARGE, m_store->Value(CURVE_CHARGE, 100));
         int count = 0;
         for (int row = y - 4; row <= y + 4; ++row) {
             count += at(x, row) == RGB(160, 160, 160) ? 1 : 0;
@@ -583,11 +583,11 @@ TEST_F(MonitorDlgTest, EnterDoesNothingAndEscapeEndsTheWindow)
 TEST_F(MonitorDlgTest, ClearResetsTheStoreWithoutSaving)
 {
     Tick();
-    ASSERT_EQ(m_store->m_active[CURVE_DISCHARGE], 1);
+    ASSERT_EQ(m_store->Active(CURVE_DISCHARGE), 1);
     ::SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(ID_PLOT_CLEAR, 0), 0);
-    EXPECT_EQ(m_store->m_active[CURVE_DISCHARGE], 0);
-    EXPECT_EQ(m_store->m_writePos[CURVE_DISCHARGE], 0);
-    EXPECT_EQ(m_store->m_state[CURVE_DISCHARGE][50], SAMPLE_PROJECTED);
+    EXPECT_EQ(m_store->Active(CURVE_DISCHARGE), 0);
+    EXPECT_EQ(m_store->WritePos(CURVE_DISCHARGE), 0);
+    EXPECT_EQ(m_store->State(CURVE_DISCHARGE, 50), SAMPLE_PROJECTED);
     EXPECT_FALSE(std::filesystem::exists(m_store->m_dataPath));
 }
 
