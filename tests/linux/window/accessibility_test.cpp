@@ -9,6 +9,7 @@
 #include "tests/support/fake_power.h"
 #include "tests/support/paint_counter.h"
 #include "tests/support/recording_qt_tray_shell.h"
+#include "tests/linux/window/window_fixture.h"
 #include "tests/linux/window/window_pixels.h"
 #include "tests/support/screen_frame.h"
 #include "res/template_102.h"
@@ -39,33 +40,13 @@ QImage Picture(const QPicture& picture)
     return image;
 }
 
-class WindowAccessibilityTest : public ::testing::Test {
+class WindowAccessibilityTest : public WindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_store = std::make_unique<CProfileStore>(m_clock, m_dir.filePath("Voltrace.dat").toStdString());
-        m_window = std::make_unique<CMonitorDlg>(
-            MonitorServices{m_power, m_keepAwake, m_tray, [] { return true; }, *m_store, m_clock});
-    }
-
-    void TearDown() override
-    {
-        m_window.reset();
-        m_store.reset();
-    }
-
     void ShowActive()
     {
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-    }
-
-    void Tick(std::optional<PowerStatusRecord> reading)
-    {
-        m_power.script.push_back(reading);
-        m_window->OnTimer(TIMER_STATUS_TICK);
     }
 
     // The plot's pixels as the window shows them.
@@ -84,14 +65,6 @@ protected:
         plot.PaintControl(painter, false);
         return image;
     }
-
-    QTemporaryDir m_dir;
-    FakeClock m_clock;
-    std::unique_ptr<CProfileStore> m_store;
-    ScriptedPowerSource m_power;
-    RecordingKeepAwake m_keepAwake;
-    RecordingQtTrayShell m_tray;
-    std::unique_ptr<CMonitorDlg> m_window;
 };
 
 TEST_F(WindowAccessibilityTest, StartUpPixelsAreThoseOfTheWindowWithoutItsAccessibleParts)

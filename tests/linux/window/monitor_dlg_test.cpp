@@ -8,6 +8,7 @@
 #include "tests/support/fake_power.h"
 #include "tests/support/recording_qt_tray_shell.h"
 #include "tests/support/status_tick_walk.h"
+#include "tests/linux/window/window_fixture.h"
 #include "tests/linux/window/window_pixels.h"
 #include "tests/support/screen_frame.h"
 
@@ -39,29 +40,8 @@ namespace voltrace {
 
 namespace {
 
-class MonitorWindowTest : public ::testing::Test {
+class MonitorWindowTest : public WindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_dataPath = MakeDataPath(m_dir.path().toStdString());
-        m_store = std::make_unique<CProfileStore>(m_clock, m_dataPath);
-        m_window = std::make_unique<CMonitorDlg>(MonitorServices{
-            m_power, m_keepAwake, m_tray, [this] { return m_trayAvailable; }, *m_store, m_clock});
-    }
-
-    void TearDown() override
-    {
-        m_window.reset();
-        m_store.reset();
-    }
-
-    void Tick(std::optional<PowerStatusRecord> reading)
-    {
-        m_power.script.push_back(reading);
-        m_window->OnTimer(TIMER_STATUS_TICK);
-    }
-
     QString Text(int controlId) const
     {
         QLabel* label = m_window->Item(controlId);
@@ -86,16 +66,6 @@ protected:
         }
         return nullptr;
     }
-
-    QTemporaryDir m_dir;
-    std::string m_dataPath;
-    FakeClock m_clock;
-    std::unique_ptr<CProfileStore> m_store;
-    ScriptedPowerSource m_power;
-    RecordingKeepAwake m_keepAwake;
-    RecordingQtTrayShell m_tray;
-    bool m_trayAvailable = true;
-    std::unique_ptr<CMonitorDlg> m_window;
 };
 
 TEST_F(MonitorWindowTest, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)

@@ -2,17 +2,12 @@
 // The tray icon's menu over the real window, offscreen: its items follow the window's
 // state and its box, and each does what the window's own command does.
 
-#include "core/data_path.h"
-#include "linux/shell/monitor_dlg.h"
 #include "linux/shell/tray_menu.h"
-#include "tests/support/fake_clock.h"
-#include "tests/support/fake_power.h"
-#include "tests/support/recording_qt_tray_shell.h"
+#include "tests/linux/window/window_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,14 +20,14 @@ namespace voltrace {
 
 namespace {
 
-class TrayMenuTest : public ::testing::Test {
+class TrayMenuTest : public WindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_store = std::make_unique<CProfileStore>(m_clock, MakeDataPath(m_dir.path().toStdString()));
-        m_window = std::make_unique<CMonitorDlg>(
-            MonitorServices{m_power, m_keepAwake, m_tray, [] { return true; }, *m_store, m_clock});
+        WindowFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         m_menu.emplace(*m_window, [this] { ++m_exits; });
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
@@ -41,26 +36,17 @@ protected:
     void TearDown() override
     {
         m_menu.reset();
-        m_window.reset();
-        m_store.reset();
+        WindowFixture::TearDown();
     }
 
     // The requests the window's keep-awake service gets in one status tick.
     int KeepAwakeRequestsInATick()
     {
         const int before = m_keepAwake.requests;
-        m_power.script.push_back(std::nullopt);
-        m_window->OnTimer(TIMER_STATUS_TICK);
+        Tick(std::nullopt);
         return m_keepAwake.requests - before;
     }
 
-    QTemporaryDir m_dir;
-    FakeClock m_clock;
-    std::unique_ptr<CProfileStore> m_store;
-    ScriptedPowerSource m_power;
-    RecordingKeepAwake m_keepAwake;
-    RecordingQtTrayShell m_tray;
-    std::unique_ptr<CMonitorDlg> m_window;
     std::optional<CTrayMenu> m_menu;
     int m_exits = 0;
 };
