@@ -54,7 +54,7 @@ if ! diff -u "$scratch/installed.txt" "$scratch/packaged.txt"; then
     echo "cmake --install and the .deb install different files" >&2
     exit 1
 fi
-echo "usr/bin/voltrace stripped: $(stat -c %s "$binary") bytes (build: $(stat -c %s "$build/linux/shell/voltrace") bytes)"
+echo "usr/bin/voltrace stripped: $(stat -c %s "$binary") bytes (build: $(stat -c %s "$build/linux/app/voltrace") bytes)"
 # The program finds its print module by a path relative to its own folder.
 module_dir=$(strings -a -e l "$binary" | grep -m1 -E '^\.\./lib/.*voltrace$' || true)
 if [ -z "$module_dir" ] || [ ! -f "$scratch/root/usr/bin/$module_dir/voltrace-print.so" ]; then

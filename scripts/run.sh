@@ -11,4 +11,4 @@ build="$here/build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVOLTRACE_BUILD_TESTS=OFF -DVOLTRACE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target voltrace
-exec "$build/linux/shell/voltrace"
+exec "$build/linux/app/voltrace"

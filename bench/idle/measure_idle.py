@@ -406,7 +406,7 @@ def main():
                         help="measure the voltrace rows again with these environment variables")
     options = parser.parse_args()
 
-    voltrace = options.voltrace or find_binary(options.build, "linux/shell/voltrace", "shell/voltrace")
+    voltrace = options.voltrace or find_binary(options.build, "linux/app/voltrace", "app/voltrace")
     floor_binary = options.floor or find_binary(options.build, "bench/idle/idle_floor")
     kinds = [k for k in options.rows.split(",") if k]
     for kind in kinds:

@@ -270,7 +270,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("what", nargs="?", choices=("oneshot", "watch", "both"), default="both")
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"),
-                        help="build directory holding linux/shell/voltrace")
+                        help="build directory holding linux/app/voltrace")
     parser.add_argument("--voltrace", help="the voltrace binary (default: from --build)")
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
                         help="measure another voltrace binary too, in rows named ROW@LABEL")
@@ -290,7 +290,7 @@ def main():
         if not shutil.which(tool):
             parser.error("%s is not installed (apt-get install %s)" % (tool, tool))
 
-    voltrace = options.voltrace or find_binary(options.build, "linux/shell/voltrace")
+    voltrace = options.voltrace or find_binary(options.build, "linux/app/voltrace")
     if not voltrace:
         parser.error("no voltrace under %s: build it or give --voltrace" % options.build)
     binaries = [("", os.path.abspath(voltrace))]

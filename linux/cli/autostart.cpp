@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linux/cli/autostart.h"
 
+#include "linux/platform/data_location.h"
+
 #include "core/atomic_file.h"
 
 #include <cstdlib>
@@ -41,14 +43,6 @@ std::string ExecWord(const std::string& word)
 }
 
 }  // namespace
-
-std::string XdgConfigDirectory(const std::string& xdgConfigHome, const std::string& home)
-{
-    const fs::path base = (!xdgConfigHome.empty() && xdgConfigHome.front() == '/')
-                              ? fs::path(xdgConfigHome)
-                              : fs::path(home) / ".config";
-    return base.lexically_normal().string();
-}
 
 std::string AutostartEntryPath(const std::string& xdgConfigHome, const std::string& home)
 {

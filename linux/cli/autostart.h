@@ -1,16 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "linux/platform/application_id.h"
+
 #include <string>
 
 namespace voltrace {
-
-// The application ID, which names the desktop entries (and the Wayland app_id).
-inline constexpr const char* APP_ID = "io.github.voltrace.Voltrace";
-
-// The user's configuration folder: $XDG_CONFIG_HOME, or home/.config when the variable
-// is unset, empty or not an absolute path.
-std::string XdgConfigDirectory(const std::string& xdgConfigHome, const std::string& home);
 
 // The login entry that --autostart on writes: $XDG_CONFIG_HOME/autostart (default
 // ~/.config/autostart), named after the program's desktop file.

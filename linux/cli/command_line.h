@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "linux/cli/data_location.h"
+#include "linux/platform/data_location.h"
 #include "linux/cli/status_format.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "linux/shell/qt_tray_shell.h"
+#include "linux/window/qt_tray_shell.h"
 #include "tests/support/recording_tray_shell.h"
 
 #include <QIcon>

@@ -3,8 +3,8 @@
 // offscreen: what a user sees must not change by a pixel unless the keyboard moved
 // the focus onto the plot.
 #include "linux/print/window_picture.h"
-#include "linux/shell/monitor_dlg.h"
-#include "linux/shell/window_accessible.h"
+#include "linux/window/monitor_dlg.h"
+#include "linux/window/window_accessible.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
 #include "tests/support/paint_counter.h"

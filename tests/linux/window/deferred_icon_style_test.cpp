@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "linux/shell/deferred_icon_style.h"
+#include "linux/window/deferred_icon_style.h"
 
 #include <QApplication>
 #include <QFile>

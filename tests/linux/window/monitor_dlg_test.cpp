@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/data_path.h"
-#include "linux/shell/dialog_units.h"
-#include "linux/shell/monitor_app.h"
-#include "linux/shell/monitor_dlg.h"
+#include "linux/window/dialog_units.h"
+#include "linux/app/monitor_app.h"
+#include "linux/window/monitor_dlg.h"
 #include "res/template_102.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"

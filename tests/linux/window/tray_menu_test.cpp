@@ -2,7 +2,7 @@
 // The tray icon's menu over the real window, offscreen: its items follow the window's
 // state and its box, and each does what the window's own command does.
 
-#include "linux/shell/tray_menu.h"
+#include "linux/window/tray_menu.h"
 #include "tests/linux/window/window_fixture.h"
 
 #include <QAction>

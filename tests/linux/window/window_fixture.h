@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/data_path.h"
-#include "linux/shell/monitor_dlg.h"
+#include "linux/window/monitor_dlg.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
 #include "tests/support/recording_qt_tray_shell.h"

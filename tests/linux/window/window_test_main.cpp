@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "linux/shell/monitor_app.h"
+#include "linux/app/monitor_app.h"
 #include "tests/support/private_qt_environment.h"
 
 #include <gtest/gtest.h>
