@@ -53,11 +53,6 @@ CPicturePrinter::CPicturePrinter() : m_printer(std::make_unique<QPrinter>(QPrint
 
 CPicturePrinter::~CPicturePrinter() = default;
 
-QPrinter& CPicturePrinter::Printer()
-{
-    return *m_printer;
-}
-
 void CPicturePrinter::Print(QWidget& owner, QSize windowSize, const std::function<QPicture()>& recordPicture,
                             IPrinterChooser& chooser)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "linux/print/print_module.h"
+
 #include <QPicture>
 #include <QSize>
 
@@ -11,14 +13,6 @@ class QPrinter;
 class QWidget;
 
 namespace voltrace {
-
-// Stands for the print dialog: lets the user choose a printer and its settings.
-// true when the user chose to print.
-class IPrinterChooser {
-public:
-    virtual ~IPrinterChooser() = default;
-    virtual bool Choose(QPrinter& printer, QWidget* owner) = 0;
-};
 
 // The real print dialog (QPrintDialog) over the given printer.
 class CPrintDialogChooser final : public IPrinterChooser {
@@ -37,7 +31,6 @@ public:
 
     void Print(QWidget& owner, QSize windowSize, const std::function<QPicture()>& recordPicture,
                IPrinterChooser& chooser);
-    QPrinter& Printer();
 
 private:
     std::unique_ptr<QPrinter> m_printer;

@@ -11,8 +11,6 @@ class QWidget;
 
 namespace voltrace {
 
-class IPrinterChooser;
-
 // Finds and loads the print module at the first print, and prints the window through it.
 class CPrintLoader {
 public:

@@ -6,11 +6,18 @@
 
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 namespace voltrace {
 
-class IPrinterChooser;
+// Stands for the print dialog: lets the user choose a printer and its settings.
+// true when the user chose to print.
+class IPrinterChooser {
+public:
+    virtual ~IPrinterChooser() = default;
+    virtual bool Choose(QPrinter& printer, QWidget* owner) = 0;
+};
 
 // Printing lives in a module of its own that the program loads at its first print, so
 // that Qt Print Support is never mapped into a program that does not print. The module

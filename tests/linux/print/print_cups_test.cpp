@@ -45,9 +45,8 @@ TEST(CupsPrintTest, PrintsOnePageThroughARealQueue)
     const auto store = MakeFlatStore(clock, dir.path());
     TestWindow window(*store, QSize(500, 400));
 
-    CWindowPrinter printer;
     QueueChooser chooser(g_cups->QueueName());
-    printer.PrintWindow(window.m_dialog, chooser);
+    PrintThroughModule(window.m_dialog, &chooser);
     ASSERT_TRUE(chooser.m_chosen) << "Qt does not see the queue " << g_cups->QueueName().toStdString();
 
     const QString pdf = g_cups->WaitForOutput(45000);

@@ -3,6 +3,7 @@
 
 #include "linux/controls/gauge_ctrl.h"
 #include "linux/controls/plot_button.h"
+#include "linux/print/print_loader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +12,8 @@
 #include <QMenuBar>
 #include <QPageSize>
 #include <QPalette>
+
+#include <gtest/gtest.h>
 
 namespace voltrace {
 
@@ -26,11 +29,21 @@ bool PdfChooser::Choose(QPrinter& printer, QWidget*)
     m_seenLayout = printer.pageLayout();
     m_seenDocName = printer.docName();
     m_seenCopies = printer.copyCount();
+    m_printer = &printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_outputFile);
     printer.setPageLayout(m_layout);
     printer.setCopyCount(m_copies);
     return m_answer;
+}
+
+void PrintThroughModule(QWidget& window, IPrinterChooser* chooser)
+{
+    // One loader for the test run, as the program keeps one for its life.
+    static CPrintLoader loader(CPrintLoader::Candidates(QStringLiteral(VOLTRACE_PRINT_MODULE_DIRECTORY)));
+    if (!loader.PrintWindow(window, chooser)) {
+        ADD_FAILURE() << "the print module did not load: " << loader.Error().toStdString();
+    }
 }
 
 QPageLayout LetterWithUnevenMargins()

@@ -3,7 +3,7 @@
 
 #include "tests/support/fake_clock.h"
 #include "core/profile_store.h"
-#include "linux/print/window_printer.h"
+#include "linux/print/print_module.h"
 
 #include <QDialog>
 #include <QPageLayout>
@@ -46,7 +46,13 @@ public:
     QPageLayout m_seenLayout;
     QString m_seenDocName;
     int m_seenCopies = 0;
+    const QPrinter* m_printer = nullptr;  // the printer it was last asked to set up
 };
+
+// Prints window as the program's Print Window command does: through the print module the
+// program loads, with chooser standing for the print dialog (the module's real dialog
+// when null). A test fails when the module cannot be loaded.
+void PrintThroughModule(QWidget& window, IPrinterChooser* chooser);
 
 // Letter paper with printable-area margins of 0.25 in left, 0.5 in top, 0.5 in right and
 // 0.25 in bottom: the offsets differ across and down, and left from right.

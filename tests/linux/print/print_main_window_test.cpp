@@ -50,9 +50,8 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
     QApplication::processEvents();
     const QImage screenPlot = window.Plot().grab().toImage();
 
-    CWindowPrinter printer;
     PdfChooser chooser(dir.filePath(QStringLiteral("window.pdf")));
-    printer.PrintWindow(window, chooser);
+    PrintThroughModule(window, &chooser);
     const QString pdf = chooser.m_outputFile;
     ASSERT_EQ(PdfPageCount(pdf), 1);
     EXPECT_EQ(window.Plot().grab().toImage(), screenPlot);

@@ -5,7 +5,6 @@
 #include "linux/controls/plot_button.h"
 #include "tests/linux/print/print_fixture.h"
 #include "linux/print/window_frame.h"
-#include "linux/print/window_printer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -62,33 +61,33 @@ protected:
     QTemporaryDir m_dir;
     FakeClock m_clock;
     std::unique_ptr<CProfileStore> m_store = MakeFlatStore(m_clock, m_dir.path());
-    CWindowPrinter m_printer;
 };
 
-// A control that notes how many copies the job asks for while it is printed.
+// A control that notes how many copies the job asks for while it is printed, on the
+// printer the chooser was given.
 class CopyCountProbe final : public QWidget, public IPrintableControl {
 public:
-    CopyCountProbe(const QPrinter& printer, QWidget* parent) : QWidget(parent), m_printer(printer) {}
+    CopyCountProbe(const PdfChooser& chooser, QWidget* parent) : QWidget(parent), m_chooser(chooser) {}
     void PaintControl(QPainter&, bool printing) const override
     {
-        if (printing) {
-            m_copiesWhilePrinting = m_printer.copyCount();
+        if (printing && m_chooser.m_printer != nullptr) {
+            m_copiesWhilePrinting = m_chooser.m_printer->copyCount();
         }
     }
 
-    const QPrinter& m_printer;
+    const PdfChooser& m_chooser;
     mutable int m_copiesWhilePrinting = 0;
 };
 
 TEST_F(WindowPrintTest, PrintsOneVectorPageNamedVoltraceWhateverTheCopies)
 {
     TestWindow window(*m_store, QSize(500, 400));
-    auto* probe = new CopyCountProbe(m_printer.Printer(), &window.m_dialog);
-    probe->setGeometry(0, 0, 1, 1);
-    probe->show();
     PdfChooser chooser(PdfPath());
     chooser.m_copies = 3;
-    m_printer.PrintWindow(window.m_dialog, chooser);
+    auto* probe = new CopyCountProbe(chooser, &window.m_dialog);
+    probe->setGeometry(0, 0, 1, 1);
+    probe->show();
+    PrintThroughModule(window.m_dialog, &chooser);
 
     ASSERT_TRUE(QFileInfo::exists(PdfPath()));
     EXPECT_EQ(PdfPageCount(PdfPath()), 1);
@@ -102,7 +101,7 @@ TEST_F(WindowPrintTest, CaptionMenuBarAndLabelsPrintAsTextAndHiddenControlsNot)
 {
     TestWindow window(*m_store, QSize(500, 400));
     PdfChooser chooser(PdfPath());
-    m_printer.PrintWindow(window.m_dialog, chooser);
+    PrintThroughModule(window.m_dialog, &chooser);
 
     QString text;
     ASSERT_TRUE(RunTool(QStringLiteral("pdftotext"), {PdfPath(), QStringLiteral("-")}, &text));
@@ -143,7 +142,7 @@ TEST_P(PicturePlacementTest, PictureSitsInsideTheMargins)
     const PlacementCase& c = GetParam();
     TestWindow window(*m_store, c.client);
     PdfChooser chooser(PdfPath());
-    m_printer.PrintWindow(window.m_dialog, chooser);
+    PrintThroughModule(window.m_dialog, &chooser);
 
     constexpr int DPI = 100;  // 12 device units a pixel
     const QImage page = RasterisePage(PdfPath(), DPI);
@@ -195,7 +194,7 @@ TEST_F(WindowPrintTest, PlotPrintsInItsPrintingColoursAndPenWidthsAndTheScreenKe
     TestWindow window(*m_store, QSize(500, 400));
     const QImage screenBefore = window.m_plot->grab().toImage();
     PdfChooser chooser(PdfPath());
-    m_printer.PrintWindow(window.m_dialog, chooser);
+    PrintThroughModule(window.m_dialog, &chooser);
     EXPECT_EQ(window.m_plot->grab().toImage(), screenBefore);
 
     constexpr int DPI = 600;
@@ -233,7 +232,7 @@ TEST_F(WindowPrintTest, CancelPrintsNothing)
     TestWindow window(*m_store, QSize(500, 400));
     const QImage screenBefore = window.m_dialog.grab().toImage();
     PdfChooser chooser(PdfPath(), false);
-    m_printer.PrintWindow(window.m_dialog, chooser);
+    PrintThroughModule(window.m_dialog, &chooser);
 
     EXPECT_EQ(chooser.m_calls, 1);
     EXPECT_FALSE(QFileInfo::exists(PdfPath()));
@@ -245,11 +244,11 @@ TEST_F(WindowPrintTest, JobThatCannotStartEndsQuietlyAndTheNextOnePrints)
     TestWindow window(*m_store, QSize(500, 400));
     const QString unwritable = m_dir.filePath(QStringLiteral("no-such-dir/page.pdf"));
     PdfChooser failing(unwritable);
-    m_printer.PrintWindow(window.m_dialog, failing);
+    PrintThroughModule(window.m_dialog, &failing);
     EXPECT_FALSE(QFileInfo::exists(unwritable));
 
     PdfChooser working(PdfPath());
-    m_printer.PrintWindow(window.m_dialog, working);
+    PrintThroughModule(window.m_dialog, &working);
     EXPECT_EQ(PdfPageCount(PdfPath()), 1);
 }
 
@@ -258,11 +257,11 @@ TEST_F(WindowPrintTest, SecondPrintOpensWithTheFirstPrintsPrinterAndSettings)
     TestWindow window(*m_store, QSize(500, 400));
     PdfChooser first(PdfPath(QStringLiteral("first.pdf")));
     first.m_copies = 2;
-    m_printer.PrintWindow(window.m_dialog, first);
+    PrintThroughModule(window.m_dialog, &first);
     EXPECT_EQ(first.m_seenDocName, QStringLiteral("Voltrace"));
 
     PdfChooser second(PdfPath(QStringLiteral("second.pdf")));
-    m_printer.PrintWindow(window.m_dialog, second);
+    PrintThroughModule(window.m_dialog, &second);
     EXPECT_EQ(second.m_seenOutputFile, PdfPath(QStringLiteral("first.pdf")));
     EXPECT_EQ(second.m_seenCopies, first.m_copies);
     EXPECT_TRUE(second.m_seenLayout.isEquivalentTo(LetterWithUnevenMargins()));
@@ -290,7 +289,7 @@ TEST_F(WindowPrintTest, WindowsOwnPaintPrintsWithThePrintingMarkBelowItsControls
     dialog.show();
     QApplication::processEvents();
     PdfChooser chooser(PdfPath());
-    m_printer.PrintWindow(dialog, chooser);
+    PrintThroughModule(dialog, &chooser);
 
     constexpr int DPI = 100;
     const QImage page = RasterisePage(PdfPath(), DPI);
@@ -337,14 +336,22 @@ public:
     QString m_outputFile;
 };
 
+// Leaves the module's printer writing a PDF file to path, as a print the user set up and
+// then cancelled does, so that the real dialog opens on that file: offscreen there is no
+// printer to choose in it.
+void PrintToFileNextTime(QWidget& window, const QString& path)
+{
+    PdfChooser toFile(path, false);
+    PrintThroughModule(window, &toFile);
+    ASSERT_EQ(toFile.m_calls, 1);
+}
+
 TEST_F(WindowPrintTest, RealPrintDialogOffersOnePageAndItsCancelPrintsNothing)
 {
     TestWindow window(*m_store, QSize(500, 400));
-    m_printer.Printer().setOutputFormat(QPrinter::PdfFormat);
-    m_printer.Printer().setOutputFileName(PdfPath());
+    PrintToFileNextTime(window.m_dialog, PdfPath());
     PrintDialogAnswer answer(false);
-    CPrintDialogChooser chooser;
-    m_printer.PrintWindow(window.m_dialog, chooser);
+    PrintThroughModule(window.m_dialog, nullptr);
 
     ASSERT_TRUE(answer.m_seen);
     EXPECT_FALSE(answer.m_pageRangeOffered);
@@ -356,19 +363,16 @@ TEST_F(WindowPrintTest, RealPrintDialogOffersOnePageAndItsCancelPrintsNothing)
 TEST_F(WindowPrintTest, RealPrintDialogAcceptedPrintsAndTheNextOneOpensWithItsChoice)
 {
     TestWindow window(*m_store, QSize(500, 400));
-    m_printer.Printer().setOutputFormat(QPrinter::PdfFormat);
-    m_printer.Printer().setOutputFileName(PdfPath());
+    PrintToFileNextTime(window.m_dialog, PdfPath());
     {
         PrintDialogAnswer answer(true);
-        CPrintDialogChooser chooser;
-        m_printer.PrintWindow(window.m_dialog, chooser);
+        PrintThroughModule(window.m_dialog, nullptr);
         ASSERT_TRUE(answer.m_seen);
     }
     EXPECT_EQ(PdfPageCount(PdfPath()), 1);
 
     PrintDialogAnswer again(false);
-    CPrintDialogChooser chooser;
-    m_printer.PrintWindow(window.m_dialog, chooser);
+    PrintThroughModule(window.m_dialog, nullptr);
     ASSERT_TRUE(again.m_seen);
     EXPECT_EQ(again.m_outputFile, PdfPath());
 }
