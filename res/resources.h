@@ -16,6 +16,13 @@ inline constexpr int IDB_LEGEND_CHARGE = 143;
 inline constexpr int IDB_LEGEND_DISCHARGE = 144;
 inline constexpr int IDB_LEGEND_PROJECTED = 145;
 
+// The status light's strip: bitmap IDB_LED_IMAGES holds LED_IMAGE_COUNT square images of
+// LED_IMAGE_SIZE pixels side by side, image 0 leftmost, and bitmap IDB_LED_MASK is its
+// mask, black where each image's disc is.
+inline constexpr int LED_IMAGE_COUNT = 8;
+inline constexpr int LED_IMAGE_SIZE = 10;
+inline constexpr int LED_STRIP_WIDTH = LED_IMAGE_COUNT * LED_IMAGE_SIZE;
+
 // The string table. Its texts describe menu commands; no window shows them.
 struct StringTableEntry {
     int id;

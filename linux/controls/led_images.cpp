@@ -12,9 +12,6 @@ namespace voltrace {
 
 namespace {
 
-constexpr int LED_BITMAP = 141;
-constexpr int LED_MASK_BITMAP = 142;
-
 // Draws with smoothing on, as a scalable image rendered finer than the screen is drawn.
 template <typename Draw>
 void DrawSmooth(QPainter& painter, Draw&& draw)
@@ -33,8 +30,8 @@ void DrawSmooth(QPainter& painter, Draw&& draw)
 
 CLedImages::CLedImages()
 {
-    const QImage strip = LoadBitmapResource(LED_BITMAP).convertToFormat(QImage::Format_ARGB32);
-    const QImage mask = LoadBitmapResource(LED_MASK_BITMAP).convertToFormat(QImage::Format_RGB32);
+    const QImage strip = LoadBitmapResource(IDB_LED_IMAGES).convertToFormat(QImage::Format_ARGB32);
+    const QImage mask = LoadBitmapResource(IDB_LED_MASK).convertToFormat(QImage::Format_RGB32);
     for (int index = 0; index < LED_IMAGE_COUNT; ++index) {
         QImage image = strip.copy(index * LED_IMAGE_SIZE, 0, LED_IMAGE_SIZE, LED_IMAGE_SIZE);
         for (int y = 0; y < image.height(); ++y) {
@@ -69,7 +66,7 @@ const QImage* CLedImages::ImagesFor(qreal density) const
         return m_images;
     }
     if (density != m_denseDensity) {
-        const QImage strip = BitmapForDensity(LED_BITMAP, density);
+        const QImage strip = BitmapForDensity(IDB_LED_IMAGES, density);
         if (strip.devicePixelRatio() <= 1.0) {
             return m_images;  // no scalable source
         }

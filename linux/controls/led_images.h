@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "res/resources.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
@@ -11,11 +13,8 @@ class QPainter;
 
 namespace voltrace {
 
-inline constexpr int LED_IMAGE_COUNT = 8;
-inline constexpr int LED_IMAGE_SIZE = 10;
-
-// The eight status-light images: cut from bitmap 141, 10 x 10 pixels each, with the
-// white background made transparent by mask 142. On a screen denser than one device
+// The status light's images: cut from the strip of res/resources.h, with the white
+// background made transparent by its mask. On a screen denser than one device
 // pixel a pixel they are drawn from the bitmap's scalable source instead, rendered at the
 // screen's own pixels: the same discs in the same colours, with smooth edges.
 class CLedImages {

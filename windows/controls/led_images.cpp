@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windows/controls/led_images.h"
 
-#include "res/resources.h"
-
 namespace voltrace {
-
-namespace {
-
-constexpr int LED_COUNT = 8;
-
-}  // namespace
 
 CLedImages::~CLedImages()
 {
@@ -29,7 +21,8 @@ bool CLedImages::Create(HINSTANCE module)
     m_ledBitmap = ::LoadBitmapW(module, MAKEINTRESOURCEW(IDB_LED_IMAGES));
     m_ledMask = ::LoadBitmapW(module, MAKEINTRESOURCEW(IDB_LED_MASK));
     // 24-bit colour keeps the bitmap's shades exact (a 16-bit list would round them).
-    m_ledImages = ::ImageList_Create(LED_IMAGE_SIZE, LED_IMAGE_SIZE, ILC_COLOR24 | ILC_MASK, LED_COUNT, 0);
+    m_ledImages =
+        ::ImageList_Create(LED_IMAGE_SIZE, LED_IMAGE_SIZE, ILC_COLOR24 | ILC_MASK, LED_IMAGE_COUNT, 0);
     return m_ledBitmap != nullptr && m_ledMask != nullptr && m_ledImages != nullptr &&
            ::ImageList_Add(m_ledImages, m_ledBitmap, m_ledMask) == 0;
 }

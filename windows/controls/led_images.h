@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "res/resources.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
 namespace voltrace {
 
-inline constexpr int LED_IMAGE_SIZE = 10;  // each image is 10 x 10 pixels
-
-// The eight 10 x 10 status-light images of bitmap 141 with the mask of bitmap 142.
+// The status light's images: the strip of res/resources.h with its mask.
 class CLedImages {
 public:
     CLedImages() = default;

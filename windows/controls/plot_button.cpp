@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windows/controls/plot_button.h"
 
+#include "core/curve_layout.h"
 #include "windows/controls/gdi_paint.h"
 
 #include <commctrl.h>
@@ -12,11 +13,9 @@ namespace {
 
 constexpr UINT_PTR PLOT_SUBCLASS_ID = 1010;
 
-// Working buffers of the paint, refilled by every paint: the paint allocates nothing
-// but its pens. Only the window's one thread paints.
-double s_plotValues[CURVE_COUNT][SAMPLES_PER_CURVE];
-PixelPoint s_plotPoints[CURVE_COUNT][SAMPLES_PER_CURVE];
-PlotRun s_plotRuns[SAMPLES_PER_CURVE];
+// Working buffers of the paint: the paint allocates nothing but its pens. Only the
+// window's one thread paints.
+CurveLayout s_layout;  // the curves of the latest paint, reused while they stay
 POINT s_runPoints[SAMPLES_PER_CURVE];
 
 // A line from (x0, y0) to (x1, y1), its end point not painted, in a new pen.
@@ -67,7 +66,9 @@ void CPlotButton::Paint(HDC dc) const
     FillOpaque(dc, ToRect(client.Shrunk(1)), background);
 
     const PixelRect area = PlotArea(client);
-    const int n = ShownSampleCount(area);
+    LayOutCurves(m_store, area, s_layout);
+    const CurveLayout& layout = s_layout;
+    const int n = layout.n;
     if (n > 0) {
         std::int32_t gridXs[PLOT_GRID_LINE_COUNT];
         const int lines = GridLineXs(area, n, gridXs);
@@ -83,27 +84,21 @@ void CPlotButton::Paint(HDC dc) const
 
     DrawHover(dc, false);  // the crosshair lies under the curves
 
-    if (n > 0) {
-        SmoothCurves(m_store.Values(), m_store.States(), n, s_plotValues);
-        PlaceCurvePoints(s_plotValues, area, n, s_plotPoints);
-        const int penWidth = printing ? PLOT_PRINT_PEN_WIDTH : PLOT_SCREEN_PEN_WIDTH;
-        for (int curve = 0; curve < CURVE_COUNT; ++curve) {
-            const int runs =
-                SplitRuns(curve, m_store.States()[curve], s_plotPoints[curve], area, n, s_plotRuns);
-            for (int r = 0; r < runs; ++r) {
-                const PlotRun& run = s_plotRuns[r];
-                for (int i = 0; i < run.count; ++i) {
-                    const PixelPoint& point = s_plotPoints[curve][run.first + i];
-                    s_runPoints[i] = POINT{point.x, point.y};
-                }
-                RgbColor color;
-                RunColor(curve, run.state, color);
-                HPEN pen = ::CreatePen(PS_SOLID, penWidth, ToColorRef(color));
-                HGDIOBJ previous = ::SelectObject(dc, pen);
-                ::Polyline(dc, s_runPoints, run.count);
-                ::SelectObject(dc, previous);
-                ::DeleteObject(pen);
+    const int penWidth = printing ? PLOT_PRINT_PEN_WIDTH : PLOT_SCREEN_PEN_WIDTH;
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        for (int r = 0; r < layout.runCount[curve]; ++r) {
+            const PlotRun& run = layout.runs[curve][r];
+            for (int i = 0; i < run.count; ++i) {
+                const PixelPoint& point = layout.points[curve][run.first + i];
+                s_runPoints[i] = POINT{point.x, point.y};
             }
+            RgbColor color;
+            RunColor(curve, run.state, color);
+            HPEN pen = ::CreatePen(PS_SOLID, penWidth, ToColorRef(color));
+            HGDIOBJ previous = ::SelectObject(dc, pen);
+            ::Polyline(dc, s_runPoints, run.count);
+            ::SelectObject(dc, previous);
+            ::DeleteObject(pen);
         }
     }
 

@@ -9,7 +9,7 @@
 namespace voltrace {
 
 // The profile plot: the owner-drawn button 1010. Paints both profiles of the store
-// from the core's geometry with GDI, and the hover readout over them.
+// from the core's curve layout with GDI, and the hover readout over them.
 class CPlotButton : public CHoverState {
 public:
     explicit CPlotButton(const CProfileStore& store);

@@ -2,6 +2,7 @@
 #include "linux/controls/bitmap_label.h"
 #include "linux/controls/led_images.h"
 #include "linux/controls/resource_images.h"
+#include "tests/support/led_strip_pattern.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -19,39 +20,18 @@ namespace voltrace {
 
 namespace {
 
-// The status light's disc: R rim, a outer, b middle and c centre shade, blank background.
-constexpr std::array<const char*, 10> DISC = {
-    "    RR    ", "  RRaaRR  ", " RaabbaaR ", " RabbbbaR ", "RabbccbbaR",
-    "RabbccbbaR", " RabbbbaR ", " RaabbaaR ", "  RRaaRR  ", "    RR    ",
-};
-
-struct Shades {
-    QRgb a, b, c;
-};
-
-const Shades LED_SHADES[8] = {
-    {qRgb(192, 192, 192), qRgb(192, 192, 192), qRgb(192, 192, 192)},
-    {qRgb(192, 192, 192), qRgb(192, 192, 192), qRgb(192, 192, 192)},
-    {qRgb(139, 46, 46), qRgb(163, 54, 54), qRgb(192, 64, 64)},
-    {qRgb(192, 64, 64), qRgb(201, 95, 95), qRgb(226, 95, 95)},
-    {qRgb(202, 202, 0), qRgb(224, 224, 0), qRgb(255, 255, 128)},
-    {qRgb(224, 224, 0), qRgb(255, 255, 128), qRgb(255, 255, 166)},
-    {qRgb(0, 204, 0), qRgb(0, 224, 0), qRgb(0, 255, 0)},
-    {qRgb(0, 224, 0), qRgb(0, 255, 0), qRgb(111, 255, 111)},
-};
-
 const QRgb WHITE = qRgb(255, 255, 255);
 const QRgb BLACK = qRgb(0, 0, 0);
 
+QRgb ToQRgb(LedRgb colour)
+{
+    return qRgb(colour.red, colour.green, colour.blue);
+}
+
+// Pixel (x, y) of image 'image' of the strip, white around the disc.
 QRgb DiscColor(int image, int x, int y)
 {
-    switch (DISC[y][x]) {
-    case 'R': return qRgb(128, 128, 128);
-    case 'a': return LED_SHADES[image].a;
-    case 'b': return LED_SHADES[image].b;
-    case 'c': return LED_SHADES[image].c;
-    default: return WHITE;
-    }
+    return ToQRgb(LedPixel(image, x, y, {255, 255, 255}));
 }
 
 TEST(Bitmaps, EachIsTheImageQtsXpmReaderGivesForItsSource)
@@ -75,16 +55,17 @@ TEST(Bitmaps, EachIsTheImageQtsXpmReaderGivesForItsSource)
         }
     }
     EXPECT_TRUE(EmbeddedXpmImage("icon128").isNull()) << "the scalable icon is no XPM";
-    EXPECT_EQ(LoadBitmapResource(141), EmbeddedXpmImage("bitmap141"));
+    EXPECT_EQ(LoadBitmapResource(IDB_LED_IMAGES), EmbeddedXpmImage("bitmap141"));
 }
 
 TEST(Bitmaps, LedStripMatchesTheTable)
 {
-    const QImage strip = LoadBitmapResource(141);
-    ASSERT_EQ(strip.size(), QSize(80, 10));
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 80; ++x) {
-            ASSERT_EQ(strip.pixel(x, y) | 0xff000000u, DiscColor(x / 10, x % 10, y)) << x << "," << y;
+    const QImage strip = LoadBitmapResource(IDB_LED_IMAGES);
+    ASSERT_EQ(strip.size(), QSize(LED_STRIP_WIDTH, LED_IMAGE_SIZE));
+    for (int y = 0; y < LED_IMAGE_SIZE; ++y) {
+        for (int x = 0; x < LED_STRIP_WIDTH; ++x) {
+            ASSERT_EQ(strip.pixel(x, y) | 0xff000000u, DiscColor(x / LED_IMAGE_SIZE, x % LED_IMAGE_SIZE, y))
+                << x << "," << y;
             ASSERT_EQ(qAlpha(strip.pixel(x, y)), 255);
         }
     }
@@ -92,11 +73,11 @@ TEST(Bitmaps, LedStripMatchesTheTable)
 
 TEST(Bitmaps, LedMaskIsBlackOnTheDisc)
 {
-    const QImage mask = LoadBitmapResource(142);
-    ASSERT_EQ(mask.size(), QSize(80, 10));
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 80; ++x) {
-            ASSERT_EQ(mask.pixel(x, y) | 0xff000000u, DISC[y][x % 10] == ' ' ? WHITE : BLACK)
+    const QImage mask = LoadBitmapResource(IDB_LED_MASK);
+    ASSERT_EQ(mask.size(), QSize(LED_STRIP_WIDTH, LED_IMAGE_SIZE));
+    for (int y = 0; y < LED_IMAGE_SIZE; ++y) {
+        for (int x = 0; x < LED_STRIP_WIDTH; ++x) {
+            ASSERT_EQ(mask.pixel(x, y) | 0xff000000u, OnLedDisc(x % LED_IMAGE_SIZE, y) ? BLACK : WHITE)
                 << x << "," << y;
         }
     }
@@ -117,7 +98,7 @@ TEST(Bitmaps, TickMarkAndLedPlaceholder)
     ASSERT_EQ(disc.size(), QSize(10, 10));
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
-            EXPECT_EQ(disc.pixel(x, y) | 0xff000000u, DISC[y][x] == ' ' ? WHITE : green) << x << "," << y;
+            EXPECT_EQ(disc.pixel(x, y) | 0xff000000u, OnLedDisc(x, y) ? green : WHITE) << x << "," << y;
         }
     }
     EXPECT_TRUE(LoadBitmapResource(999).isNull());
@@ -126,13 +107,13 @@ TEST(Bitmaps, TickMarkAndLedPlaceholder)
 TEST(LedImages, EightDiscsWithTransparentBackground)
 {
     const CLedImages leds;
-    for (int index = 0; index < 8; ++index) {
+    for (int index = 0; index < LED_IMAGE_COUNT; ++index) {
         const QImage image = leds.Image(index);
-        ASSERT_EQ(image.size(), QSize(10, 10)) << index;
-        for (int y = 0; y < 10; ++y) {
-            for (int x = 0; x < 10; ++x) {
+        ASSERT_EQ(image.size(), QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE)) << index;
+        for (int y = 0; y < LED_IMAGE_SIZE; ++y) {
+            for (int x = 0; x < LED_IMAGE_SIZE; ++x) {
                 const QRgb p = image.pixel(x, y);
-                if (DISC[y][x] == ' ') {
+                if (!OnLedDisc(x, y)) {
                     ASSERT_EQ(qAlpha(p), 0) << index << ": " << x << "," << y;
                 } else {
                     ASSERT_EQ(p, DiscColor(index, x, y)) << index << ": " << x << "," << y;
@@ -140,7 +121,7 @@ TEST(LedImages, EightDiscsWithTransparentBackground)
             }
         }
     }
-    EXPECT_TRUE(leds.Image(8).isNull());
+    EXPECT_TRUE(leds.Image(LED_IMAGE_COUNT).isNull());
     EXPECT_TRUE(leds.Image(-1).isNull());
 }
 
@@ -161,14 +142,15 @@ TEST(LedImages, DrawnPixelForPixelAtAnyScaleOfThePainter)
                 // keeps its own setting.
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothPainter);
                 leds.Draw(painter, QPoint(5, 7), 7);
-                leds.Draw(painter, QPoint(0, 0), 8);  // not an image: nothing
+                leds.Draw(painter, QPoint(0, 0), LED_IMAGE_COUNT);  // not an image: nothing
                 EXPECT_EQ(painter.testRenderHint(QPainter::SmoothPixmapTransform), smoothPainter);
             }
             for (int y = 0; y < 20 * scale; ++y) {
                 for (int x = 0; x < 20 * scale; ++x) {
                     const int lx = x / scale - 5;
                     const int ly = y / scale - 7;
-                    const bool onDisc = lx >= 0 && lx < 10 && ly >= 0 && ly < 10 && DISC[ly][lx] != ' ';
+                    const bool onDisc =
+                        lx >= 0 && lx < LED_IMAGE_SIZE && ly >= 0 && ly < LED_IMAGE_SIZE && OnLedDisc(lx, ly);
                     ASSERT_EQ(target.pixel(x, y), onDisc ? DiscColor(7, lx, ly) : qRgb(1, 2, 3))
                         << "ratio " << ratio << (smoothPainter ? " smooth" : "") << " device pixel " << x
                         << "," << y;
@@ -199,10 +181,11 @@ TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquareAtAnySc
                     for (int x = 0; x < 20 * scale; ++x) {
                         const int lx = x / scale - 5;
                         const int ly = y / scale - 7;
-                        const bool inSquare = lx >= 0 && lx < 10 && ly >= 0 && ly < 10;
-                        const QRgb expected = !inSquare             ? stale
-                                              : DISC[ly][lx] == ' ' ? background
-                                                                    : DiscColor(6, lx, ly);
+                        const bool inSquare =
+                            lx >= 0 && lx < LED_IMAGE_SIZE && ly >= 0 && ly < LED_IMAGE_SIZE;
+                        const QRgb expected = !inSquare            ? stale
+                                              : !OnLedDisc(lx, ly) ? background
+                                                                   : DiscColor(6, lx, ly);
                         ASSERT_EQ(target.pixel(x, y), expected)
                             << "background " << QColor(background).name().toStdString() << " ratio " << ratio
                             << (smoothPainter ? " smooth" : "") << " device pixel " << x << "," << y;
@@ -214,7 +197,7 @@ TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquareAtAnySc
     QImage target(20, 20, QImage::Format_RGB32);
     target.fill(stale);
     QPainter painter(&target);
-    EXPECT_FALSE(leds.DrawOpaque(painter, QPoint(0, 0), 8, QBrush(Qt::white)));
+    EXPECT_FALSE(leds.DrawOpaque(painter, QPoint(0, 0), LED_IMAGE_COUNT, QBrush(Qt::white)));
     EXPECT_FALSE(leds.DrawOpaque(painter, QPoint(0, 0), 6, QBrush(Qt::white, Qt::Dense4Pattern)));
     EXPECT_FALSE(leds.DrawOpaque(painter, QPoint(0, 0), 6, QBrush(QColor(255, 255, 255, 128))));
     painter.end();
@@ -229,8 +212,8 @@ TEST(ScalableSources, SampledInTheMiddleOfEachPixelTheyGiveTheirBitmaps)
 {
     // Rendered at twenty device pixels a pixel, away from every edge's smoothing.
     constexpr int fine = 20;
-    const QImage mask = LoadBitmapResource(142);
-    for (const int id : {141, 135}) {
+    const QImage mask = LoadBitmapResource(IDB_LED_MASK);
+    for (const int id : {IDB_LED_IMAGES, IDB_TICK_MARK}) {
         const QImage bitmap = LoadBitmapResource(id);
         const QImage dense = BitmapForDensity(id, fine);
         ASSERT_EQ(dense.size(), bitmap.size() * fine) << id;
@@ -242,7 +225,7 @@ TEST(ScalableSources, SampledInTheMiddleOfEachPixelTheyGiveTheirBitmaps)
         for (int y = 0; y < bitmap.height(); ++y) {
             for (int x = 0; x < bitmap.width(); ++x) {
                 const QRgb sampled = dense.pixel(fine * x + fine / 2, fine * y + fine / 2);
-                if (id == 141 && qGray(mask.pixel(x, y)) >= 128) {
+                if (id == IDB_LED_IMAGES && qGray(mask.pixel(x, y)) >= 128) {
                     ASSERT_EQ(qAlpha(sampled), 0) << id << ": " << x << "," << y;
                 } else {
                     ASSERT_EQ(sampled, bitmap.pixel(x, y) | 0xff000000u) << id << ": " << x << "," << y;
@@ -251,7 +234,7 @@ TEST(ScalableSources, SampledInTheMiddleOfEachPixelTheyGiveTheirBitmaps)
         }
     }
     // At a density of one, and for a bitmap without a scalable source, the bitmap itself.
-    EXPECT_EQ(BitmapForDensity(141, 1.0), LoadBitmapResource(141));
+    EXPECT_EQ(BitmapForDensity(IDB_LED_IMAGES, 1.0), LoadBitmapResource(IDB_LED_IMAGES));
     EXPECT_EQ(BitmapForDensity(143, 2.0), LoadBitmapResource(143));
 }
 
@@ -280,8 +263,8 @@ constexpr Ring RINGS[] = {{4.65, 'R'}, {3.7, 'a'}, {2.75, 'b'}, {1.15, 'c'}};
 void ExpectSmoothDisc(const QImage& target, QPoint topLeft, qreal density, int index, QRgb background,
                       const char* what)
 {
-    QList<QRgb> palette{background, qRgb(128, 128, 128), LED_SHADES[index].a, LED_SHADES[index].b,
-                        LED_SHADES[index].c};
+    const LedShades& shades = LED_SHADES[index];
+    QList<QRgb> palette{background, ToQRgb(LED_RIM), ToQRgb(shades.a), ToQRgb(shades.b), ToQRgb(shades.c)};
     int blended = 0;
     int exact = 0;
     for (int y = 0; y < target.height(); ++y) {
@@ -294,10 +277,10 @@ void ExpectSmoothDisc(const QImage& target, QPoint topLeft, qreal density, int i
             for (const Ring& ring : RINGS) {
                 nearEdge = nearEdge || std::abs(distance - ring.radius) <= 1.0 / density;
                 if (distance < ring.radius) {
-                    expected = ring.shade == 'R'   ? qRgb(128, 128, 128)
-                               : ring.shade == 'a' ? LED_SHADES[index].a
-                               : ring.shade == 'b' ? LED_SHADES[index].b
-                                                   : LED_SHADES[index].c;
+                    expected = ring.shade == 'R'   ? ToQRgb(LED_RIM)
+                               : ring.shade == 'a' ? ToQRgb(shades.a)
+                               : ring.shade == 'b' ? ToQRgb(shades.b)
+                                                   : ToQRgb(shades.c);
                 }
             }
             const QRgb seen = target.pixel(x, y);
@@ -340,7 +323,7 @@ TEST(LedImages, OnADenserScreenTheDiscsAreDrawnSmoothInTheirColours)
                 QPainter painter(&opaque);
                 ASSERT_TRUE(leds.DrawOpaque(painter, topLeft, index, QBrush(QColor(background))));
             }
-            const QRect square(topLeft * density, QSize(10, 10) * density);
+            const QRect square(topLeft * density, QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE) * density);
             EXPECT_EQ(CountOf(opaque, qRgb(1, 2, 3)),
                       device.width() * device.height() - square.width() * square.height());
             const QImage inside = opaque.copy(square);

@@ -170,7 +170,8 @@ TEST_F(WindowAccessibilityTest, StatusLightIsSeenWithItsWindowAtTheLightsPlaceYe
     QCoreApplication::processEvents();
     EXPECT_FALSE(light->state().invisible);
     EXPECT_GE(window->indexOfChild(light), 0) << "a child of the window for assistive technology";
-    EXPECT_EQ(light->rect(), QRect(m_window->mapToGlobal(m_window->LedRect().topLeft()), QSize(10, 10)));
+    EXPECT_EQ(light->rect(), QRect(m_window->mapToGlobal(m_window->LedRect().topLeft()),
+                                   QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE)));
 
     const QPoint centre = m_window->LedRect().topLeft() + QPoint(4, 4);
     for (int i = 0; i < 4; ++i) {

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "tests/support/led_strip_pattern.h"
+
 #include <QColor>
 
 #include <array>
 
 namespace voltrace {
 
-// The centre shade of each of the eight LED images.
-inline const std::array<QColor, 8> LED_CENTRE{
-    QColor(192, 192, 192), QColor(192, 192, 192), QColor(192, 64, 64), QColor(226, 95, 95),
-    QColor(255, 255, 128), QColor(255, 255, 166), QColor(0, 255, 0),   QColor(111, 255, 111)};
+// The centre shade of each of the LED images.
+inline const std::array<QColor, LED_IMAGE_COUNT> LED_CENTRE = [] {
+    std::array<QColor, LED_IMAGE_COUNT> centres;
+    for (int image = 0; image < LED_IMAGE_COUNT; ++image) {
+        const LedRgb& c = LED_SHADES[image].c;
+        centres[image] = QColor(c.red, c.green, c.blue);
+    }
+    return centres;
+}();
 
 }  // namespace voltrace

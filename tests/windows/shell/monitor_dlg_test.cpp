@@ -439,6 +439,82 @@ TEST_F(PlotPixelTest, RecordedSamplesShowInTheCurrentColourAfterTheTick)
     EXPECT_EQ(plot.At(SampleX(m_area, last - 1), y), RGB(255, 255, 176));
 }
 
+TEST_F(PlotPixelTest, EachCurvesRunsShowInTheirColoursJoinedAndAcrossEmptyStretches)
+{
+    // Flat curves, so that every run is a horizontal line of known pixels. Each curve has
+    // stretches of its own, older, current, projected, empty, older again, then empty; the
+    // sample where each stretch ends:
+    struct Stretches {
+        int older, current, projected, empty, olderAgain;
+    };
+    const Stretches stretches[CURVE_COUNT] = {{10, 20, 28, 40, 50}, {6, 14, 24, 44, 57}};
+    const double level[CURVE_COUNT] = {40.0, 30.0};
+    auto setStates = [&](int curve, std::int32_t currentState) {
+        const Stretches& s = stretches[curve];
+        for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
+            std::int32_t state = SAMPLE_EMPTY;
+            if (j < s.older || (j >= s.empty && j < s.olderAgain)) {
+                state = SAMPLE_OLDER;
+            } else if (j < s.current) {
+                state = currentState;
+            } else if (j < s.projected) {
+                state = SAMPLE_PROJECTED;
+            }
+            m_store->SetValue(curve, j, level[curve]);
+            m_store->SetState(curve, j, state);
+        }
+    };
+    const COLORREF background = ToRef(PLOT_SCREEN_BACKGROUND);
+    const COLORREF grey = RGB(160, 160, 160);
+    const COLORREF older[CURVE_COUNT] = {RGB(0, 192, 0), RGB(192, 192, 64)};
+    // Where the state changes between two drawn samples, the segment between them takes the
+    // later state's colour; a polyline's last point is not painted.
+    auto expected = [&](int curve, int x, COLORREF current) {
+        const Stretches& s = stretches[curve];
+        const auto from = [&](int j) { return x >= SampleX(m_area, j); };
+        if (!from(0)) {
+            return background;
+        }
+        if (!from(s.older - 1)) {
+            return older[curve];
+        }
+        if (!from(s.current - 1)) {
+            return current;
+        }
+        if (!from(s.projected - 1)) {
+            return grey;
+        }
+        if (from(s.empty) && !from(s.olderAgain - 1)) {
+            return older[curve];
+        }
+        return background;
+    };
+    auto checkRows = [&](const char* when, const COLORREF(&current)[CURVE_COUNT]) {
+        ::InvalidateRect(Item(IDC_PLOT), nullptr, FALSE);
+        const CCapture plot(Item(IDC_PLOT));
+        for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+            const int y = ValueY(m_area, curve, level[curve]);
+            for (int x = m_area.left; x < SampleX(m_area, 64); ++x) {
+                if (x == SampleX(m_area, 30)) {
+                    continue;  // the dotted half-hour line crosses here
+                }
+                EXPECT_EQ(plot.At(x, y), expected(curve, x, current[curve]))
+                    << when << ": curve " << curve << ", x " << x;
+            }
+        }
+    };
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        setStates(curve, SAMPLE_CURRENT);
+    }
+    checkRows("first paint", {RGB(128, 255, 128), RGB(255, 255, 176)});
+
+    // A change of the store shows at the next paint: the current stretches become projected.
+    for (int curve = 0; curve < CURVE_COUNT; ++curve) {
+        setStates(curve, SAMPLE_PROJECTED);
+    }
+    checkRows("after the change", {grey, grey});
+}
+
 // The plot painted into a memory context: on screen or carrying the printing mark.
 void PaintPlotInto(HWND plotWindow, bool printing, std::vector<std::uint32_t>& pixels, int& width,
                    int& height, const CMonitorDlg& dialog)
