@@ -2,6 +2,7 @@
 #include "core/status_decode.h"
 
 #include <charconv>
+#include <limits>
 
 namespace voltrace {
 
@@ -121,6 +122,11 @@ std::string FormatLifeTime(std::int32_t seconds)
     }
     end = std::to_chars(end, end + INT_DIGITS, minutes).ptr;
     return std::string(text, end);
+}
+
+std::array<std::string, 3> WidestLifeTimeTexts()
+{
+    return {FormatLifeTime(std::numeric_limits<std::int32_t>::min()), NO_INFO_TEXT, STATUS_UNAVAILABLE};
 }
 
 DecodedStatus DecodePowerStatus(const PowerStatusRecord& status)

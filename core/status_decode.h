@@ -3,6 +3,7 @@
 
 #include "core/power_status.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -39,5 +40,11 @@ std::string FormatLifeTime(std::int32_t seconds);
 // The texts shown for a failed read.
 inline constexpr const char* STATUS_UNAVAILABLE = "Unavailable";
 inline constexpr const char* PERCENT_UNKNOWN_TEXT = "**";
+
+// The widest texts the life time fields 1005 and 1006 may show: "No Info", the failed
+// read's text and the longest "h:mm". Every other "h:mm" has at most as many digits, minus
+// signs and colons as that one, so it is never wider where each digit is drawn as wide as
+// the widest digit.
+std::array<std::string, 3> WidestLifeTimeTexts();
 
 }  // namespace voltrace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace voltrace {
 
@@ -96,6 +99,64 @@ TEST(StatusDecode, LifeTimes)
     const DecodedStatus decoded = DecodePowerStatus(Reading(0, 1, 50, 5400, 3599));
     EXPECT_EQ(decoded.remaining, "1:30");
     EXPECT_EQ(decoded.expected, "0:59");
+}
+
+// What the window reserves room for: every "h:mm" has no more digits, minus signs and
+// colons than the longest one, and nothing else; the other texts are listed as they are.
+TEST(StatusDecode, WidestLifeTimeTextsBoundEveryLifeTimeText)
+{
+    const std::array<std::string, 3> widest = WidestLifeTimeTexts();
+    EXPECT_EQ(widest[1], FormatLifeTime(LIFE_TIME_UNKNOWN));
+    EXPECT_EQ(widest[2], STATUS_UNAVAILABLE);
+    struct Counts {
+        int digits = 0;
+        int minus = 0;
+        int colons = 0;
+        int others = 0;
+    };
+    auto count = [](const std::string& text) {
+        Counts c;
+        for (char ch : text) {
+            if (ch >= '0' && ch <= '9') {
+                ++c.digits;
+            } else if (ch == '-') {
+                ++c.minus;
+            } else if (ch == ':') {
+                ++c.colons;
+            } else {
+                ++c.others;
+            }
+        }
+        return c;
+    };
+    const Counts bound = count(widest[0]);
+    EXPECT_EQ(bound.others, 0);
+    std::vector<std::int32_t> seconds = {std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max(),
+                                         0,
+                                         -2,
+                                         -60,
+                                         -3599,
+                                         -3600};
+    // Across the whole range, with every minute figure from -59 to 59 on the way.
+    for (std::int64_t s = std::numeric_limits<std::int32_t>::min();
+         s <= std::numeric_limits<std::int32_t>::max(); s += 35791394 + 61) {
+        for (int offset = 0; offset < 3600 && s + offset <= std::numeric_limits<std::int32_t>::max();
+             offset += 59) {
+            seconds.push_back(static_cast<std::int32_t>(s + offset));
+        }
+    }
+    for (std::int32_t s : seconds) {
+        if (s == LIFE_TIME_UNKNOWN) {
+            continue;
+        }
+        const std::string text = FormatLifeTime(s);
+        const Counts c = count(text);
+        EXPECT_LE(c.digits, bound.digits) << text;
+        EXPECT_LE(c.minus, bound.minus) << text;
+        EXPECT_LE(c.colons, bound.colons) << text;
+        EXPECT_EQ(c.others, 0) << text;
+    }
 }
 
 TEST(StatusDecode, DerivedFacts)

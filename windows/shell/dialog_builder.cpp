@@ -45,42 +45,163 @@ RECT ChildRectInDialog(HWND dialog, HWND child)
     return rect;
 }
 
-bool IsLeftAlignedStaticText(HWND control)
+constexpr DWORD NOT_A_STATIC = ~DWORD{0};
+
+// The SS_ type of a static control (text alignment, bitmap, icon...), NOT_A_STATIC for others.
+DWORD StaticType(HWND control)
 {
     wchar_t className[16] = {};
     ::GetClassNameW(control, className, static_cast<int>(std::size(className)));
     if (::lstrcmpiW(className, L"Static") != 0) {
-        return false;
+        return NOT_A_STATIC;
     }
-    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
-    return (style & SS_TYPEMASK) == SS_LEFT;
+    return static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE)) & SS_TYPEMASK;
 }
 
-// The width and height of the control's text on one line, in the control's font.
-SIZE SingleLineTextSize(HWND control)
+std::wstring WindowText(HWND control)
 {
     const int length = ::GetWindowTextLengthW(control);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     ::GetWindowTextW(control, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(length));
+    return text;
+}
 
-    HDC dc = ::GetDC(control);
-    const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
-    const HGDIOBJ previous = font != nullptr ? ::SelectObject(dc, font) : nullptr;
-    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
-    UINT format = DT_CALCRECT | DT_SINGLELINE | DT_LEFT;
-    if ((style & SS_NOPREFIX) != 0) {
-        format |= DT_NOPREFIX;
+// A device context of a control with the control's font selected, for measuring its texts.
+class CControlFontDc {
+public:
+    explicit CControlFontDc(HWND control) : m_control(control), m_dc(::GetDC(control))
+    {
+        const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+        m_previous = font != nullptr ? ::SelectObject(m_dc, font) : nullptr;
+        const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
+        m_format = DT_CALCRECT | DT_SINGLELINE | DT_LEFT | ((style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0);
     }
-    RECT bounds{0, 0, 0, 0};
-    ::DrawTextW(dc, text.c_str(), length, &bounds, format);
-    TEXTMETRICW metrics{};
-    ::GetTextMetricsW(dc, &metrics);
-    if (previous != nullptr) {
-        ::SelectObject(dc, previous);
+    ~CControlFontDc()
+    {
+        if (m_previous != nullptr) {
+            ::SelectObject(m_dc, m_previous);
+        }
+        ::ReleaseDC(m_control, m_dc);
     }
-    ::ReleaseDC(control, dc);
-    return {bounds.right - bounds.left, std::max<LONG>(bounds.bottom - bounds.top, metrics.tmHeight)};
+    CControlFontDc(const CControlFontDc&) = delete;
+    CControlFontDc& operator=(const CControlFontDc&) = delete;
+
+    // The width and height of a text on one line, as the static draws it.
+    SIZE TextSize(const std::wstring& text) const
+    {
+        RECT bounds{0, 0, 0, 0};
+        ::DrawTextW(m_dc, text.c_str(), static_cast<int>(text.size()), &bounds, m_format);
+        TEXTMETRICW metrics{};
+        ::GetTextMetricsW(m_dc, &metrics);
+        return {bounds.right - bounds.left, std::max<LONG>(bounds.bottom - bounds.top, metrics.tmHeight)};
+    }
+
+    // A text's width where each of its digits may be any digit: drawn as the widest one.
+    LONG WidthForAnyDigits(std::wstring text) const
+    {
+        wchar_t widest = L'0';
+        LONG widestWidth = 0;
+        for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+            const LONG width = TextSize(std::wstring(1, digit)).cx;
+            if (width > widestWidth) {
+                widest = digit;
+                widestWidth = width;
+            }
+        }
+        std::replace_if(
+            text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }, widest);
+        return TextSize(text).cx;
+    }
+
+private:
+    HWND m_control;
+    HDC m_dc;
+    HGDIOBJ m_previous = nullptr;
+    UINT m_format;
+};
+
+std::wstring Widen(const std::string& text)
+{
+    // The window's texts are plain ASCII.
+    return {text.begin(), text.end()};
+}
+
+// The widest a static's text may be drawn: its current text or any it is said to show later.
+LONG WidestShownText(HWND control, std::span<const StaticTexts> laterTexts)
+{
+    const CControlFontDc dc(control);
+    LONG widest = dc.TextSize(WindowText(control)).cx;
+    for (const StaticTexts& later : laterTexts) {
+        if (later.controlId == ::GetDlgCtrlID(control)) {
+            for (const std::string& text : later.texts) {
+                widest = std::max(widest, dc.WidthForAnyDigits(Widen(text)));
+            }
+        }
+    }
+    return widest;
+}
+
+// The dialog's children with their places, kept up to date as the layout moves them.
+struct PlacedControl {
+    HWND hwnd;
+    RECT place;
+};
+
+bool SharesRows(const RECT& a, const RECT& b)
+{
+    return a.top < b.bottom && b.top < a.bottom;
+}
+
+// The nearest control to the right of one that shares any of its rows, or none.
+PlacedControl* NearestOnTheRight(std::vector<PlacedControl>& controls, const PlacedControl& of)
+{
+    PlacedControl* nearest = nullptr;
+    for (PlacedControl& other : controls) {
+        if (&other != &of && SharesRows(other.place, of.place) && other.place.left > of.place.left &&
+            (nearest == nullptr || other.place.left < nearest->place.left)) {
+            nearest = &other;
+        }
+    }
+    return nearest;
+}
+
+// How far a control may reach to its right: the nearest control on its rows, or the edge.
+LONG FreeRightEdge(std::vector<PlacedControl>& controls, const PlacedControl& of, LONG edge)
+{
+    const PlacedControl* nearest = NearestOnTheRight(controls, of);
+    return nearest != nullptr ? std::min(edge, nearest->place.left) : edge;
+}
+
+void MoveControl(PlacedControl& control, const RECT& place)
+{
+    control.place = place;
+    ::SetWindowPos(control.hwnd, nullptr, place.left, place.top, place.right - place.left,
+                   place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Makes up to `lacking` pixels of room on the left of a static neighbour: first the part of
+// a right-aligned text that its widest text leaves unused, then by moving the neighbour
+// right into the free space beyond it. Buttons, the gauge and the plot keep their places.
+void MakeRoomLeftOf(std::vector<PlacedControl>& controls, PlacedControl& neighbour, LONG lacking, LONG edge,
+                    std::span<const StaticTexts> laterTexts)
+{
+    const DWORD type = StaticType(neighbour.hwnd);
+    if (type == NOT_A_STATIC) {
+        return;
+    }
+    RECT place = neighbour.place;
+    if (type == SS_RIGHT) {
+        const LONG unused = (place.right - place.left) - WidestShownText(neighbour.hwnd, laterTexts);
+        place.left += std::clamp<LONG>(unused, 0, lacking);
+    }
+    const LONG beyond = FreeRightEdge(controls, neighbour, edge) - place.right;
+    const LONG shift = std::clamp<LONG>(lacking - (place.left - neighbour.place.left), 0, beyond);
+    place.left += shift;
+    place.right += shift;
+    if (place.left != neighbour.place.left || place.right != neighbour.place.right) {
+        MoveControl(neighbour, place);
+    }
 }
 
 }  // namespace
@@ -196,49 +317,49 @@ HMENU BuildMenuBar(std::span<const MenuPopupTemplate> popups)
     return bar;
 }
 
-void WidenStaticsToFitText(HWND dialog)
+void WidenStaticsToFitText(HWND dialog, std::span<const StaticTexts> laterTexts)
 {
-    std::vector<HWND> children;
+    std::vector<PlacedControl> controls;
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        children.push_back(child);
+        controls.push_back({child, ChildRectInDialog(dialog, child)});
     }
     RECT client{};
     ::GetClientRect(dialog, &client);
-    for (HWND control : children) {
-        if (!IsLeftAlignedStaticText(control)) {
+    for (PlacedControl& label : controls) {
+        if (StaticType(label.hwnd) != SS_LEFT) {
             continue;
         }
-        const RECT place = ChildRectInDialog(dialog, control);
-        const SIZE text = SingleLineTextSize(control);
+        const RECT place = label.place;
+        const SIZE text = CControlFontDc(label.hwnd).TextSize(WindowText(label.hwnd));
         const LONG height = place.bottom - place.top;
+        const LONG wanted = place.left + text.cx;
         // A static of several lines wraps on purpose; one whose text fits stays as it is.
-        if (height >= 2 * text.cy || place.left + text.cx <= place.right) {
+        if (height >= 2 * text.cy || wanted <= place.right) {
             continue;
         }
-        LONG limit = client.right;
-        for (HWND other : children) {
-            if (other == control) {
-                continue;
-            }
-            const RECT next = ChildRectInDialog(dialog, other);
-            const bool sharesRows = next.top < place.bottom && place.top < next.bottom;
-            if (sharesRows && next.right > place.left && next.left > place.left) {
-                limit = std::min(limit, next.left);
+        LONG limit = FreeRightEdge(controls, label, client.right);
+        if (limit < wanted) {
+            // What it still lacks may come from the control at the limit (not the dialog's edge).
+            PlacedControl* nearest = NearestOnTheRight(controls, label);
+            if (nearest != nullptr && nearest->place.left == limit) {
+                MakeRoomLeftOf(controls, *nearest, wanted - limit, client.right, laterTexts);
+                limit = FreeRightEdge(controls, label, client.right);
             }
         }
-        const LONG right = std::min(place.left + text.cx, limit);
+        const LONG right = std::min(wanted, limit);
         if (right > place.right) {
-            ::SetWindowPos(control, nullptr, 0, 0, right - place.left, height,
+            label.place.right = right;
+            ::SetWindowPos(label.hwnd, nullptr, 0, 0, right - place.left, height,
                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        if (place.left + text.cx > right) {
+        if (wanted > right) {
             // Still too narrow: one line cut at the control's edge shows more of the text
             // than a wrap, which leaves only what fits before the first break.
-            const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
-            ::SetWindowLongPtrW(control, GWL_STYLE,
+            const auto style = static_cast<DWORD>(::GetWindowLongPtrW(label.hwnd, GWL_STYLE));
+            ::SetWindowLongPtrW(label.hwnd, GWL_STYLE,
                                 (style & ~static_cast<DWORD>(SS_TYPEMASK)) | SS_LEFTNOWORDWRAP);
-            ::InvalidateRect(control, nullptr, TRUE);
+            ::InvalidateRect(label.hwnd, nullptr, TRUE);
         }
     }
 }

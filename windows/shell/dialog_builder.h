@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <span>
+#include <string>
 #include <vector>
 
 namespace voltrace {
@@ -48,12 +49,25 @@ private:
 // The menu bar of a menu template, built with CreateMenu and AppendMenu.
 HMENU BuildMenuBar(std::span<const MenuPopupTemplate> popups);
 
-// Lets each one-line left-aligned static text of a dialog show its whole text in the
-// font the dialog got: a text measured wider than its control widens the control into
-// the free space to its right, up to the dialog's edge and never over another control
-// (hidden ones too: their places may be drawn on) that shares any of its rows. Where
-// that space is too small the text is drawn on one line, cut at the control's edge.
-void WidenStaticsToFitText(HWND dialog);
+// Texts a static of a dialog shows later, besides the one it has now; a digit in them
+// stands for any digit.
+struct StaticTexts {
+    int controlId;
+    std::span<const std::string> texts;
+};
+
+// Lets each one-line left-aligned static text of a dialog show its whole text in the font
+// the dialog got. A text measured wider than its control widens the control to its right,
+// taking only as much as it lacks, from these in turn:
+// - the free space up to the nearest control that shares any of its rows (hidden ones
+//   too: their places may be drawn on), or the dialog's edge;
+// - when that control is a right-aligned static text, the part on its left that the
+//   widest text it shows (now or later, see laterTexts) never draws on;
+// - when that control is any static (text or image), the free space beyond it, by moving
+//   it right, never over a control on its own rows nor past the dialog's edge.
+// No control ever covers another, and a text that fits changes nothing. Where all that is
+// too little, the text is drawn on one line, cut at the control's edge.
+void WidenStaticsToFitText(HWND dialog, std::span<const StaticTexts> laterTexts = {});
 
 // Gives a dialog the menu bar and grows its window so that the client area keeps the
 // size the template asks for: a dialog built without a menu in its template has a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windows/shell/monitor_dlg.h"
 
+#include "core/status_decode.h"
 #include "res/resources.h"
 #include "res/template_102.h"
 #include "windows/controls/gdi_paint.h"
@@ -10,6 +11,9 @@
 #include "windows/shell/info_dialogs.h"
 
 #include <commctrl.h>
+
+#include <array>
+#include <string>
 
 namespace voltrace {
 
@@ -146,7 +150,11 @@ INT_PTR CMonitorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CMonitorDlg::OnInitDialog()
 {
     AttachMenuKeepingClientSize(m_hWnd, BuildMenuBar(MENU_138));
-    WidenStaticsToFitText(m_hWnd);
+    // The life times' labels may take room that their values never draw on.
+    const std::array<std::string, 3> lifeTimeTexts = WidestLifeTimeTexts();
+    const StaticTexts laterTexts[] = {{IDC_LIFE_REMAINING_TEXT, lifeTimeTexts},
+                                      {IDC_LIFE_EXPECTED_TEXT, lifeTimeTexts}};
+    WidenStaticsToFitText(m_hWnd, laterTexts);
 
     // Control binding.
     m_keepAwakeCheck = ::GetDlgItem(m_hWnd, IDC_KEEP_AWAKE);

@@ -7,6 +7,7 @@
 #include "core/gauge_geometry.h"
 #include "core/hover_readout.h"
 #include "core/plot_geometry.h"
+#include "core/status_decode.h"
 #include "res/template_102.h"
 #include "tests/support/status_tick_walk.h"
 #include "windows/controls/gdi_paint.h"
@@ -16,8 +17,12 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace voltrace {
 namespace {
@@ -66,7 +71,7 @@ TEST_F(MonitorDlgTest, WindowIsBuiltFromTemplate102WithMenu138)
     EXPECT_EQ(client.right, expected.right);
     EXPECT_EQ(client.bottom, expected.bottom);
 
-    for (int id : {IDC_GAUGE, IDC_PLOT, IDC_KEEP_AWAKE, IDC_LIFE_REMAINING_TEXT}) {
+    for (int id : {IDC_GAUGE, IDC_PLOT, IDC_KEEP_AWAKE, IDC_LIFE_EXPECTED_TEXT}) {
         const ControlTemplate* control = FindControl(TEMPLATE_102, id);
         ASSERT_NE(control, nullptr);
         const RECT want = DialogUnitsToPixels(m_window, control->x, control->y, control->cx, control->cy);
@@ -252,48 +257,10 @@ HWND ChildWithText(HWND dialog, const char* text)
     return nullptr;
 }
 
-// A text's width on one line in a control's font, and the font's face.
-struct TextMeasure {
-    int width;
-    std::string face;
-};
-
-TextMeasure MeasureInFontOf(HWND control, const std::string& text)
-{
-    HDC dc = ::GetDC(control);
-    const HGDIOBJ previous =
-        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    char face[LF_FACESIZE] = {};
-    ::GetTextFaceA(dc, sizeof(face), face);
-    ::SelectObject(dc, previous);
-    ::ReleaseDC(control, dc);
-    return {static_cast<int>(size.cx), face};
-}
-
-// How far a control could reach to its right: the nearest other control that shares its
-// rows (hidden ones too), or the dialog's edge.
-LONG FreeRightOf(HWND dialog, HWND control)
-{
-    const RECT place = ChildRect(dialog, control);
-    RECT client{};
-    ::GetClientRect(dialog, &client);
-    LONG limit = client.right;
-    for (HWND other = ::GetWindow(dialog, GW_CHILD); other != nullptr;
-         other = ::GetWindow(other, GW_HWNDNEXT)) {
-        const RECT next = ChildRect(dialog, other);
-        if (other != control && next.top < place.bottom && place.top < next.bottom &&
-            next.left > place.left) {
-            limit = std::min(limit, next.left);
-        }
-    }
-    return limit;
-}
-
-// The pixels of a text drawn on one line at the top left of a control-sized area in the
-// control's font and the dialog's colours: what a label that does not wrap shows.
-std::vector<COLORREF> OneLineText(HWND control, const std::string& text, int width, int height)
+// The pixels of a text drawn on one line at the top left (or right) of a control-sized area
+// in the control's font and the dialog's colours: what a static that does not wrap shows.
+std::vector<COLORREF> OneLineText(HWND control, const std::string& text, int width, int height,
+                                  UINT align = DT_LEFT)
 {
     HDC screen = ::GetDC(control);
     HDC memory = ::CreateCompatibleDC(screen);
@@ -305,7 +272,7 @@ std::vector<COLORREF> OneLineText(HWND control, const std::string& text, int wid
     ::FillRect(memory, &area, ::GetSysColorBrush(COLOR_BTNFACE));
     ::SetBkMode(memory, TRANSPARENT);
     ::SetTextColor(memory, ::GetSysColor(COLOR_WINDOWTEXT));
-    ::DrawTextA(memory, text.c_str(), static_cast<int>(text.size()), &area, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    ::DrawTextA(memory, text.c_str(), static_cast<int>(text.size()), &area, align | DT_TOP | DT_SINGLELINE);
     std::vector<COLORREF> pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -320,6 +287,20 @@ std::vector<COLORREF> OneLineText(HWND control, const std::string& text, int wid
     return pixels;
 }
 
+// How many of a static's pixels on the screen differ from its text drawn on one line.
+int PixelsNotShowing(HWND control, const std::string& text, UINT align)
+{
+    const CCapture shown(control);
+    const std::vector<COLORREF> expected = OneLineText(control, text, shown.Width(), shown.Height(), align);
+    int differing = 0;
+    for (int y = 0; y < shown.Height(); ++y) {
+        for (int x = 0; x < shown.Width(); ++x) {
+            differing += shown.At(x, y) != expected[static_cast<std::size_t>(y * shown.Width() + x)] ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
 TEST_F(MonitorDlgTest, LabelsShowTheirWholeTextOnOneLine)
 {
     for (const char* caption : {"Power Source:", "Battery Flag:", "Keep Awake:", "Battery Life Remaining:",
@@ -331,27 +312,58 @@ TEST_F(MonitorDlgTest, LabelsShowTheirWholeTextOnOneLine)
         // The template's font as the system has it: under Wine, Wine's own Tahoma (fonts-wine).
         EXPECT_EQ(text.face, "Tahoma");
 
-        // As wide as its text, or as the free space to its right allows.
+        // As wide as its text: the whole text fits.
         const RECT place = ChildRect(m_window, label);
-        const LONG free = FreeRightOf(m_window, label);
-        EXPECT_EQ(place.right, std::min(place.left + text.width, free));
-        if (place.left + text.width <= free) {
-            EXPECT_GE(place.right - place.left, text.width) << "the text does not fit although it could";
-        }
+        EXPECT_GE(place.right - place.left, text.width);
 
-        // On the screen the text stands on one line, exactly as drawn there unbroken (cut at
-        // the control's edge where the free space is too small), never wrapped after a word.
-        const CCapture shown(label);
-        const std::vector<COLORREF> expected = OneLineText(label, caption, shown.Width(), shown.Height());
-        int differing = 0;
-        for (int y = 0; y < shown.Height(); ++y) {
-            for (int x = 0; x < shown.Width(); ++x) {
-                differing +=
-                    shown.At(x, y) != expected[static_cast<std::size_t>(y * shown.Width() + x)] ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(differing, 0) << "pixels that differ from the text on one line";
+        // On the screen the text stands on one line, exactly as drawn there unbroken.
+        EXPECT_EQ(PixelsNotShowing(label, caption, DT_LEFT), 0);
     }
+}
+
+TEST_F(MonitorDlgTest, NoControlCoversAnotherNorTheLedAndTheLifeTimesShowWhole)
+{
+    // What each child draws on: its place; the LED's, drawn at its anchor's corner.
+    std::vector<std::pair<int, RECT>> drawn;
+    int index = 0;
+    for (HWND child = ::GetWindow(m_window, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT), ++index) {
+        RECT place = ChildRect(m_window, child);
+        if (child == Item(IDC_LED_ANCHOR)) {
+            place.right = std::max<LONG>(place.right, place.left + LED_IMAGE_SIZE);
+            place.bottom = std::max<LONG>(place.bottom, place.top + LED_IMAGE_SIZE);
+        }
+        drawn.emplace_back(index, place);
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+            RECT common{};
+            EXPECT_FALSE(::IntersectRect(&common, &drawn[i].second, &drawn[j].second))
+                << "controls " << drawn[i].first << " and " << drawn[j].first;
+        }
+    }
+
+    // The values beside the labels still show their widest texts whole, at their right edges.
+    m_power.steady.reset();  // a failed read: "Unavailable"
+    Tick();
+    Pump();
+    for (int id : {IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT}) {
+        ASSERT_EQ(Text(id), STATUS_UNAVAILABLE);
+        const RECT place = ChildRect(m_window, Item(id));
+        EXPECT_GE(place.right - place.left, MeasureInFontOf(Item(id), STATUS_UNAVAILABLE).width) << id;
+        EXPECT_EQ(PixelsNotShowing(Item(id), STATUS_UNAVAILABLE, DT_RIGHT), 0) << id;
+    }
+    m_power.steady = Reading(0, 0, 50, std::numeric_limits<std::int32_t>::min(), 7199);
+    Tick();
+    Pump();
+    ASSERT_EQ(Text(IDC_LIFE_REMAINING_TEXT), "-596523:-14");
+    const RECT place = ChildRect(m_window, Item(IDC_LIFE_REMAINING_TEXT));
+    EXPECT_GE(place.right - place.left, MeasureInFontOf(Item(IDC_LIFE_REMAINING_TEXT), "-596523:-14").width);
+    EXPECT_EQ(PixelsNotShowing(Item(IDC_LIFE_REMAINING_TEXT), "-596523:-14", DT_RIGHT), 0);
+    // Both values end on one line, as the template has them, within a pixel.
+    const RECT remaining = ChildRect(m_window, Item(IDC_LIFE_REMAINING_TEXT));
+    const RECT expected = ChildRect(m_window, Item(IDC_LIFE_EXPECTED_TEXT));
+    EXPECT_LE(std::abs(remaining.right - expected.right), 1);
 }
 
 TEST_F(MonitorDlgTest, LedAlternatesBetweenTheImagesOfItsColour)

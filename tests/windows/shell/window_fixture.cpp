@@ -168,4 +168,18 @@ PowerStatusRecord WindowFixture::Discharging60()
     return status;
 }
 
+TextMeasure MeasureInFontOf(HWND control, const std::string& text)
+{
+    HDC dc = ::GetDC(control);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    char face[LF_FACESIZE] = {};
+    ::GetTextFaceA(dc, sizeof(face), face);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return {static_cast<int>(size.cx), face};
+}
+
 }  // namespace voltrace

@@ -76,6 +76,13 @@ private:
     std::vector<std::uint32_t> m_pixels;
 };
 
+// A text's width on one line in a control's font, and the font's face.
+struct TextMeasure {
+    int width;
+    std::string face;
+};
+TextMeasure MeasureInFontOf(HWND control, const std::string& text);
+
 struct WindowFixture {
     // printDialog is the print dialog the window uses: none unless a test asks for one.
     // shellAccepts is the notification area's answer to every request.
