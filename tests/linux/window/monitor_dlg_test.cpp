@@ -79,6 +79,8 @@ TEST_P(MonitorWindowPixels, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
     EXPECT_EQ(m_window->Gauge().GetStep(), 1);
 }
 
+// The window of a screen at ratio 1 rendered into a picture of twice its density: the
+// LED keeps its bitmap's pixels. (A screen of ratio 2 draws it from its scalable source.)
 TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
 {
     Tick(Reading(1, 8, 50));  // charging on mains: green, image 7 after the first tick
