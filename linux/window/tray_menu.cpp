@@ -80,7 +80,7 @@ void CTrayMenu::OnShowHide()
         return;
     }
     if (WindowInSight()) {
-        m_window->OnHide();
+        m_window->HideToTray();
     } else {
         // As the icon's double-click: restored, raised and activated.
         m_window->OnTrayActivated(true);

@@ -6,6 +6,7 @@
 #include "tests/linux/print/print_fixture.h"
 #include "tests/support/fake_power.h"
 #include "tests/support/recording_qt_tray_shell.h"
+#include "tests/support/window_timers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -45,7 +46,7 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
     CMonitorDlg window(services);
     window.show();
     for (int tick = 0; tick < 3; ++tick) {
-        window.OnTimer(TIMER_STATUS_TICK);
+        FireTimer(window, STATUS_TICK_TIMER);
     }
     QApplication::processEvents();
     const QImage screenPlot = window.Plot().grab().toImage();
@@ -116,7 +117,7 @@ TEST(MainWindowPrintTest, TheProgramPrintsThroughItsPrintModule)
     RecordingQtTrayShell tray;
     CMonitorDlg window(MonitorServices{power, keepAwake, tray, [] { return true; }, *store, clock});
     window.show();
-    window.OnTimer(TIMER_STATUS_TICK);
+    FireTimer(window, STATUS_TICK_TIMER);
     QApplication::processEvents();
 
     CPrintLoader loader(CPrintLoader::Candidates(QStringLiteral(VOLTRACE_PRINT_MODULE_DIRECTORY)));

@@ -56,18 +56,40 @@ protected:
         return m_window->grab(plot.geometry()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    // The plot's own picture, as it paints with no focus at all.
+    // One logical pixel of a picture in the screen's pixels: the colour of its device
+    // pixels, or 0 (no colour) where they differ.
+    QRgb LogicalPixel(const QImage& image, int x, int y) const
+    {
+        const QRect block = DeviceRect(QRect(x, y, 1, 1));
+        const QRgb colour = image.pixel(block.topLeft());
+        for (int dy = block.top(); dy <= block.bottom(); ++dy) {
+            for (int dx = block.left(); dx <= block.right(); ++dx) {
+                if (image.pixel(dx, dy) != colour) {
+                    return 0;
+                }
+            }
+        }
+        return colour;
+    }
+
+    // The plot's own picture, as it paints with no focus at all, in the screen's pixels.
     QImage PlotWithoutFocus() const
     {
         CPlotButton& plot = m_window->Plot();
-        QImage image(plot.size(), QImage::Format_RGB32);
+        QImage image(plot.size() * PixelRatio(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(PixelRatio());
         QPainter painter(&image);
         plot.PaintControl(painter, false);
         return image;
     }
 };
 
-TEST_F(WindowAccessibilityTest, StartUpPixelsAreThoseOfTheWindowWithoutItsAccessibleParts)
+// What the window shows, checked on screens of device pixel ratio 1 and 2.
+using WindowAccessibilityPixels = AtEachPixelRatio<WindowAccessibilityTest>;
+INSTANTIATE_TEST_SUITE_P(Screens, WindowAccessibilityPixels, PIXEL_RATIOS,
+                         [](const ::testing::TestParamInfo<int>& info) { return RatioName(info.param); });
+
+TEST_P(WindowAccessibilityPixels, StartUpPixelsAreThoseOfTheWindowWithoutItsAccessibleParts)
 {
     ShowActive();
     CPlotButton& plot = m_window->Plot();
@@ -83,7 +105,7 @@ TEST_F(WindowAccessibilityTest, StartUpPixelsAreThoseOfTheWindowWithoutItsAccess
     EXPECT_EQ(m_window->grab().toImage(), withLight);
 }
 
-TEST_F(WindowAccessibilityTest, FocusFrameShowsOnlyWhileTheKeyboardBroughtTheFocus)
+TEST_P(WindowAccessibilityPixels, FocusFrameShowsOnlyWhileTheKeyboardBroughtTheFocus)
 {
     ShowActive();
     CPlotButton& plot = m_window->Plot();
@@ -98,16 +120,16 @@ TEST_F(WindowAccessibilityTest, FocusFrameShowsOnlyWhileTheKeyboardBroughtTheFoc
     EXPECT_TRUE(plot.FocusFrameShown());
     const QImage framed = PlotOnScreen();
     // A dotted ring one pixel inside the sunken frame; the frame itself stays.
-    EXPECT_EQ(framed.pixel(1, 1), frame);
-    EXPECT_EQ(framed.pixel(2, 1), background);
-    EXPECT_EQ(framed.pixel(3, 1), frame);
-    EXPECT_EQ(framed.pixel(1, 2), background);
-    EXPECT_EQ(framed.pixel(plot.width() - 2, plot.height() - 2), frame);
-    EXPECT_EQ(framed.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(LogicalPixel(framed, 1, 1), frame);
+    EXPECT_EQ(LogicalPixel(framed, 2, 1), background);
+    EXPECT_EQ(LogicalPixel(framed, 3, 1), frame);
+    EXPECT_EQ(LogicalPixel(framed, 1, 2), background);
+    EXPECT_EQ(LogicalPixel(framed, plot.width() - 2, plot.height() - 2), frame);
+    EXPECT_EQ(LogicalPixel(framed, 0, 0), qRgb(0, 0, 0));
     // Inside the ring nothing changes.
     const QImage plain = PlotWithoutFocus();
-    EXPECT_EQ(framed.copy(2, 2, plot.width() - 4, plot.height() - 4),
-              plain.copy(2, 2, plot.width() - 4, plot.height() - 4));
+    const QRect inside = DeviceRect(QRect(2, 2, plot.width() - 4, plot.height() - 4));
+    EXPECT_EQ(framed.copy(inside), plain.copy(inside));
 
     const QImage printedFramed = Picture(RecordWindowPicture(*m_window));
 
@@ -158,7 +180,7 @@ TEST_F(WindowAccessibilityTest, StatusLightNamesTheLightsColourNotItsBlink)
     EXPECT_EQ(blinkImages & 0x30, 0x30) << "both yellow images were shown";
 }
 
-TEST_F(WindowAccessibilityTest, StatusLightIsSeenWithItsWindowAtTheLightsPlaceYetNeverPainted)
+TEST_P(WindowAccessibilityPixels, StatusLightIsSeenWithItsWindowAtTheLightsPlaceYetNeverPainted)
 {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window.get());
     QAccessibleInterface* light = QAccessible::queryAccessibleInterface(&m_window->StatusLight());
@@ -173,7 +195,7 @@ TEST_F(WindowAccessibilityTest, StatusLightIsSeenWithItsWindowAtTheLightsPlaceYe
     EXPECT_EQ(light->rect(), QRect(m_window->mapToGlobal(m_window->LedRect().topLeft()),
                                    QSize(LED_IMAGE_SIZE, LED_IMAGE_SIZE)));
 
-    const QPoint centre = m_window->LedRect().topLeft() + QPoint(4, 4);
+    const QPoint centre = LedMiddle();
     for (int i = 0; i < 4; ++i) {
         Tick(Reading(0, 0, 57));
         QCoreApplication::processEvents();

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/data_path.h"
 #include "linux/window/dialog_units.h"
+#include "linux/window/info_dialogs.h"
 #include "linux/app/monitor_app.h"
 #include "linux/window/monitor_dlg.h"
+#include "linux/print/print_loader.h"
 #include "res/template_102.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
@@ -34,6 +37,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace voltrace {
@@ -52,23 +56,16 @@ protected:
     QColor LedCentre() const
     {
         const QImage image = m_window->grab().toImage();
-        return image.pixelColor(m_window->LedRect().topLeft() + QPoint(4, 4));
-    }
-
-    QAction* MenuAction(const QString& text) const
-    {
-        for (QAction* popup : m_window->MenuBar().actions()) {
-            for (QAction* item : popup->menu()->actions()) {
-                if (item->text() == text) {
-                    return item;
-                }
-            }
-        }
-        return nullptr;
+        return image.pixelColor(LedMiddle());
     }
 };
 
-TEST_F(MonitorWindowTest, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
+// The window's layout and colours, checked on screens of device pixel ratio 1 and 2.
+using MonitorWindowPixels = AtEachPixelRatio<MonitorWindowTest>;
+INSTANTIATE_TEST_SUITE_P(Screens, MonitorWindowPixels, PIXEL_RATIOS,
+                         [](const ::testing::TestParamInfo<int>& info) { return RatioName(info.param); });
+
+TEST_P(MonitorWindowPixels, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
 {
     for (int id : {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT, IDC_LIFE_REMAINING_TEXT,
                    IDC_LIFE_EXPECTED_TEXT}) {
@@ -82,6 +79,8 @@ TEST_F(MonitorWindowTest, BeforeTheFirstTickTheTemplateTextsAndTheGreyLedShow)
     EXPECT_EQ(m_window->Gauge().GetStep(), 1);
 }
 
+// The window of a screen at ratio 1 rendered into a picture of twice its density: the
+// LED keeps its bitmap's pixels. (A screen of ratio 2 draws it from its scalable source.)
 TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
 {
     Tick(Reading(1, 8, 50));  // charging on mains: green, image 7 after the first tick
@@ -106,7 +105,7 @@ TEST_F(MonitorWindowTest, LedStaysSharpAtTwiceThePixelDensity)
     EXPECT_EQ(image.pixelColor(2 * led.left() + 9, 2 * led.top() + 9), LED_CENTRE[7]);
 }
 
-TEST_F(MonitorWindowTest, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
+TEST_P(MonitorWindowPixels, TicksWalkTheDecodeTableIntoTextsLedGaugeAndTip)
 {
     const int ids[5] = {IDC_POWER_SOURCE_TEXT, IDC_BATTERY_FLAG_TEXT, IDC_PERCENT_TEXT,
                         IDC_LIFE_REMAINING_TEXT, IDC_LIFE_EXPECTED_TEXT};
@@ -168,16 +167,14 @@ QRect Changed(const QImage& before, const QImage& after)
     return changed;
 }
 
-TEST_F(MonitorWindowTest, TheTickPutsTheLedOnTheScreenInTheColourItHasJustDecoded)
+TEST_P(MonitorWindowPixels, TheTickPutsTheLedOnTheScreenInTheColourItHasJustDecoded)
 {
     m_window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     QCoreApplication::processEvents();
     PaintRecorder recorder(*m_window);
-    // In the screen's own pixels, at any device pixel ratio.
-    const qreal ratio = m_window->devicePixelRatioF();
-    const QRect led(m_window->LedRect().topLeft() * ratio, m_window->LedRect().size() * ratio);
-    const QPoint centre = led.topLeft() + QPoint(5, 5) * ratio;  // the disc's middle, at any density
+    const QRect led = DeviceRect(m_window->LedRect());
+    const QPoint centre = LedMiddle();
 
     // Grey before the tick, green (6, and 7 while the blink is on) after it, and on the
     // screen before the tick returns: a light painted before the decode would show
@@ -200,7 +197,7 @@ TEST_F(MonitorWindowTest, TheTickPutsTheLedOnTheScreenInTheColourItHasJustDecode
     EXPECT_TRUE(after == m_window->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
-TEST_F(MonitorWindowTest, OnABackgroundOfMoreThanOneColourQtRepaintsTheLedsSquare)
+TEST_P(MonitorWindowPixels, OnABackgroundOfMoreThanOneColourQtRepaintsTheLedsSquare)
 {
     // The LED's images laid onto the background need one colour to lie on.
     QPalette palette = m_window->palette();
@@ -219,7 +216,7 @@ TEST_F(MonitorWindowTest, OnABackgroundOfMoreThanOneColourQtRepaintsTheLedsSquar
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.paints.size(), 1u);
     const QImage frame = ScreenFrame(*m_window);
-    EXPECT_EQ(frame.pixelColor(m_window->LedRect().topLeft() + QPoint(4, 4)), LED_CENTRE[6]);
+    EXPECT_EQ(frame.pixelColor(LedMiddle()), LED_CENTRE[6]);
 }
 
 // The ways a window goes out of sight while the ticks go on, and back.
@@ -233,7 +230,12 @@ void PrintTo(const OutOfSightCase& way, std::ostream* out)
     *out << way.name;
 }
 
-class OutOfSightTest : public MonitorWindowTest, public ::testing::WithParamInterface<OutOfSightCase> {};
+class OutOfSightTest : public MonitorWindowTest,
+                       public ::testing::WithParamInterface<std::tuple<OutOfSightCase, int>> {
+protected:
+    int PixelRatio() const override { return std::get<1>(GetParam()); }
+    const OutOfSightCase& Way() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(OutOfSightTest, AWindowBackAfterAnHourShowsTheLatestStatusInItsFirstFrame)
 {
@@ -244,10 +246,10 @@ TEST_P(OutOfSightTest, AWindowBackAfterAnHourShowsTheLatestStatusInItsFirstFrame
     Tick(Reading(1, 9, 87, -1, -1));  // high and charging on mains: green
     QCoreApplication::processEvents();
     const QImage before = ScreenFrame(*m_window);
-    const QRect plotRect = m_window->Plot().geometry();
+    const QRect plotRect = DeviceRect(m_window->Plot().geometry());
     const QString percentBefore = Text(IDC_PERCENT_TEXT);
 
-    GetParam().leave(*m_window);
+    Way().leave(*m_window);
     ASSERT_TRUE(m_window->PanelOutOfSight());
     // An hour on battery: the charge runs down from 86 % to 57 %, the flags from high to
     // none, and the recorder draws the discharge into the profiles.
@@ -276,7 +278,7 @@ TEST_P(OutOfSightTest, AWindowBackAfterAnHourShowsTheLatestStatusInItsFirstFrame
     }
     // 3601 ticks in all, so the blink is on: the yellow pair's light image.
     EXPECT_EQ(m_window->LedImage(), 5);
-    EXPECT_EQ(frame.pixelColor(m_window->LedRect().topLeft() + QPoint(4, 4)), LED_CENTRE[5]);
+    EXPECT_EQ(frame.pixelColor(LedMiddle()), LED_CENTRE[5]);
     EXPECT_EQ(m_window->Gauge().GetPos(), 57);
     EXPECT_EQ(m_window->Gauge().m_colorState, 3);
     // The picture on the screen is the one the window's present state paints, and the
@@ -290,9 +292,14 @@ TEST_P(OutOfSightTest, AWindowBackAfterAnHourShowsTheLatestStatusInItsFirstFrame
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, OutOfSightTest,
-    ::testing::Values(OutOfSightCase{"HiddenIntoTheTray", [](CMonitorDlg& window) { window.HideToTray(); }},
-                      OutOfSightCase{"Minimised", [](CMonitorDlg& window) { window.showMinimized(); }}),
-    [](const ::testing::TestParamInfo<OutOfSightCase>& info) { return info.param.name; });
+    ::testing::Combine(::testing::Values(OutOfSightCase{"HiddenIntoTheTray",
+                                                        [](CMonitorDlg& window) { window.HideToTray(); }},
+                                         OutOfSightCase{"Minimised",
+                                                        [](CMonitorDlg& window) { window.showMinimized(); }}),
+                       PIXEL_RATIOS),
+    [](const ::testing::TestParamInfo<std::tuple<OutOfSightCase, int>>& info) {
+        return std::get<0>(info.param).name + RatioName(std::get<1>(info.param));
+    });
 
 TEST_F(MonitorWindowTest, TrayIconIsAddedOnceWithIconAndTipAndDeletedAtTheEnd)
 {
@@ -338,7 +345,7 @@ TEST_F(MonitorWindowTest, TheStoreIsSavedAfterEveryThreeHundredthTick)
     EXPECT_EQ(QFile(path).size(), static_cast<qint64>(DATA_FILE_SIZE));
 }
 
-TEST_F(MonitorWindowTest, ControlsSitAtTheirTemplatePlacesBelowTheMenuBar)
+TEST_P(MonitorWindowPixels, ControlsSitAtTheirTemplatePlacesBelowTheMenuBar)
 {
     const DialogUnits units(m_window->font());
     const int top = m_window->MenuBar().height();
@@ -403,7 +410,7 @@ TEST_F(MonitorWindowTest, EnterDoesNothingHideKeepsTheLoopAndEscapeEndsIt)
         QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
         stillOpenAfterEnter = m_window->isVisible();
 
-        m_window->OnCommand(ID_WINDOW_HIDE);
+        ChooseMenuItem(QStringLiteral("&Hide"));
         hiddenWhileRunning = !m_window->isVisible();
         QTimer::singleShot(10, m_window.get(), [&] {
             m_window->OnTrayActivated(true);
@@ -465,7 +472,7 @@ TEST_F(MonitorWindowTest, WithoutATrayHostHideMinimisesInstead)
 {
     m_window->show();
     m_trayAvailable = false;
-    m_window->OnCommand(ID_WINDOW_HIDE);
+    ChooseMenuItem(QStringLiteral("&Hide"));
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(m_window->isMinimized());
 
@@ -505,9 +512,7 @@ TEST_F(MonitorWindowTest, ClearResetsTheStoreWithoutSaving)
     m_store->SetWritePos(CURVE_DISCHARGE, 12);
     m_clock.Advance(600);
 
-    QAction* clear = MenuAction(QStringLiteral("&Clear"));
-    ASSERT_NE(clear, nullptr);
-    clear->trigger();
+    ChooseMenuItem(QStringLiteral("&Clear"));
 
     EXPECT_EQ(m_store->Value(CURVE_CHARGE, 10), 5.0);
     EXPECT_EQ(m_store->State(CURVE_DISCHARGE, 3), SAMPLE_PROJECTED);
@@ -519,24 +524,63 @@ TEST_F(MonitorWindowTest, ClearResetsTheStoreWithoutSaving)
 TEST_F(MonitorWindowTest, HoverRefreshRunsOnlyWhileAPointerChangeWaits)
 {
     m_window->show();
-    EXPECT_FALSE(m_window->HoverRefreshRunning());
+    EXPECT_FALSE(TimerRunning(*m_window, HOVER_REFRESH_TIMER));
 
     CPlotButton& plot = m_window->Plot();
     QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), plot.mapToGlobal(QPointF(40, 30)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&plot, &move);
     ASSERT_TRUE(plot.HoverPending());
-    EXPECT_TRUE(m_window->HoverRefreshRunning());
+    EXPECT_TRUE(TimerRunning(*m_window, HOVER_REFRESH_TIMER));
 
-    m_window->OnTimer(TIMER_HOVER_TICK);  // takes the move up
+    FireTimer(*m_window, HOVER_REFRESH_TIMER);  // takes the move up
     EXPECT_FALSE(plot.HoverPending());
-    EXPECT_TRUE(m_window->HoverRefreshRunning());
-    m_window->OnTimer(TIMER_HOVER_TICK);  // finds nothing: the refresh ends
-    EXPECT_FALSE(m_window->HoverRefreshRunning());
+    EXPECT_TRUE(TimerRunning(*m_window, HOVER_REFRESH_TIMER));
+    FireTimer(*m_window, HOVER_REFRESH_TIMER);  // finds nothing: the refresh ends
+    EXPECT_FALSE(TimerRunning(*m_window, HOVER_REFRESH_TIMER));
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&plot, &leave);
-    EXPECT_TRUE(m_window->HoverRefreshRunning());
+    EXPECT_TRUE(TimerRunning(*m_window, HOVER_REFRESH_TIMER));
+}
+
+TEST_F(MonitorWindowTest, EachHelpAndPrintItemOpensItsOwnWindowOverTheWindow)
+{
+    // No print module lies where this test program would look for one.
+    for (const QString& candidate : CPrintLoader::Candidates(QCoreApplication::applicationDirPath())) {
+        ASSERT_FALSE(QFileInfo::exists(candidate)) << candidate.toStdString();
+    }
+    const struct {
+        const char* item;
+        bool (*isItsWindow)(QWidget& modal);
+    } items[] = {
+        {"&Notes", [](QWidget& modal) { return qobject_cast<CNotesDlg*>(&modal) != nullptr; }},
+        {"&About", [](QWidget& modal) { return qobject_cast<CAboutDlg*>(&modal) != nullptr; }},
+        {"Print &Window",
+         [](QWidget& modal) {
+             auto* box = qobject_cast<QMessageBox*>(&modal);
+             return box != nullptr && box->windowTitle() == "Tavelin Voltrace Version 1.14" &&
+                    box->text().startsWith("Printing is not available: ");
+         }},
+    };
+    m_window->show();
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.item);
+        bool opened = false;
+        QWidget* owner = nullptr;
+        QTimer::singleShot(0, m_window.get(), [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != nullptr) {
+                opened = item.isItsWindow(*modal);
+                owner = modal->parentWidget();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        });
+        ChooseMenuItem(QString::fromLatin1(item.item));
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(owner, m_window.get());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST_F(MonitorWindowTest, StatusTimerKeepsTickingWhileAboutIsOpen)
@@ -553,7 +597,7 @@ TEST_F(MonitorWindowTest, StatusTimerKeepsTickingWhileAboutIsOpen)
             ASSERT_NE(about, nullptr);
             QTest::keyClick(about, Qt::Key_Escape);
         });
-        m_window->OnCommand(ID_HELP_ABOUT);
+        ChooseMenuItem(QStringLiteral("&About"));
     });
     QTest::qWait(1500);
     EXPECT_EQ(percentWhileOpen, "61%");
@@ -567,7 +611,7 @@ TEST_F(MonitorWindowTest, ExitRequestClosesAnOpenDialogAndThenTheWindow)
     bool aboutReturned = false;
     QTimer::singleShot(0, m_window.get(), [&] {
         QTimer::singleShot(50, app, [app] { app->OnExitRequest(); });
-        m_window->OnAbout();
+        ChooseMenuItem(QStringLiteral("&About"));
         aboutReturned = true;
     });
     QTimer failsafe;
