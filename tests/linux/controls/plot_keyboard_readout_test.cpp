@@ -197,6 +197,38 @@ TEST_F(PlotKeyboardReadout, ArrowsStayOnThePlotAndEscapeStillEndsTheWindow)
     plot.setParent(nullptr);
 }
 
+TEST_F(PlotKeyboardReadout, UpDownAndArrowsWithOtherModifiersMoveTheFocusOn)
+{
+    QDialog window;
+    QCheckBox before(&window);
+    plot.setParent(&window);
+    QCheckBox after(&window);
+    QWidget::setTabOrder(&before, &plot);
+    QWidget::setTabOrder(&plot, &after);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    const struct {
+        Key key;
+        const QWidget* focus;
+    } cases[] = {
+        {{Qt::Key_Down}, &after},
+        {{Qt::Key_Up}, &before},
+        {{Qt::Key_Right, Qt::ControlModifier}, &after},
+        {{Qt::Key_Left, Qt::ControlModifier}, &before},
+        {{Qt::Key_Right, Qt::AltModifier}, &after},
+        {{Qt::Key_Down, Qt::ShiftModifier}, &after},
+    };
+    for (const auto& c : cases) {
+        plot.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(plot.hasFocus());
+        QTest::keyClick(&plot, static_cast<Qt::Key>(c.key.key), c.key.modifiers);
+        EXPECT_TRUE(c.focus->hasFocus()) << "key " << c.key.key << " with " << c.key.modifiers;
+        EXPECT_FALSE(plot.ReadoutCursorShown()) << "key " << c.key.key << " with " << c.key.modifiers;
+    }
+    plot.setParent(nullptr);
+}
+
 TEST_F(PlotKeyboardReadout, AssistiveTechnologyReadsTheReadoutAsThePlotsName)
 {
     InstallAccessibleControls();
