@@ -20,23 +20,6 @@ QImage RenderControl(const IPrintableControl& control, QSize size, bool printing
     return image;
 }
 
-QImage LogicalPixels(const QImage& image)
-{
-    const int ratio = static_cast<int>(image.devicePixelRatio());
-    QImage logical(image.width() / ratio, image.height() / ratio, QImage::Format_RGB32);
-    for (int y = 0; y < logical.height(); ++y) {
-        for (int x = 0; x < logical.width(); ++x) {
-            const QRgb first = image.pixel(ratio * x, ratio * y);
-            bool same = true;
-            for (int d = 1; d < ratio * ratio && same; ++d) {
-                same = image.pixel(ratio * x + d % ratio, ratio * y + d / ratio) == first;
-            }
-            logical.setPixel(x, y, same ? first : Rgb(MIXED));
-        }
-    }
-    return logical;
-}
-
 QRgb Rgb(const QColor& color)
 {
     return color.rgb();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/fake_clock.h"
+#include "tests/support/logical_pixels.h"
 #include "tests/support/paint_counter.h"
 #include "core/plot_geometry.h"
 #include "linux/controls/printable_control.h"
@@ -26,17 +27,6 @@ inline const QColor UNPAINTED(255, 0, 255);
 // at a device pixel ratio, on UNPAINTED.
 QImage RenderControl(const IPrintableControl& control, QSize size, bool printing,
                      qreal devicePixelRatio = 1.0, int margin = 0);
-
-// The screen pixel ratios the pictures that fill whole logical pixels are checked at.
-inline constexpr qreal TESTED_PIXEL_RATIOS[] = {1.0, 2.0};
-
-// Colour of a logical pixel whose device pixels differ (see LogicalPixels); no control
-// paints it.
-inline const QColor MIXED(1, 2, 3);
-
-// An image painted at a whole device pixel ratio, one pixel per logical pixel: the colour
-// its device pixels share, or MIXED where they differ. At ratio 1 the image as it is.
-QImage LogicalPixels(const QImage& image);
 
 QRgb Rgb(const QColor& color);
 QRgb Rgb(RgbColor color);

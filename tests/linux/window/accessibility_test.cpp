@@ -7,6 +7,7 @@
 #include "linux/shell/window_accessible.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
+#include "tests/support/logical_pixels.h"
 #include "tests/support/paint_counter.h"
 #include "tests/support/recording_qt_tray_shell.h"
 #include "tests/linux/window/window_fixture.h"
@@ -49,18 +50,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     }
 
-    // The plot's pixels as the window shows them.
+    // The plot's pixels as the window shows them, at the screen's pixel ratio.
     QImage PlotOnScreen() const
     {
         CPlotButton& plot = m_window->Plot();
         return m_window->grab(plot.geometry()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    // The plot's own picture, as it paints with no focus at all.
+    // The plot's own picture, as it paints with no focus at all, at the screen's pixel ratio.
     QImage PlotWithoutFocus() const
     {
         CPlotButton& plot = m_window->Plot();
-        QImage image(plot.size(), QImage::Format_RGB32);
+        const qreal ratio = plot.devicePixelRatioF();
+        QImage image(plot.size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
         QPainter painter(&image);
         plot.PaintControl(painter, false);
         return image;
@@ -97,17 +100,20 @@ TEST_F(WindowAccessibilityTest, FocusFrameShowsOnlyWhileTheKeyboardBroughtTheFoc
     ASSERT_TRUE(plot.hasFocus());
     EXPECT_TRUE(plot.FocusFrameShown());
     const QImage framed = PlotOnScreen();
-    // A dotted ring one pixel inside the sunken frame; the frame itself stays.
-    EXPECT_EQ(framed.pixel(1, 1), frame);
-    EXPECT_EQ(framed.pixel(2, 1), background);
-    EXPECT_EQ(framed.pixel(3, 1), frame);
-    EXPECT_EQ(framed.pixel(1, 2), background);
-    EXPECT_EQ(framed.pixel(plot.width() - 2, plot.height() - 2), frame);
-    EXPECT_EQ(framed.pixel(0, 0), qRgb(0, 0, 0));
+    // A dotted ring one pixel inside the sunken frame, in whole logical pixels; the frame
+    // itself stays.
+    const QImage ring = LogicalPixels(framed);
+    EXPECT_EQ(ring.pixel(1, 1), frame);
+    EXPECT_EQ(ring.pixel(2, 1), background);
+    EXPECT_EQ(ring.pixel(3, 1), frame);
+    EXPECT_EQ(ring.pixel(1, 2), background);
+    EXPECT_EQ(ring.pixel(plot.width() - 2, plot.height() - 2), frame);
+    EXPECT_EQ(ring.pixel(0, 0), qRgb(0, 0, 0));
     // Inside the ring nothing changes.
     const QImage plain = PlotWithoutFocus();
-    EXPECT_EQ(framed.copy(2, 2, plot.width() - 4, plot.height() - 4),
-              plain.copy(2, 2, plot.width() - 4, plot.height() - 4));
+    const int ratio = static_cast<int>(framed.devicePixelRatio());
+    const QRect inside(2 * ratio, 2 * ratio, (plot.width() - 4) * ratio, (plot.height() - 4) * ratio);
+    EXPECT_EQ(framed.copy(inside), plain.copy(inside));
 
     const QImage printedFramed = Picture(RecordWindowPicture(*m_window));
 
