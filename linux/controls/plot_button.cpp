@@ -245,6 +245,8 @@ void CPlotButton::keyPressEvent(QKeyEvent* event)
         }
     }
     if (!move) {
+        // The other arrows go on to the previous or next control, as from the window's
+        // check box.
         switch (event->key()) {
         case Qt::Key_Up:
         case Qt::Key_Left: focusNextPrevChild(false); return;
