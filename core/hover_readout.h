@@ -42,14 +42,23 @@ public:
     // the crosshair's x lies strictly between the left and right edges.
     bool CrosshairShown(const PixelRect& client) const;
 
+    // A pointer or tracking change waits for the next refresh.
+    bool ChangePending() const { return m_hoverMoved; }
+    // The pointer is over the plot: the overlay is drawn.
+    bool PointerInside() const { return m_hoverInside; }
+    // A leave notification was granted and has not arrived yet.
+    bool LeavePending() const { return m_leaveTracking; }
+    // Where the overlay is drawn: the pointer position the last refresh took over.
+    PixelPoint CrossPos() const { return m_crossPos; }
+
+private:
+    bool RecordMove(PixelPoint p, bool wasTracking);
+
     bool m_hoverMoved = false;     // pointer or tracking changed since the last refresh
     bool m_hoverInside = false;    // the pointer is over the plot: draw the overlay
     bool m_leaveTracking = false;  // a leave notification is pending
     PixelPoint m_pointerPos;       // last pointer position from a move
     PixelPoint m_crossPos;         // position the overlay is drawn at
-
-private:
-    bool RecordMove(PixelPoint p, bool wasTracking);
 };
 
 // One label of the readout: its text, centred in its box and cut off at it.

@@ -23,16 +23,6 @@ namespace voltrace {
 
 namespace {
 
-// Working buffers of the paint, refilled by every paint: the paint allocates nothing
-// of its own but its pens. Only the window's one thread paints.
-CurveLayout s_layout;  // the curves of the latest paint or change, reused while they stay
-CurveTrace s_changedTrace;
-PixelRect s_changedRects[MAX_CHANGED_RECTS];
-QPoint s_runPoints[SAMPLES_PER_CURVE];
-// The same vertices at the resolution of a scaled screen, and as they are stroked.
-PixelPoint s_devicePoints[CURVE_COUNT][SAMPLES_PER_CURVE];
-QPointF s_deviceRunPoints[SAMPLES_PER_CURVE];
-
 // The screen's pixels per logical pixel where the painter only scales (a high-density
 // screen), else 1. Printing keeps its own geometry.
 qreal ScreenScale(const QPainter& painter, bool printing)
@@ -76,9 +66,9 @@ void DrawLabel(QPainter& painter, const HoverLabel& label, const QColor& backgro
 
 }  // namespace
 
-CPlotButton::CPlotButton(const CProfileStore& store, QWidget* parent)
-    : QAbstractButton(parent), m_store(store)
+CPlotButton::CPlotButton(const CProfileStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     // Every paint covers the whole control, so nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -92,11 +82,11 @@ PixelRect CPlotButton::ClientRect() const
 
 bool CPlotButton::RefreshHover()
 {
-    if (!TakeOverChange()) {
+    if (!m_hover.TakeOverChange()) {
         return false;
     }
     update();
-    return m_hoverInside;
+    return m_hover.PointerInside();
 }
 
 bool CPlotButton::RequestLeaveNotification()
@@ -109,26 +99,26 @@ void CPlotButton::mouseMoveEvent(QMouseEvent* event)
     const QPointF position = event->position();
     const PixelPoint pointer{TruncateToInt(std::floor(position.x())),
                              TruncateToInt(std::floor(position.y()))};
-    const bool wasPending = m_hoverMoved;
-    const bool changed = OnMouseMove(pointer, [this] { return RequestLeaveNotification(); });
+    const bool wasPending = m_hover.ChangePending();
+    const bool changed = m_hover.OnMouseMove(pointer, [this] { return RequestLeaveNotification(); });
     if (changed) {
         // The pointer takes the readout over; the refresh that takes up the move repaints.
         EndReadoutCursor(false);
     }
-    if (!wasPending && m_hoverMoved) {
+    if (!wasPending && m_hover.ChangePending()) {
         emit hoverChanged();
     }
-    QAbstractButton::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
 }
 
 void CPlotButton::leaveEvent(QEvent* /*event*/)
 {
     // Qt reports every leave; only one that was asked for counts.
-    if (!m_leaveTracking) {
+    if (!m_hover.LeavePending()) {
         return;
     }
-    const bool wasPending = m_hoverMoved;
-    OnMouseLeave();
+    const bool wasPending = m_hover.ChangePending();
+    m_hover.OnMouseLeave();
     if (!wasPending) {
         emit hoverChanged();
     }
@@ -146,16 +136,16 @@ void CPlotButton::ProfilesChanged()
         update();  // the whole paint records its trace
         return;
     }
-    LayOutCurves(m_store, PlotArea(ClientRect()), s_layout);  // the coming paint uses it again
-    TraceCurves(s_layout, s_changedTrace);
-    const int count = ChangedRects(m_shownTrace, s_changedTrace, s_changedRects);
+    LayOutCurves(m_store, PlotArea(ClientRect()), m_layout);  // the coming paint uses it again
+    TraceCurves(m_layout, m_changedTrace);
+    const int count = ChangedRects(m_shownTrace, m_changedTrace, m_changedRects);
     if (count > 0) {
         // A curve may be drawn past the area, and the frame over it: the control's own
         // edges bound what is repainted.
         const PixelRect control{0, 0, width(), height()};
         QRegion region;
         for (int i = 0; i < count; ++i) {
-            const PixelRect& changed = s_changedRects[i];
+            const PixelRect& changed = m_changedRects[i];
             const PixelRect clipped{std::max(changed.left, control.left), std::max(changed.top, control.top),
                                     std::min(changed.right, control.right),
                                     std::min(changed.bottom, control.bottom)};
@@ -165,13 +155,13 @@ void CPlotButton::ProfilesChanged()
         }
         update(region);
     }
-    m_shownTrace = s_changedTrace;
+    m_shownTrace = m_changedTrace;
 }
 
 void CPlotButton::resizeEvent(QResizeEvent* event)
 {
     m_shownTraceValid = false;  // Qt paints a resized control whole
-    QAbstractButton::resizeEvent(event);
+    QWidget::resizeEvent(event);
 }
 
 void CPlotButton::paintEvent(QPaintEvent* event)
@@ -219,11 +209,11 @@ void CPlotButton::focusInEvent(QFocusEvent* event)
     case Qt::PopupFocusReason: break;  // the focus comes back as it was before the window or a menu took it
     default: m_keyboardFocus = false; break;
     }
+    // Not QWidget's handler: all it does is repaint the whole control, where the frame is
+    // all that a focus changes.
     if (wasKeyboardFocus || m_keyboardFocus) {
         update(FocusFrameRegion());  // the frame may come or go; a focus without it repaints nothing
     }
-    // Not QAbstractButton's handler: for a button in no group all it does is QWidget's
-    // repaint of the whole control, where the frame is all that a focus changes.
 }
 
 void CPlotButton::focusOutEvent(QFocusEvent* event)
@@ -236,12 +226,8 @@ void CPlotButton::focusOutEvent(QFocusEvent* event)
         m_keyboardFocus = false;
         EndReadoutCursor(true);
     }
-    // What QAbstractButton's handler does besides QWidget's repaint of the whole control:
-    // a press that loses the focus, other than to a menu, ends.
-    if (reason != Qt::PopupFocusReason && isDown()) {
-        setDown(false);
-        emit released();
-    }
+    // Not QWidget's handler either: besides the whole repaint it only hides an input
+    // method, which the plot never asks for.
 }
 
 void CPlotButton::keyPressEvent(QKeyEvent* event)
@@ -259,14 +245,23 @@ void CPlotButton::keyPressEvent(QKeyEvent* event)
         }
     }
     if (!move) {
-        // Escape and the rest keep their meaning: the button's, else the window's.
-        QAbstractButton::keyPressEvent(event);
+        // The other arrows go on to the previous or next control, as from the window's
+        // check box.
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left: focusNextPrevChild(false); return;
+        case Qt::Key_Down:
+        case Qt::Key_Right: focusNextPrevChild(true); return;
+        default: break;
+        }
+        // Escape and the rest keep the window's meaning.
+        QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
-    LayOutCurves(m_store, PlotArea(ClientRect()), s_layout);
-    const ReadoutCursor from = m_cursorShown ? SettleCursor(m_cursor, s_layout) : m_cursor;
-    m_cursor = MoveCursor(from, *move, s_layout);
+    LayOutCurves(m_store, PlotArea(ClientRect()), m_layout);
+    const ReadoutCursor from = m_cursorShown ? SettleCursor(m_cursor, m_layout) : m_cursor;
+    m_cursor = MoveCursor(from, *move, m_layout);
     m_cursorShown = true;
     update();
     // A screen reader reads the readout as the plot's name.
@@ -289,25 +284,25 @@ void CPlotButton::EndReadoutCursor(bool repaint)
 
 QString CPlotButton::ReadoutCursorText() const
 {
-    LayOutCurves(m_store, PlotArea(ClientRect()), s_layout);
-    return QString::fromStdString(CursorText(SettleCursor(m_cursor, s_layout), s_layout));
+    LayOutCurves(m_store, PlotArea(ClientRect()), m_layout);
+    return QString::fromStdString(CursorText(SettleCursor(m_cursor, m_layout), m_layout));
 }
 
 bool CPlotButton::ReadoutPoint(PixelPoint& cross) const
 {
     const PixelRect client = ClientRect();
     if (m_cursorShown) {
-        LayOutCurves(m_store, PlotArea(client), s_layout);
-        if (s_layout.n <= 0) {
+        LayOutCurves(m_store, PlotArea(client), m_layout);
+        if (m_layout.n <= 0) {
             return false;
         }
-        cross = CursorPoint(SettleCursor(m_cursor, s_layout), s_layout, client);
+        cross = CursorPoint(SettleCursor(m_cursor, m_layout), m_layout, client);
         return client.left < cross.x && cross.x < client.right;
     }
-    if (!CrosshairShown(client)) {
+    if (!m_hover.CrosshairShown(client)) {
         return false;
     }
-    cross = m_crossPos;
+    cross = m_hover.CrossPos();
     return true;
 }
 
@@ -357,8 +352,8 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
     FillPixels(painter, client.Shrunk(1), background);
 
     const PixelRect area = PlotArea(client);
-    LayOutCurves(m_store, area, s_layout);
-    const CurveLayout& layout = s_layout;
+    LayOutCurves(m_store, area, m_layout);
+    const CurveLayout& layout = m_layout;
     const int n = layout.n;
     if (n > 0) {
         std::int32_t gridXs[PLOT_GRID_LINE_COUNT];
@@ -381,7 +376,7 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
         // Which samples are drawn, and in which runs, stays the logical geometry's choice.
         const qreal scale = ScreenScale(painter, printing);
         if (scale != 1.0) {
-            PlaceCurvePoints(layout.smoothed, Scaled(area, scale), n, s_devicePoints);
+            PlaceCurvePoints(layout.smoothed, Scaled(area, scale), n, m_devicePoints);
             // Stroked smooth, at the screen's own resolution.
             painter.setRenderHint(QPainter::Antialiasing, true);
         }
@@ -391,7 +386,7 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
         const auto columnLeft = TruncateToInt(std::floor(needed.left() * scale));
         const auto columnRight = TruncateToInt(std::ceil((needed.right() + 1) * scale));
         for (int curve = 0; curve < CURVE_COUNT; ++curve) {
-            const PixelPoint* vertices = scale != 1.0 ? s_devicePoints[curve] : layout.points[curve];
+            const PixelPoint* vertices = scale != 1.0 ? m_devicePoints[curve] : layout.points[curve];
             for (int r = 0; r < layout.runCount[curve]; ++r) {
                 const PlotRun& run = layout.runs[curve][r];
                 RgbColor color;
@@ -406,15 +401,15 @@ void CPlotButton::PaintPicture(QPainter& painter, bool printing, const QRect& ne
                     // vertex on: its middle lies half a logical pixel further.
                     for (int i = 0; i < count; ++i) {
                         const PixelPoint& point = vertices[first + i];
-                        s_deviceRunPoints[i] = QPointF(point.x / scale + 0.5, point.y / scale + 0.5);
+                        m_deviceRunPoints[i] = QPointF(point.x / scale + 0.5, point.y / scale + 0.5);
                     }
-                    DrawPolylineOpenEnd(painter, s_deviceRunPoints, count, ToQColor(color), penWidth);
+                    DrawPolylineOpenEnd(painter, m_deviceRunPoints, count, ToQColor(color), penWidth);
                     continue;
                 }
                 for (int i = 0; i < count; ++i) {
-                    s_runPoints[i] = QPoint(vertices[first + i].x, vertices[first + i].y);
+                    m_runPoints[i] = QPoint(vertices[first + i].x, vertices[first + i].y);
                 }
-                DrawPolylineOpenEnd(painter, s_runPoints, count, ToQColor(color), penWidth);
+                DrawPolylineOpenEnd(painter, m_runPoints, count, ToQColor(color), penWidth);
             }
         }
         painter.setRenderHint(QPainter::Antialiasing, false);

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/curve_layout.h"
 #include "core/hover_readout.h"
 #include "core/plot_changes.h"
 #include "core/profile_store.h"
 #include "core/readout_cursor.h"
 #include "linux/controls/printable_control.h"
 
-#include <QAbstractButton>
 #include <QPixmap>
+#include <QPoint>
+#include <QPointF>
+#include <QWidget>
 
 namespace voltrace {
 
@@ -16,24 +19,28 @@ namespace voltrace {
 // and, while the pointer is over it, a crosshair with the percentage and time under
 // the pointer. It reads the store it was given and never changes it.
 //
-// Pointer moves and the leave only record (m_hoverMoved); the picture follows when
-// the owner calls RefreshHover, every 100 ms while HoverPending() is true. The
-// hover fields (m_hoverMoved, m_hoverInside, m_leaveTracking, m_pointerPos,
-// m_crossPos) come from CHoverState.
+// Pointer moves and the leave only record, in the plot's hover state; the picture
+// follows when the owner calls RefreshHover, every 100 ms while HoverPending() is true.
 //
-// With the focus on the plot, Left and Right (with Shift: ten minutes) and Home and End
-// move a readout cursor along the curves, shown with the same crosshair and labels as
-// the pointer's readout; a pointer move over the plot, or the focus leaving it, ends it.
-class CPlotButton : public QAbstractButton, public IPrintableControl, public CHoverState {
+// The plot takes the focus by Tab and by a click, and has no button behaviour: no press,
+// no click. With the focus on the plot, Left and Right (with Shift: ten minutes) and Home
+// and End move a readout cursor along the curves, shown with the same crosshair and
+// labels as the pointer's readout; a pointer move over the plot, or the focus leaving it,
+// ends it. Up and Down, and the arrows with other modifiers, move the focus on as they
+// do from the window's other controls.
+//
+// Every plot keeps its own working buffers, so plots of different stores paint side by
+// side without touching each other.
+class CPlotButton : public QWidget, public IPrintableControl {
     Q_OBJECT
 public:
     explicit CPlotButton(const CProfileStore& store, QWidget* parent = nullptr);
 
-    // Takes a pending pointer change over and repaints. Returns m_hoverInside after
-    // that, or false when nothing had changed (and nothing is repainted).
+    // Takes a pending pointer change over and repaints. Returns whether the pointer is
+    // over the plot after that, or false when nothing had changed (and nothing is repainted).
     bool RefreshHover();
-    // Whether a pointer change waits for RefreshHover (m_hoverMoved).
-    bool HoverPending() const { return m_hoverMoved; }
+    // Whether a pointer change waits for RefreshHover.
+    bool HoverPending() const { return m_hover.ChangePending(); }
 
     // Repaints what a change of the store's curves changed: only the columns in which
     // the curves' pixels may differ from those of the picture last asked for.
@@ -57,7 +64,7 @@ public:
     QString ReadoutCursorText() const;
 
 signals:
-    // A move or the leave recorded a change while none was pending: m_hoverMoved has
+    // A move or the leave recorded a change while none was pending: HoverPending() has
     // just become true. Start the refresh timer if it is not already running.
     void hoverChanged();
 
@@ -97,6 +104,7 @@ private:
                        std::int32_t bottom, const QColor& color, const QColor& gap) const;
 
     const CProfileStore& m_store;
+    CHoverState m_hover;           // the pointer between its events and the refresh
     bool m_keyboardFocus = false;  // the focus came by Tab or Backtab
     ReadoutCursor m_cursor;        // the keyboard's readout cursor, kept while it is hidden
     bool m_cursorShown = false;
@@ -105,6 +113,18 @@ private:
     // that a change repaints only the columns it touches. Kept for the control's size.
     CurveTrace m_shownTrace;
     bool m_shownTraceValid = false;
+
+    // Working buffers, refilled by every paint and change, so that a paint allocates
+    // nothing of its own but its pens. The layout is kept while the curves stay: a
+    // repaint of unchanged curves (the pointer over the plot, a second paint of the same
+    // minute) uses it again.
+    mutable CurveLayout m_layout;
+    CurveTrace m_changedTrace;
+    PixelRect m_changedRects[MAX_CHANGED_RECTS];
+    mutable QPoint m_runPoints[SAMPLES_PER_CURVE];
+    // The vertices at the resolution of a scaled screen, and as they are stroked.
+    mutable PixelPoint m_devicePoints[CURVE_COUNT][SAMPLES_PER_CURVE];
+    mutable QPointF m_deviceRunPoints[SAMPLES_PER_CURVE];
 };
 
 }  // namespace voltrace

@@ -18,9 +18,9 @@ TEST(HoverState, AMoveIntoThePlotAtTheStoredPositionStillCounts)
         return true;
     }));
     EXPECT_EQ(requests, 1);
-    EXPECT_TRUE(hover.m_hoverMoved);
-    EXPECT_TRUE(hover.m_hoverInside);
-    EXPECT_TRUE(hover.m_leaveTracking);
+    EXPECT_TRUE(hover.ChangePending());
+    EXPECT_TRUE(hover.PointerInside());
+    EXPECT_TRUE(hover.LeavePending());
 }
 
 TEST(HoverState, ARestingPointerRefreshesOnce)
@@ -34,10 +34,10 @@ TEST(HoverState, ARestingPointerRefreshesOnce)
     hover.OnMouseMove({10, 20}, grant);
     hover.OnMouseMove({12, 21}, grant);
     EXPECT_EQ(requests, 1) << "no new request while one is pending";
-    EXPECT_EQ(hover.m_crossPos, (PixelPoint{0, 0})) << "moves only record";
+    EXPECT_EQ(hover.CrossPos(), (PixelPoint{0, 0})) << "moves only record";
 
     EXPECT_TRUE(hover.TakeOverChange());
-    EXPECT_EQ(hover.m_crossPos, (PixelPoint{12, 21}));
+    EXPECT_EQ(hover.CrossPos(), (PixelPoint{12, 21}));
     EXPECT_FALSE(hover.TakeOverChange());
     EXPECT_FALSE(hover.OnMouseMove({12, 21}, grant)) << "the same place again is no change";
     EXPECT_FALSE(hover.TakeOverChange());
@@ -52,7 +52,7 @@ TEST(HoverState, ARepeatedMoveKeepsAChangeThatIsNotTakenOverYet)
     hover.OnMouseMove({30, 40}, grant);
     hover.OnMouseMove({30, 40}, grant);  // a duplicate message at the new place
     ASSERT_TRUE(hover.TakeOverChange());
-    EXPECT_EQ(hover.m_crossPos, (PixelPoint{30, 40}));
+    EXPECT_EQ(hover.CrossPos(), (PixelPoint{30, 40}));
 }
 
 TEST(HoverState, LeavingMarksAChangeAndHidesTheOverlay)
@@ -61,9 +61,9 @@ TEST(HoverState, LeavingMarksAChangeAndHidesTheOverlay)
     hover.OnMouseMove({10, 20}, [] { return true; });
     hover.TakeOverChange();
     hover.OnMouseLeave();
-    EXPECT_TRUE(hover.m_hoverMoved);
-    EXPECT_FALSE(hover.m_hoverInside);
-    EXPECT_FALSE(hover.m_leaveTracking);
+    EXPECT_TRUE(hover.ChangePending());
+    EXPECT_FALSE(hover.PointerInside());
+    EXPECT_FALSE(hover.LeavePending());
     EXPECT_FALSE(hover.CrosshairShown({0, 0, 100, 100})) << "gone at once, before any refresh";
     EXPECT_TRUE(hover.TakeOverChange());
 
@@ -74,7 +74,7 @@ TEST(HoverState, LeavingMarksAChangeAndHidesTheOverlay)
         return true;
     }));
     EXPECT_EQ(requests, 1);
-    EXPECT_TRUE(hover.m_hoverInside);
+    EXPECT_TRUE(hover.PointerInside());
 }
 
 TEST(HoverState, ARefusedLeaveRequestKeepsTheReadoutOffAndIsRepeated)
@@ -86,8 +86,8 @@ TEST(HoverState, ARefusedLeaveRequestKeepsTheReadoutOffAndIsRepeated)
         return false;
     };
     EXPECT_TRUE(hover.OnMouseMove({10, 20}, refuse));  // a new position
-    EXPECT_FALSE(hover.m_hoverInside);
-    EXPECT_FALSE(hover.m_leaveTracking);
+    EXPECT_FALSE(hover.PointerInside());
+    EXPECT_FALSE(hover.LeavePending());
     hover.OnMouseMove({11, 20}, refuse);
     EXPECT_EQ(requests, 2);
     EXPECT_TRUE(hover.TakeOverChange());
@@ -95,7 +95,7 @@ TEST(HoverState, ARefusedLeaveRequestKeepsTheReadoutOffAndIsRepeated)
 
     // A later request that succeeds switches the readout on, even without moving.
     EXPECT_TRUE(hover.OnMouseMove({11, 20}, [] { return true; }));
-    EXPECT_TRUE(hover.m_hoverInside);
+    EXPECT_TRUE(hover.PointerInside());
 }
 
 TEST(HoverState, CrosshairOnlyStrictlyBetweenTheSideEdges)

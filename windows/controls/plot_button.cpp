@@ -116,13 +116,14 @@ void CPlotButton::Paint(HDC dc) const
 void CPlotButton::DrawHover(HDC dc, bool labels) const
 {
     const PixelRect client = ClientRect();
-    if (!CrosshairShown(client)) {
+    if (!m_hover.CrosshairShown(client)) {
         return;
     }
+    const PixelPoint cross = m_hover.CrossPos();
     if (!labels) {
         const COLORREF green = ToColorRef(CROSSHAIR_COLOR);
-        DrawLine(dc, PS_DOT, 1, green, m_crossPos.x, client.top, m_crossPos.x, client.bottom);
-        DrawLine(dc, PS_DOT, 1, green, client.left, m_crossPos.y, client.right, m_crossPos.y);
+        DrawLine(dc, PS_DOT, 1, green, cross.x, client.top, cross.x, client.bottom);
+        DrawLine(dc, PS_DOT, 1, green, client.left, cross.y, client.right, cross.y);
         return;
     }
     // The labels take the context's text colour and its background, which the plot's
@@ -130,11 +131,11 @@ void CPlotButton::DrawHover(HDC dc, bool labels) const
     HGDIOBJ previousFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
     HoverLabel label;
     constexpr UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    if (PercentLabel(client, m_crossPos, label)) {
+    if (PercentLabel(client, cross, label)) {
         RECT box = ToRect(label.box);
         ::DrawTextA(dc, label.text, -1, &box, format);
     }
-    if (TimeLabel(client, m_crossPos, label)) {
+    if (TimeLabel(client, cross, label)) {
         RECT box = ToRect(label.box);
         ::DrawTextA(dc, label.text, -1, &box, format);
     }
@@ -143,11 +144,11 @@ void CPlotButton::DrawHover(HDC dc, bool labels) const
 
 bool CPlotButton::RefreshHover()
 {
-    if (!TakeOverChange()) {
+    if (!m_hover.TakeOverChange()) {
         return false;
     }
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
-    return m_hoverInside;
+    return m_hover.PointerInside();
 }
 
 LRESULT CALLBACK CPlotButton::SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -157,7 +158,7 @@ LRESULT CALLBACK CPlotButton::SubclassProc(HWND hWnd, UINT message, WPARAM wPara
     switch (message) {
     case WM_MOUSEMOVE: {
         const PixelPoint pointer{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        plot->OnMouseMove(pointer, [hWnd] {
+        plot->m_hover.OnMouseMove(pointer, [hWnd] {
             TRACKMOUSEEVENT request{};
             request.cbSize = sizeof(request);
             request.dwFlags = TME_LEAVE;
@@ -167,7 +168,7 @@ LRESULT CALLBACK CPlotButton::SubclassProc(HWND hWnd, UINT message, WPARAM wPara
         });
         break;  // and on to the button's own handling
     }
-    case WM_MOUSELEAVE: plot->OnMouseLeave(); return 0;
+    case WM_MOUSELEAVE: plot->m_hover.OnMouseLeave(); return 0;
     case WM_ERASEBKGND: return 1;  // every paint covers the whole control
     default: break;
     }

@@ -10,7 +10,7 @@ namespace voltrace {
 
 // The profile plot: the owner-drawn button 1010. Paints both profiles of the store
 // from the core's curve layout with GDI, and the hover readout over them.
-class CPlotButton : public CHoverState {
+class CPlotButton {
 public:
     explicit CPlotButton(const CProfileStore& store);
     ~CPlotButton();
@@ -29,6 +29,8 @@ public:
 
     // The 100-ms refresh: takes up the last pointer position and repaints when it changed.
     bool RefreshHover();
+    // Whether the pointer is over the plot, so that its readout is drawn.
+    bool HoverInside() const { return m_hover.PointerInside(); }
 
 private:
     void DrawHover(HDC dc, bool labels) const;
@@ -38,6 +40,7 @@ private:
 
     const CProfileStore& m_store;
     HWND m_hWnd = nullptr;
+    CHoverState m_hover;  // the pointer between its messages and the refresh
 };
 
 }  // namespace voltrace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/fake_clock.h"
+#include "tests/support/logical_pixels.h"
 #include "tests/support/paint_counter.h"
 #include "core/plot_geometry.h"
 #include "linux/controls/printable_control.h"

@@ -35,27 +35,42 @@ void Leave(QWidget& widget)
 class PlotHover : public ::testing::Test {
 protected:
     void SetUp() override { store.Clear(); }
-    QImage Render(QSize size, bool printing = false)
+    QImage Render(QSize size, bool printing = false, qreal ratio = 1.0)
     {
         plot.resize(size);
-        return RenderControl(plot, size, printing);
+        return RenderControl(plot, size, printing, ratio);
     }
-    QImage PointAt(QSize size, QPoint cross)
+    QImage PointAt(QSize size, QPoint cross, qreal ratio = 1.0)
     {
         plot.resize(size);
         Move(plot, cross);
         EXPECT_TRUE(plot.RefreshHover());
-        return Render(size);
+        return Render(size, false, ratio);
     }
     TestStore store;
     CPlotButton plot{*store};
 };
 
+// The same readout on a screen of each tested pixel ratio: the lines in logical pixels
+// (see LogicalPixels), the labels' text at the screen's own resolution.
+class PlotHoverAtRatio : public PlotHover, public ::testing::WithParamInterface<qreal> {
+protected:
+    QImage ScreenAt(QSize size, QPoint cross) { return PointAt(size, cross, ratio); }
+    QImage LogicalAt(QSize size, QPoint cross) { return LogicalPixels(ScreenAt(size, cross)); }
+    const qreal ratio = GetParam();
+};
+
+INSTANTIATE_TEST_SUITE_P(Ratios, PlotHoverAtRatio, ::testing::ValuesIn(TESTED_PIXEL_RATIOS),
+                         [](const ::testing::TestParamInfo<qreal>& info) {
+                             return "Ratio" + std::to_string(static_cast<int>(info.param));
+                         });
+
 // What a label box shows: the expected text drawn the way a label is, on the plot's
-// background, with the font the labels use.
-QImage ReferenceLabel(const char* text)
+// background, with the font the labels use, at a screen's pixel ratio.
+QImage ReferenceLabel(const char* text, int ratio)
 {
-    QImage image(40, 40, QImage::Format_RGB32);
+    QImage image(40 * ratio, 40 * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(BACKGROUND);
     QPainter painter(&image);
     painter.setFont(QApplication::font());
@@ -64,16 +79,20 @@ QImage ReferenceLabel(const char* text)
     return image;
 }
 
-// Checks a label box against the reference: every pixel the same, except that the
-// crosshair may show through where the reference has only background.
+// Checks a label box against the reference, in the image's device pixels: every pixel
+// the same, except that the crosshair may show through where the reference has only
+// background.
 void ExpectLabel(const QImage& image, const PixelRect& box, const char* text)
 {
-    const QImage reference = ReferenceLabel(text);
-    ASSERT_GT(40 * 40 - CountColor(reference, reference.rect(), BACKGROUND), 10) << "the text has pixels";
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 40; ++x) {
-            const QPoint at(box.left + x, box.top + y);
-            if (!image.rect().adjusted(1, 1, -1, -1).contains(at)) {
+    const int ratio = static_cast<int>(image.devicePixelRatio());
+    const QImage reference = ReferenceLabel(text, ratio);
+    const int side = 40 * ratio;
+    ASSERT_GT(side * side - CountColor(reference, reference.rect(), BACKGROUND), 10) << "the text has pixels";
+    const QRect inside = image.rect().adjusted(ratio, ratio, -ratio, -ratio);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const QPoint at(box.left * ratio + x, box.top * ratio + y);
+            if (!inside.contains(at)) {
                 continue;  // outside the control or on its frame
             }
             const QRgb seen = image.pixel(at);
@@ -107,10 +126,22 @@ QRect Box(const PixelRect& box)
     return QRect(box.left, box.top, box.Width(), box.Height());
 }
 
-TEST_F(PlotHover, CrosshairIsDottedThroughThePointer)
+// The crosshair fills whole logical pixels: every green device pixel lies in a logical
+// pixel that is green all over.
+void ExpectGreenInWholePixels(const QImage& screen)
+{
+    const int ratio = static_cast<int>(screen.devicePixelRatio());
+    const QImage logical = LogicalPixels(screen);
+    EXPECT_EQ(CountColor(screen, screen.rect(), GREEN),
+              ratio * ratio * CountColor(logical, logical.rect(), GREEN));
+}
+
+TEST_P(PlotHoverAtRatio, CrosshairIsDottedThroughThePointer)
 {
     // At x 92, on a half-hour line: the crosshair's gaps cover the grid's dots.
-    const QImage image = PointAt(QSize(244, 104), QPoint(92, 40));
+    const QImage screen = ScreenAt(QSize(244, 104), QPoint(92, 40));
+    ExpectGreenInWholePixels(screen);
+    const QImage image = LogicalPixels(screen);
     // The labels sit on the crosshair: the percent box spans x 102..141, the time box
     // x 72..111 and rows 32..71; the lines are checked outside them. The frame covers
     // the outermost pixels.
@@ -125,13 +156,13 @@ TEST_F(PlotHover, CrosshairIsDottedThroughThePointer)
         << "green only on the two lines";
 }
 
-TEST_F(PlotHover, TheCrosshairLiesUnderTheCurves)
+TEST_P(PlotHoverAtRatio, TheCrosshairLiesUnderTheCurves)
 {
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
         store->SetState(0, j, SAMPLE_PROJECTED);
         store->SetValue(0, j, 18.0);  // row 84, where the vertical line has a dot
     }
-    const QImage image = PointAt(QSize(244, 104), QPoint(100, 10));
+    const QImage image = LogicalAt(QSize(244, 104), QPoint(100, 10));
     EXPECT_EQ(image.pixel(100, 84), qRgb(160, 160, 160));
     EXPECT_EQ(image.pixel(100, 85), GREEN);
 }
@@ -143,7 +174,7 @@ struct LabelCase {
     const char* time;     // nullptr: no time label
 };
 
-TEST_F(PlotHover, LabelsShowPercentAndQuarterHour)
+TEST_P(PlotHoverAtRatio, LabelsShowPercentAndQuarterHour)
 {
     const LabelCase cases[] = {
         {{212, 100}, {50, 30}, "  70%  ", " 1:00 "},
@@ -160,7 +191,9 @@ TEST_F(PlotHover, LabelsShowPercentAndQuarterHour)
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.cross.x()
                                         << "," << c.cross.y());
-        const QImage image = PointAt(c.size, c.cross);
+        const QImage screen = ScreenAt(c.size, c.cross);
+        ExpectGreenInWholePixels(screen);
+        const QImage image = LogicalPixels(screen);
         const PixelRect client{0, 0, c.size.width(), c.size.height()};
         const PixelPoint cross{c.cross.x(), c.cross.y()};
         HoverLabel percent, time;
@@ -168,11 +201,11 @@ TEST_F(PlotHover, LabelsShowPercentAndQuarterHour)
         ASSERT_EQ(TimeLabel(client, cross, time), c.time != nullptr);
         if (c.percent) {
             EXPECT_STREQ(percent.text, c.percent);
-            ExpectLabel(image, percent.box, c.percent);
+            ExpectLabel(screen, percent.box, c.percent);
         }
         if (c.time) {
             EXPECT_STREQ(time.text, c.time);
-            ExpectLabel(image, time.box, c.time);
+            ExpectLabel(screen, time.box, c.time);
         }
         // Nothing but the crosshair outside the label boxes.
         int boxed = 0;
@@ -187,13 +220,13 @@ TEST_F(PlotHover, LabelsShowPercentAndQuarterHour)
     }
 }
 
-TEST_F(PlotHover, ALabelIsCutOffAtItsBox)
+TEST_P(PlotHoverAtRatio, ALabelIsCutOffAtItsBox)
 {
     const QFont original = QApplication::font();
     QFont large = original;
     large.setPointSize(24);
     QApplication::setFont(large);
-    const QImage image = PointAt(QSize(240, 100), QPoint(60, 80));
+    const QImage image = LogicalAt(QSize(240, 100), QPoint(60, 80));
     QApplication::setFont(original);
     HoverLabel percent, time;
     ASSERT_TRUE(PercentLabel({0, 0, 240, 100}, {60, 80}, percent));
@@ -204,16 +237,19 @@ TEST_F(PlotHover, ALabelIsCutOffAtItsBox)
                                                    TextPixels(image, Box(percent.box) & Box(time.box)));
 }
 
-TEST_F(PlotHover, NoOverlayWhereTheCrosshairCannotStand)
+TEST_P(PlotHoverAtRatio, NoOverlayWhereTheCrosshairCannotStand)
 {
     const QSize size(240, 100);
     for (const QPoint at : {QPoint(0, 50), QPoint(240, 50), QPoint(-7, 50), QPoint(300, 50)}) {
-        const QImage image = PointAt(size, at);
-        EXPECT_EQ(CountColor(image, image.rect(), GREEN), 0) << at.x();
+        const QImage screen = ScreenAt(size, at);
+        EXPECT_EQ(CountColor(screen, screen.rect(), GREEN), 0) << at.x();
+        const QImage image = LogicalPixels(screen);
         EXPECT_EQ(TextPixels(image, image.rect()), 0) << at.x();
     }
     // Above the control: only the vertical line, and no percent label.
-    const QImage above = PointAt(size, QPoint(60, -10));
+    const QImage aboveScreen = ScreenAt(size, QPoint(60, -10));
+    ExpectGreenInWholePixels(aboveScreen);
+    const QImage above = LogicalPixels(aboveScreen);
     // The time label's box covers rows 30..69 of the line.
     EXPECT_EQ(ColumnPattern(above, 60, 1, 30, GREEN), DottedPattern(30).substr(1));
     EXPECT_EQ(ColumnPattern(above, 60, 70, 99, GREEN), DottedPattern(99).substr(70));
@@ -240,12 +276,12 @@ TEST_F(PlotHover, LeavingRemovesTheOverlayAndPrintsShowItAsItStands)
     EXPECT_FALSE(plot.HoverPending());
 }
 
-TEST_F(PlotHover, APaintBeforeTheRefreshUsesTheLastCrosshair)
+TEST_P(PlotHoverAtRatio, APaintBeforeTheRefreshUsesTheLastCrosshair)
 {
     const QSize size(240, 100);
-    PointAt(size, QPoint(60, 40));
+    ScreenAt(size, QPoint(60, 40));
     Move(plot, QPoint(90, 40));
-    const QImage image = Render(size);
+    const QImage image = LogicalPixels(Render(size, false, ratio));
     EXPECT_EQ(image.pixel(60, 2), GREEN);
     EXPECT_NE(image.pixel(90, 2), GREEN);
 }

@@ -64,13 +64,13 @@ protected:
     }
 
     // The picture of the pointer's readout at a point, on another plot of the same store.
-    QImage PointerPicture(PixelPoint at)
+    QImage PointerPicture(PixelPoint at, qreal ratio = 1.0)
     {
         CPlotButton pointerPlot(*store);
         pointerPlot.resize(PLOT_SIZE);
         Move(pointerPlot, QPoint(at.x, at.y));
         EXPECT_TRUE(pointerPlot.RefreshHover());
-        return RenderControl(pointerPlot, PLOT_SIZE, false);
+        return RenderControl(pointerPlot, PLOT_SIZE, false, ratio);
     }
 
     TestStore store;
@@ -98,21 +98,25 @@ TEST_F(PlotKeyboardReadout, KeysMoveAReadoutThatLooksAsThePointersAtTheCursor)
         {{{Qt::Key_End}, farLeft, farLeft, farLeft, farLeft}, {199, CURVE_CHARGE}},
         {{{Qt::Key_End}, farLeft, farLeft, farLeft, farLeft, left}, {198, CURVE_CHARGE}},
     };
-    for (const auto& c : cases) {
-        CPlotButton fresh(*store);
-        fresh.resize(PLOT_SIZE);
-        const QImage before = RenderControl(fresh, PLOT_SIZE, false);
-        for (const Key& key : c.keys) {
-            ASSERT_TRUE(Press(fresh, key)) << "the plot takes its keys";
+    for (const qreal ratio : TESTED_PIXEL_RATIOS) {
+        SCOPED_TRACE(testing::Message() << "pixel ratio " << ratio);
+        for (const auto& c : cases) {
+            CPlotButton fresh(*store);
+            fresh.resize(PLOT_SIZE);
+            const QImage before = RenderControl(fresh, PLOT_SIZE, false, ratio);
+            for (const Key& key : c.keys) {
+                ASSERT_TRUE(Press(fresh, key)) << "the plot takes its keys";
+            }
+            ASSERT_TRUE(fresh.ReadoutCursorShown());
+            const PixelPoint point = ExpectedPoint(c.expected);
+            ASSERT_EQ(point.x, 2 + c.expected.minute);
+            const QImage shown = RenderControl(fresh, PLOT_SIZE, false, ratio);
+            EXPECT_NE(shown, before) << "minute " << c.expected.minute << ": the readout shows";
+            EXPECT_EQ(shown, PointerPicture(point, ratio)) << "minute " << c.expected.minute;
+            // The crosshair's dotted column stands on the cursor's sample.
+            EXPECT_GT(CountColor(LogicalPixels(shown), QRect(point.x, 1, 1, 30), GREEN), 10)
+                << "minute " << c.expected.minute;
         }
-        ASSERT_TRUE(fresh.ReadoutCursorShown());
-        const PixelPoint point = ExpectedPoint(c.expected);
-        ASSERT_EQ(point.x, 2 + c.expected.minute);
-        const QImage shown = RenderControl(fresh, PLOT_SIZE, false);
-        EXPECT_NE(shown, before) << "minute " << c.expected.minute << ": the readout shows";
-        EXPECT_EQ(shown, PointerPicture(point)) << "minute " << c.expected.minute;
-        // The crosshair's dotted column stands on the cursor's sample.
-        EXPECT_GT(CountColor(shown, QRect(point.x, 1, 1, 30), GREEN), 10) << "minute " << c.expected.minute;
     }
 }
 
@@ -128,9 +132,11 @@ TEST_F(PlotKeyboardReadout, TheCursorFollowsTheCurveThatIsDrawnAtItsMinute)
     }
     const PixelPoint point = ExpectedPoint({125, CURVE_CHARGE});
     ASSERT_EQ(point, (PixelPoint{127, 102 - 63}));  // 62.5 placed at 63 %
-    const QImage shown = RenderControl(plot, PLOT_SIZE, false);
-    EXPECT_GT(CountColor(shown, QRect(1, point.y, 60, 1), GREEN), 20);
-    EXPECT_EQ(shown, PointerPicture(point));
+    for (const qreal ratio : TESTED_PIXEL_RATIOS) {
+        const QImage shown = RenderControl(plot, PLOT_SIZE, false, ratio);
+        EXPECT_GT(CountColor(LogicalPixels(shown), QRect(1, point.y, 60, 1), GREEN), 20) << "ratio " << ratio;
+        EXPECT_EQ(shown, PointerPicture(point, ratio)) << "ratio " << ratio;
+    }
 }
 
 TEST_F(PlotKeyboardReadout, ThePointerTakesTheReadoutOverAndLosingTheFocusEndsIt)
@@ -194,6 +200,38 @@ TEST_F(PlotKeyboardReadout, ArrowsStayOnThePlotAndEscapeStillEndsTheWindow)
     QTest::keyClick(&plot, Qt::Key_Escape);
     EXPECT_EQ(rejected.count(), 1);
     EXPECT_FALSE(window.isVisible());
+    plot.setParent(nullptr);
+}
+
+TEST_F(PlotKeyboardReadout, UpDownAndArrowsWithOtherModifiersMoveTheFocusOn)
+{
+    QDialog window;
+    QCheckBox before(&window);
+    plot.setParent(&window);
+    QCheckBox after(&window);
+    QWidget::setTabOrder(&before, &plot);
+    QWidget::setTabOrder(&plot, &after);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    const struct {
+        Key key;
+        const QWidget* focus;
+    } cases[] = {
+        {{Qt::Key_Down}, &after},
+        {{Qt::Key_Up}, &before},
+        {{Qt::Key_Right, Qt::ControlModifier}, &after},
+        {{Qt::Key_Left, Qt::ControlModifier}, &before},
+        {{Qt::Key_Right, Qt::AltModifier}, &after},
+        {{Qt::Key_Down, Qt::ShiftModifier}, &after},
+    };
+    for (const auto& c : cases) {
+        plot.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(plot.hasFocus());
+        QTest::keyClick(&plot, static_cast<Qt::Key>(c.key.key), c.key.modifiers);
+        EXPECT_TRUE(c.focus->hasFocus()) << "key " << c.key.key << " with " << c.key.modifiers;
+        EXPECT_FALSE(plot.ReadoutCursorShown()) << "key " << c.key.key << " with " << c.key.modifiers;
+    }
     plot.setParent(nullptr);
 }
 

@@ -38,28 +38,71 @@ protected:
     QSize size = PLOT_SIZE;
 };
 
-TEST_F(PlotPaint, DefaultCurvesStopWhereTheyReach100)
+// The same plot on a screen of each tested pixel ratio.
+class PlotPaintAtRatio : public PlotPaint, public ::testing::WithParamInterface<qreal> {
+protected:
+    // The screen's picture, and one pixel per logical pixel (see LogicalPixels).
+    QImage RenderScreen(int margin = 0) { return Render(false, ratio, margin); }
+    QImage RenderLogical(int margin = 0) { return LogicalPixels(RenderScreen(margin)); }
+
+    // A plot of this size on a store with nothing to draw, on the same screen.
+    QImage RenderEmpty() const
+    {
+        TestStore empty;
+        empty.Clear();
+        CPlotButton emptyPlot(*empty);
+        emptyPlot.resize(size);
+        return RenderControl(emptyPlot, size, false, ratio);
+    }
+
+    // Whether the device pixels of logical columns left .. right - 1, rows top .. bottom - 1
+    // are those of the other picture.
+    bool SameIn(const QImage& image, const QImage& other, int left, int right, int top, int bottom) const
+    {
+        const QRect device(left * r, top * r, (right - left) * r, (bottom - top) * r);
+        return image.copy(device) == other.copy(device);
+    }
+
+    const qreal ratio = GetParam();
+    const int r = static_cast<int>(ratio);
+};
+
+INSTANTIATE_TEST_SUITE_P(Ratios, PlotPaintAtRatio, ::testing::ValuesIn(TESTED_PIXEL_RATIOS),
+                         [](const ::testing::TestParamInfo<qreal>& info) {
+                             return "Ratio" + std::to_string(static_cast<int>(info.param));
+                         });
+
+TEST_P(PlotPaintAtRatio, DefaultCurvesStopWhereTheyReach100)
 {
     // A fresh store holds the defaults: charge 0.5 j, discharge 0.8 j up to 100, projected.
-    const QImage image = Render();
-    // Charge: from the bottom left up to sample 198 (x 200, row 3), the end not painted.
-    EXPECT_EQ(image.pixel(2, ChargeRow(0)), GREY);
-    EXPECT_EQ(image.pixel(199, 3), GREY);
-    EXPECT_NE(image.pixel(200, 3), GREY);
-    // Discharge: from the top left down to sample 124 (x 126, row 101), the end not painted.
-    EXPECT_EQ(image.pixel(2, 2), GREY);
-    EXPECT_EQ(image.pixel(125, 100), GREY);
-    EXPECT_NE(image.pixel(126, 101), GREY);
-    for (int x = 201; x < 242; ++x) {
-        if (x != 212) {  // a grid line
-            EXPECT_EQ(CountColor(image, QRect(x, 0, 1, 104), GREY), 0) << "column " << x;
+    const QImage image = RenderScreen();
+    if (ratio == 1.0) {
+        // Charge: from the bottom left up to sample 198 (x 200, row 3), the end not painted.
+        EXPECT_EQ(image.pixel(2, ChargeRow(0)), GREY);
+        EXPECT_EQ(image.pixel(199, 3), GREY);
+        EXPECT_NE(image.pixel(200, 3), GREY);
+        // Discharge: from the top left down to sample 124 (x 126, row 101), the end not painted.
+        EXPECT_EQ(image.pixel(2, 2), GREY);
+        EXPECT_EQ(image.pixel(125, 100), GREY);
+        EXPECT_NE(image.pixel(126, 101), GREY);
+        for (int x = 201; x < 242; ++x) {
+            if (x != 212) {  // a grid line
+                EXPECT_EQ(CountColor(image, QRect(x, 0, 1, 104), GREY), 0) << "column " << x;
+            }
+        }
+        for (int x = 127; x <= 200; ++x) {
+            if (x != 152) {
+                EXPECT_EQ(CountColor(image, QRect(x, 60, 1, 42), GREY), 0) << "column " << x;
+            }
         }
     }
-    for (int x = 127; x <= 200; ++x) {
-        if (x != 152) {
-            EXPECT_EQ(CountColor(image, QRect(x, 60, 1, 42), GREY), 0) << "column " << x;
-        }
-    }
+    // At every ratio: both curves reach their last drawn samples, and past them the plot
+    // is the plot without curves.
+    const QImage empty = RenderEmpty();
+    EXPECT_FALSE(SameIn(image, empty, 199, 200, 0, 8)) << "the charge curve's last segment";
+    EXPECT_FALSE(SameIn(image, empty, 125, 126, 96, 104)) << "the discharge curve's last segment";
+    EXPECT_TRUE(SameIn(image, empty, 201, 244, 0, 104)) << "past the charge curve";
+    EXPECT_TRUE(SameIn(image, empty, 127, 201, 60, 104)) << "past the discharge curve";
 }
 
 struct RunPixels {
@@ -69,7 +112,7 @@ struct RunPixels {
     std::vector<QRgb> discharge;
 };
 
-TEST_F(PlotPaint, RunsTakeTheirStateColoursAndStayJoined)
+TEST_P(PlotPaintAtRatio, RunsTakeTheirStateColoursAndStayJoined)
 {
     const QRgb older0 = qRgb(0, 192, 0), current0 = qRgb(128, 255, 128);
     const QRgb older1 = qRgb(192, 192, 64), current1 = qRgb(255, 255, 176);
@@ -92,16 +135,24 @@ TEST_F(PlotPaint, RunsTakeTheirStateColoursAndStayJoined)
             store->SetValue(0, j, 50.0);
             store->SetValue(1, j, 80.0);
         }
-        const QImage image = Render();
+        const QImage image = RenderScreen();
         for (int curve = 0; curve < CURVE_COUNT; ++curve) {
             const int row = curve == 0 ? 52 : 82;
             const std::vector<QRgb>& expected = curve == 0 ? c.charge : c.discharge;
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                const int x = 2 + static_cast<int>(i);
-                EXPECT_EQ(image.pixel(x, row), expected[i] ? expected[i] : BACKGROUND)
-                    << "curve " << curve << " x " << x << " case of " << c.states.size() << " states";
-                EXPECT_EQ(image.pixel(x, row - 1), BACKGROUND);
-                EXPECT_EQ(image.pixel(x, row + 1), BACKGROUND);
+            // At ratio 2 a stroke starts half a logical pixel past its vertex: device column
+            // d shows what column (d - 1) / 2 shows at ratio 1, in both of the row's device rows.
+            for (int d = 2 * r; d < (2 + static_cast<int>(expected.size())) * r; ++d) {
+                const int i = (d - r / 2) / r - 2;
+                if (i < 0) {
+                    continue;
+                }
+                for (int k = 0; k < r; ++k) {
+                    EXPECT_EQ(image.pixel(d, row * r + k), expected[i] ? expected[i] : BACKGROUND)
+                        << "curve " << curve << " device column " << d << " case of " << c.states.size()
+                        << " states";
+                }
+                EXPECT_EQ(image.pixel(d, row * r - 1), BACKGROUND);
+                EXPECT_EQ(image.pixel(d, (row + 1) * r), BACKGROUND);
             }
         }
     }
@@ -133,7 +184,7 @@ TEST_F(PlotPaint, SmoothsAWorkingCopyAndNeverWritesTheStore)
     EXPECT_LT(row, ChargeRow(50));
 }
 
-TEST_F(PlotPaint, ValuesBelowZeroAndAbove100)
+TEST_P(PlotPaintAtRatio, ValuesBelowZeroAndAbove100)
 {
     struct Case {
         double value;
@@ -148,8 +199,9 @@ TEST_F(PlotPaint, ValuesBelowZeroAndAbove100)
             store->SetValue(0, j, c.value);
         }
         // The margin shows what the paint draws beyond the control's bottom edge.
-        const QImage image = Render(false, 1.0, 12);
+        const QImage image = RenderLogical(12);
         const std::string column = ColumnPattern(image, 50, 0, 116, GREY);
+        EXPECT_EQ(ColumnPattern(image, 50, 0, 116, Rgb(MIXED)), std::string(116, '.')) << c.value;
         if (c.row < 0) {
             EXPECT_EQ(column.find('#'), std::string::npos) << c.value;
         } else {
@@ -159,10 +211,10 @@ TEST_F(PlotPaint, ValuesBelowZeroAndAbove100)
     }
 }
 
-TEST_F(PlotPaint, FrameBackgroundAndHalfHourGrid)
+TEST_P(PlotPaintAtRatio, FrameBackgroundAndHalfHourGrid)
 {
     store.Clear();
-    const QImage image = Render();
+    const QImage image = RenderLogical();
     const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
     EXPECT_EQ(RowPattern(image, 0, 0, 244, black), std::string(243, '#') + ".");
     EXPECT_EQ(ColumnPattern(image, 0, 0, 104, black), std::string(103, '#') + ".");
@@ -182,24 +234,33 @@ TEST_F(PlotPaint, FrameBackgroundAndHalfHourGrid)
     }
 }
 
-TEST_F(PlotPaint, NarrowPlotShowsOnlyItsSamplesAndGridLines)
+TEST_P(PlotPaintAtRatio, NarrowPlotShowsOnlyItsSamplesAndGridLines)
 {
     size = QSize(124, 104);  // plot area 120 wide: samples 0..119, x(j) = 2 + j / 2
     store.Clear();
-    const QImage empty = Render();
+    const QImage empty = RenderLogical();
     for (int x = 1; x < 123; ++x) {
         const bool grid = x == 17 || x == 47;
         EXPECT_EQ(ColumnPattern(empty, x, 3, 101, GREY) == DottedPattern(98), grid) << "column " << x;
+        EXPECT_EQ(CountColor(empty, QRect(x, 1, 1, 102), Rgb(MIXED)), 0) << "column " << x;
     }
 
     TestStore defaults;
     CPlotButton plot2(*defaults);
     plot2.resize(size);
-    const QImage image = RenderControl(plot2, size, false);
-    EXPECT_GT(CountColor(image, QRect(61, 2, 1, 100), GREY), 0) << "samples 118 and 119 share x 61";
-    for (int x = 62; x < 122; ++x) {
-        EXPECT_EQ(CountColor(image, QRect(x, 0, 1, 104), GREY), 0) << "column " << x;
+    const QImage image = RenderControl(plot2, size, false, ratio);
+    if (ratio == 1.0) {
+        EXPECT_GT(CountColor(image, QRect(61, 2, 1, 100), GREY), 0) << "samples 118 and 119 share x 61";
+        for (int x = 62; x < 122; ++x) {
+            EXPECT_EQ(CountColor(image, QRect(x, 0, 1, 104), GREY), 0) << "column " << x;
+        }
     }
+    const QImage emptyScreen = RenderControl(plot, size, false, ratio);
+    EXPECT_FALSE(SameIn(image, emptyScreen, 61, 62, 2, 102)) << "samples 118 and 119 share x 61";
+    // At ratio 2 the strokes lie half a logical pixel further (see the runs' colours): the
+    // edge of the last segment reaches into the left half of x 62.
+    const QRect past(62 * r + r / 2, 0, 124 * r - (62 * r + r / 2), 104 * r);
+    EXPECT_EQ(image.copy(past), emptyScreen.copy(past)) << "past the last sample";
 }
 
 TEST_F(PlotPaint, PrintingUsesTheWindowColourAndTwoUnitCurves)
@@ -231,11 +292,11 @@ TEST_F(PlotPaint, PrintingUsesTheWindowColourAndTwoUnitCurves)
     EXPECT_EQ(printed.pixel(243, 103), qRgb(255, 255, 255));
 }
 
-TEST_F(PlotPaint, TinyPlotsDrawOnlyTheirFrame)
+TEST_P(PlotPaintAtRatio, TinyPlotsDrawOnlyTheirFrame)
 {
     for (const QSize tiny : {QSize(1, 1), QSize(4, 4), QSize(5, 5), QSize(6, 30)}) {
         size = tiny;
-        const QImage image = Render();
+        const QImage image = RenderScreen();
         EXPECT_EQ(CountColor(image, image.rect(), GREY), 0) << tiny.width() << "x" << tiny.height();
         EXPECT_EQ(CountColor(image, image.rect(), Rgb(UNPAINTED)), 0) << "every pixel is painted";
     }

@@ -4,6 +4,7 @@
 #include "tests/support/recorded_day.h"
 #include "tests/support/screen_frame.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,35 @@
 namespace voltrace {
 
 namespace {
+
+// A number from low to high, both included.
+int Pick(std::mt19937& random, int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+// One change of a curve as the recorder makes them: a shift of a whole tail (the recorder
+// pulling a stored curve), a single sample, a state, or repeated values (vertices on the
+// same pixel).
+void RandomStoreChange(CProfileStore& s, std::mt19937& random)
+{
+    const int curve = Pick(random, 0, CURVE_COUNT - 1);
+    const int at = Pick(random, 0, SAMPLES_PER_CURVE - 1);
+    switch (Pick(random, 0, 3)) {
+    case 0:
+        for (int j = at; j < SAMPLES_PER_CURVE; ++j) {
+            s.SetValue(curve, j, s.Value(curve, j) + Pick(random, -4, 4));
+        }
+        break;
+    case 1: s.SetValue(curve, at, Pick(random, -15, 115)); break;
+    case 2: s.SetState(curve, at, Pick(random, SAMPLE_EMPTY, SAMPLE_CURRENT)); break;
+    default:
+        for (int j = at; j < std::min(at + Pick(random, 2, 12), SAMPLES_PER_CURVE); ++j) {
+            s.SetValue(curve, j, s.Value(curve, at));
+        }
+        break;
+    }
+}
 
 // A plot shown as a window of its own on the offscreen screen, painted once whole: at
 // the main window's size for an 8-point interface font, and wide enough that samples
@@ -41,11 +71,12 @@ protected:
     }
 
     // What the plot last put on the screen, against a fresh paint of the whole plot.
-    void ExpectScreenShowsTheWholePicture(const char* what)
+    void ExpectScreenShowsTheWholePicture(const char* what) { ExpectScreenShowsTheWholePicture(plot, what); }
+    void ExpectScreenShowsTheWholePicture(const CPlotButton& shown, const char* what)
     {
-        const qreal ratio = plot.devicePixelRatioF();
-        const QImage screen = ScreenFrame(plot);
-        const QImage fresh = RenderControl(plot, size, false, ratio);
+        const qreal ratio = shown.devicePixelRatioF();
+        const QImage screen = ScreenFrame(shown);
+        const QImage fresh = RenderControl(shown, shown.size(), false, ratio);
         ASSERT_EQ(screen.size(), fresh.size()) << what;
         int differing = 0;
         QPoint first;
@@ -201,26 +232,8 @@ TEST_P(PlotRepaint, RandomChangesOneAfterAnotherLeaveTheScreenAsAWholePaintWould
     // changes and repeated values (vertices on the same pixel), each followed by the
     // repaint of what changed, against the whole picture after every step.
     std::mt19937 random(20261218);
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (int step = 0; step < 200; ++step) {
-        Change([&](CProfileStore& s) {
-            const int curve = pick(0, CURVE_COUNT - 1);
-            const int at = pick(0, SAMPLES_PER_CURVE - 1);
-            switch (pick(0, 3)) {
-            case 0:
-                for (int j = at; j < SAMPLES_PER_CURVE; ++j) {
-                    s.SetValue(curve, j, s.Value(curve, j) + pick(-4, 4));
-                }
-                break;
-            case 1: s.SetValue(curve, at, pick(-15, 115)); break;
-            case 2: s.SetState(curve, at, pick(SAMPLE_EMPTY, SAMPLE_CURRENT)); break;
-            default:
-                for (int j = at; j < std::min(at + pick(2, 12), SAMPLES_PER_CURVE); ++j) {
-                    s.SetValue(curve, j, s.Value(curve, at));
-                }
-                break;
-            }
-        });
+        Change([&](CProfileStore& s) { RandomStoreChange(s, random); });
         ExpectScreenShowsTheWholePicture(("step " + std::to_string(step)).c_str());
         if (HasFailure()) {
             break;
@@ -255,6 +268,78 @@ TEST_P(PlotRepaint, WithTheKeyboardsReadoutShownTheCrosshairRidesItsCurveWhenThe
         s.SetValue(CURVE_DISCHARGE, 100, s.Value(CURVE_DISCHARGE, 100) - 12.0);
     });
     ExpectScreenShowsTheWholePicture("its curve moved");
+}
+
+// Two plots of different stores on the screen at once, their changes and their pointer
+// and keyboard readouts interleaved: each plot repaints only for its own store, and its
+// screen keeps showing its own store's whole picture.
+TEST_P(PlotRepaint, TwoPlotsOfDifferentStoresEachKeepTheirOwnPicture)
+{
+    TestStore otherStore;  // the default curves, unlike the recorded day of the first
+    CPlotButton other(*otherStore);
+    other.resize(size.width() * 2 / 3, size.height() + 30);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QCoreApplication::processEvents();
+    PaintCounter otherPaints(other);
+    ASSERT_NE(RenderControl(other, size, false), RenderControl(plot, size, false));
+
+    // A sample of one store after a change of the other: only the columns of that sample
+    // are repainted, and only on its own plot.
+    for (const bool first : {false, true, true, false}) {
+        CPlotButton& target = first ? plot : other;
+        CProfileStore& targetStore = first ? *store : *otherStore;
+        paints.regions.clear();
+        otherPaints.regions.clear();
+        targetStore.SetValue(CURVE_DISCHARGE, 100,
+                             targetStore.Value(CURVE_DISCHARGE, 100) + (first ? 9.0 : -9.0));
+        target.ProfilesChanged();
+        QCoreApplication::processEvents();
+        const std::vector<QRegion>& targetRegions = (first ? paints : otherPaints).regions;
+        ASSERT_FALSE(targetRegions.empty());
+        QRegion repainted;
+        for (const QRegion& region : targetRegions) {
+            repainted += region;
+        }
+        EXPECT_LT(repainted.boundingRect().width(), target.width() / 3) << "more than the change";
+        EXPECT_TRUE((first ? otherPaints : paints).regions.empty()) << "the other plot was repainted";
+        ExpectScreenShowsTheWholePicture(plot, "recorded day");
+        ExpectScreenShowsTheWholePicture(other, "defaults");
+    }
+
+    std::mt19937 random(20270103);
+    for (int step = 0; step < 80; ++step) {
+        const bool first = step % 2 == 0;
+        CPlotButton& target = first ? plot : other;
+        paints.regions.clear();
+        otherPaints.regions.clear();
+        switch (Pick(random, 0, 3)) {
+        case 0: {
+            const QPoint pointer(Pick(random, 0, target.width() - 1), Pick(random, 0, target.height() - 1));
+            QMouseEvent move(QEvent::MouseMove, QPointF(pointer), target.mapToGlobal(QPointF(pointer)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&target, &move);
+            target.RefreshHover();
+            break;
+        }
+        case 1:
+            QTest::keyClick(&target, Qt::Key_Right, Pick(random, 0, 1) ? Qt::ShiftModifier : Qt::NoModifier);
+            break;
+        default:
+            RandomStoreChange(first ? *store : *otherStore, random);
+            target.ProfilesChanged();
+            break;
+        }
+        QCoreApplication::processEvents();
+        const std::string name = "step " + std::to_string(step);
+        EXPECT_TRUE((first ? otherPaints : paints).regions.empty())
+            << name << ": the plot of the unchanged store was repainted";
+        ExpectScreenShowsTheWholePicture(plot, (name + ", recorded day").c_str());
+        ExpectScreenShowsTheWholePicture(other, (name + ", defaults").c_str());
+        if (HasFailure()) {
+            break;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PlotRepaint, ::testing::Values(QSize(318, 159), QSize(980, 300)),

@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     }
 
-    // The plot's pixels as the window shows them.
+    // The plot's pixels as the window shows them, at the screen's pixel ratio.
     QImage PlotOnScreen() const
     {
         CPlotButton& plot = m_window->Plot();

@@ -597,7 +597,7 @@ TEST_F(PlotPixelTest, HoverCrosshairFollowsAtTheRefreshAndLeavesWithThePointer)
     ::ClientToScreen(plotWindow, &screen);
     ::SetCursorPos(screen.x, screen.y);
     ::SendMessageW(plotWindow, WM_MOUSEMOVE, 0, MAKELPARAM(cx, cy));
-    EXPECT_TRUE(m_dialog->m_plot.m_hoverInside);
+    EXPECT_TRUE(m_dialog->m_plot.HoverInside());
     // Only the refresh takes the move over.
     EXPECT_EQ(crosshairPixel(), background);
     HoverTick();
