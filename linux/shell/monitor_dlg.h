@@ -32,8 +32,8 @@ class QPushButton;
 
 namespace voltrace {
 
-// What the main window talks to. The program hands it the machine's services and the
-// process-wide store; tests hand it fakes.
+// What the main window talks to. The program's start hands it the machine's services and
+// the store it made; tests hand it fakes.
 struct MonitorServices {
     IPowerSource& powerSource;
     IKeepAwake& keepAwake;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/linux/controls/pixel_checks.h"
+#include "tests/support/profile_store_fixture.h"
 #include "linux/controls/plot_button.h"
 
 #include <QPalette>
@@ -33,7 +34,7 @@ protected:
         plot.resize(size);
         return RenderControl(plot, size, printing, ratio, margin);
     }
-    TestStore store;
+    TestProfileStore store;
     CPlotButton plot{*store};
     QSize size = PLOT_SIZE;
 };
@@ -83,7 +84,7 @@ TEST_F(PlotPaint, RunsTakeTheirStateColoursAndStayJoined)
         {{2, 2, 0}, {qRgb(255, 0, 0), 0, 0}, {qRgb(255, 0, 0), 0, 0}},
     };
     for (const RunPixels& c : cases) {
-        store.Clear();
+        ClearCurves(*store);
         // Flat curves: the charge curve at 50 % (row 52), the discharge curve stored as
         // 80 (row 82); the rest of both curves is empty.
         for (std::size_t j = 0; j < c.states.size(); ++j) {
@@ -109,7 +110,7 @@ TEST_F(PlotPaint, RunsTakeTheirStateColoursAndStayJoined)
 
 TEST_F(PlotPaint, SmoothsAWorkingCopyAndNeverWritesTheStore)
 {
-    store.Clear();
+    ClearCurves(*store);
     for (int j = 0; j <= 20; ++j) {
         store->SetState(0, j, SAMPLE_OLDER);
         store->SetValue(0, j, j == 10 ? 90.0 : 50.0);
@@ -142,7 +143,7 @@ TEST_F(PlotPaint, ValuesBelowZeroAndAbove100)
     const Case cases[] = {
         {-5.0, 106}, {-50.0, 112}, {-0.9, 102}, {120.0, -1}, {std::numeric_limits<double>::quiet_NaN(), 102}};
     for (const Case& c : cases) {
-        store.Clear();
+        ClearCurves(*store);
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
             store->SetState(0, j, SAMPLE_PROJECTED);
             store->SetValue(0, j, c.value);
@@ -161,7 +162,7 @@ TEST_F(PlotPaint, ValuesBelowZeroAndAbove100)
 
 TEST_F(PlotPaint, FrameBackgroundAndHalfHourGrid)
 {
-    store.Clear();
+    ClearCurves(*store);
     const QImage image = Render();
     const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
     EXPECT_EQ(RowPattern(image, 0, 0, 244, black), std::string(243, '#') + ".");
@@ -185,14 +186,14 @@ TEST_F(PlotPaint, FrameBackgroundAndHalfHourGrid)
 TEST_F(PlotPaint, NarrowPlotShowsOnlyItsSamplesAndGridLines)
 {
     size = QSize(124, 104);  // plot area 120 wide: samples 0..119, x(j) = 2 + j / 2
-    store.Clear();
+    ClearCurves(*store);
     const QImage empty = Render();
     for (int x = 1; x < 123; ++x) {
         const bool grid = x == 17 || x == 47;
         EXPECT_EQ(ColumnPattern(empty, x, 3, 101, GREY) == DottedPattern(98), grid) << "column " << x;
     }
 
-    TestStore defaults;
+    TestProfileStore defaults;
     CPlotButton plot2(*defaults);
     plot2.resize(size);
     const QImage image = RenderControl(plot2, size, false);
@@ -204,7 +205,7 @@ TEST_F(PlotPaint, NarrowPlotShowsOnlyItsSamplesAndGridLines)
 
 TEST_F(PlotPaint, PrintingUsesTheWindowColourAndTwoUnitCurves)
 {
-    store.Clear();
+    ClearCurves(*store);
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
         store->SetState(0, j, SAMPLE_PROJECTED);
         store->SetValue(0, j, 20.0);  // row 82, clear of the grid's test rows
@@ -247,7 +248,7 @@ TEST_F(PlotPaint, OnDenserScreensOnlyTheCurvesAreSmoothed)
     const std::vector<QRgb> runColours = {qRgb(0, 192, 0), qRgb(128, 255, 128), qRgb(192, 192, 64),
                                           qRgb(255, 255, 176)};
     auto sloped = [this] {
-        store.Clear();
+        ClearCurves(*store);
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
             store->SetState(0, j, j < 100 ? SAMPLE_OLDER : SAMPLE_CURRENT);
             store->SetState(1, j, store->State(0, j));
@@ -256,7 +257,7 @@ TEST_F(PlotPaint, OnDenserScreensOnlyTheCurvesAreSmoothed)
         }
     };
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
-        store.Clear();
+        ClearCurves(*store);
         const QImage plain = Render(false, ratio);
         sloped();
         const QImage image = Render(false, ratio);
@@ -299,7 +300,7 @@ TEST_F(PlotPaint, OnDenserScreensOnlyTheCurvesAreSmoothed)
     }
 
     // Without curves, every logical pixel becomes a uniform 2 x 2 block of its 1x colour.
-    store.Clear();
+    ClearCurves(*store);
     const QImage single = Render(false, 1.0);
     const QImage twice = Render(false, 2.0);
     for (int y = 0; y < single.height(); ++y) {
@@ -320,7 +321,7 @@ TEST_F(PlotPaint, SlopedCurvesClimbInDevicePixelsAtRatioTwo)
     size = QSize(350, 160);
     const PixelRect area = PlotArea({0, 0, size.width(), size.height()});
     const PixelRect deviceArea{2 * area.left, 2 * area.top, 2 * area.right, 2 * area.bottom};
-    store.Clear();
+    ClearCurves(*store);
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
         store->SetState(0, j, SAMPLE_OLDER);
         store->SetValue(0, j, 10.0 + 0.25 * j);  // a straight slope: smoothing keeps it

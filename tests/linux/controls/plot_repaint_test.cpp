@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/linux/controls/pixel_checks.h"
 #include "linux/controls/plot_button.h"
-#include "tests/support/recorded_day.h"
+#include "tests/support/profile_store_fixture.h"
 #include "tests/support/screen_frame.h"
 
 #include <QTest>
@@ -73,7 +73,7 @@ protected:
     int SampleColumn(int j) const { return SampleX(PlotArea(plot.ClientRect()), j); }
 
     const QSize size = GetParam();
-    TestStore store;
+    TestProfileStore store;
     CPlotButton plot{*store};
     PaintCounter paints;
 };

@@ -60,8 +60,7 @@ protected:
     QString PdfPath(const QString& name = QStringLiteral("page.pdf")) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    FakeClock m_clock;
-    std::unique_ptr<CProfileStore> m_store = MakeFlatStore(m_clock, m_dir.path());
+    TestProfileStore m_store{FillFlatCharge};
     CWindowPrinter m_printer;
 };
 

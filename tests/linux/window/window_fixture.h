@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/data_path.h"
 #include "linux/shell/monitor_dlg.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
+#include "tests/support/profile_store_fixture.h"
 #include "tests/support/recording_qt_tray_shell.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +21,6 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_dataPath = MakeDataPath(m_dir.path().toStdString());
-        m_store = std::make_unique<CProfileStore>(m_clock, m_dataPath);
         m_window = std::make_unique<CMonitorDlg>(MonitorServices{
             m_power, m_keepAwake, m_tray, [this] { return m_trayAvailable; }, *m_store, m_clock});
     }
@@ -33,7 +28,6 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        m_store.reset();
     }
 
     // One status tick on this reading (nullopt: a failed read).
@@ -43,10 +37,9 @@ protected:
         m_window->OnTimer(TIMER_STATUS_TICK);
     }
 
-    QTemporaryDir m_dir;
-    std::string m_dataPath;
-    FakeClock m_clock;
-    std::unique_ptr<CProfileStore> m_store;
+    TestProfileStore m_store;  // on a data file in a private folder
+    FakeClock& m_clock = m_store.Clock();
+    const std::string m_dataPath = m_store.DataPath();
     ScriptedPowerSource m_power;
     RecordingKeepAwake m_keepAwake;
     RecordingQtTrayShell m_tray;
