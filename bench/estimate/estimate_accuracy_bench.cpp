@@ -189,8 +189,7 @@ void Settle(std::vector<Evaluation>& pending, std::int64_t end, Errors& errors)
 class CMachine {
 public:
     CMachine(unsigned seed, double baseW, bool knee)
-        : m_recorder(m_store, m_clock), m_estimator(m_clock), m_load(seed, baseW),
-          m_knee(knee)
+        : m_recorder(m_store, m_clock), m_estimator(m_clock), m_load(seed, baseW), m_knee(knee)
     {
     }
 

@@ -65,8 +65,7 @@ bool CMonitorApp::InitInstance(CProfileStore& store, bool desktopStart)
     }
 
     CMonitorDlg dialog(MonitorServices{*powerSource, keepAwake, trayShell,
-                                       [&trayShell] { return trayShell.TrayAvailable(); }, store,
-                                       clock});
+                                       [&trayShell] { return trayShell.TrayAvailable(); }, store, clock});
     CKeepAwakeNotice keepAwakeNotice(dialog.KeepAwakeCheck(), notifier);
     connect(&keepAwake, &CKeepAwake::availabilityChanged, &keepAwakeNotice,
             &CKeepAwakeNotice::OnAvailabilityChanged);

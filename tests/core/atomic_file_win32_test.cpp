@@ -61,7 +61,6 @@ TEST(SpecialDataFile, APipeOrDeviceLoadsAsUnreadableWithoutBlockingAndIsNotRepla
         EXPECT_FALSE(ReplaceFileAtomically(path, bytes, sizeof bytes)) << path;
     }
     ::CloseHandle(pipe);
-    store.SaveAtExit();
 }
 
 // The names that earlier runs' saves may have left: process ids repeat between runs (under

@@ -59,7 +59,6 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
     EXPECT_EQ(store.LastSaveError(), 0);
     EXPECT_DOUBLE_EQ(CProfileStore(clock, path).Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
-    store.SaveAtExit();
 }
 
 // Saves `path` with a changed value as an unprivileged user: in a child process that
@@ -136,7 +135,6 @@ TEST(ProfileStore, SaveWritesThroughALinkedDataFile)
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left behind";
-    store.SaveAtExit();
 }
 
 TEST(DataPath, AddsTheSeparatorAlways)

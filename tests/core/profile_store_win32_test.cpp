@@ -179,7 +179,6 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(store.Save(dir.File("no-such-dir\\Voltrace.dat")), SaveResult::NOT_WRITTEN);
     EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
     EXPECT_DOUBLE_EQ(CProfileStore(clock, path).Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
-    store.SaveAtExit();
 }
 
 // Also run as an unprivileged user (see tests/windows): Wine run by root would let a

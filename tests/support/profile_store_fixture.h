@@ -71,7 +71,10 @@ public:
     std::string DataPath() const { return MakeDataPath(m_dir.Path()); }
 
     // A second store loaded from the data file as it is now (what the next start reads).
-    std::unique_ptr<CProfileStore> Reloaded() const { return std::make_unique<CProfileStore>(m_clock, DataPath()); }
+    std::unique_ptr<CProfileStore> Reloaded() const
+    {
+        return std::make_unique<CProfileStore>(m_clock, DataPath());
+    }
 
 private:
     void Open() { m_store = std::make_unique<CProfileStore>(m_clock, DataPath()); }

@@ -52,7 +52,6 @@ public:
 // 0.25 in bottom: the offsets differ across and down, and left from right.
 QPageLayout LetterWithUnevenMargins();
 
-
 // A dialog put together from the real controls the main window uses: menu bar, plot,
 // gauge, labels, a check box and a hidden control. Shown, at the given client size.
 class TestWindow {

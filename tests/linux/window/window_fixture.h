@@ -25,10 +25,7 @@ protected:
             m_power, m_keepAwake, m_tray, [this] { return m_trayAvailable; }, *m_store, m_clock});
     }
 
-    void TearDown() override
-    {
-        m_window.reset();
-    }
+    void TearDown() override { m_window.reset(); }
 
     // One status tick on this reading (nullopt: a failed read).
     void Tick(std::optional<PowerStatusRecord> reading)
