@@ -4,7 +4,6 @@
 #include "core/atomic_file.h"
 #include "core/clock_arithmetic.h"
 #include "core/data_file.h"
-#include "core/data_path.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,11 +24,6 @@ CProfileStore::CProfileStore(const IClock& clock, std::string dataPath, ReadOnly
     : CProfileStore(clock, std::move(dataPath))
 {
     m_readOnly = true;
-}
-
-CProfileStore::~CProfileStore()
-{
-    SaveAtExit();
 }
 
 void CProfileStore::ResetToDefaults()
@@ -92,31 +86,6 @@ SaveResult CProfileStore::SaveAtExit()
     m_savedAtExit = true;
     m_exitSaveResult = Save(m_dataPath);
     return m_exitSaveResult;
-}
-
-namespace {
-
-std::string& ChosenDataPath()
-{
-    static std::string s_dataPath;
-    return s_dataPath;
-}
-
-}  // namespace
-
-void SetProfileStorePath(std::string dataPath)
-{
-    ChosenDataPath() = std::move(dataPath);
-}
-
-CProfileStore& GetProfileStore()
-{
-    // Function-local statics: built on first use, destroyed at exit in reverse order,
-    // so the store (and its exit-time save) goes before the clock it reads.
-    static const SystemClock s_clock;
-    static CProfileStore s_store(s_clock,
-                                 ChosenDataPath().empty() ? MakeDataPath(DataDirectory()) : ChosenDataPath());
-    return s_store;
 }
 
 }  // namespace voltrace

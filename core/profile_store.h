@@ -31,8 +31,10 @@ enum class SaveResult {
     NOT_A_FILE,   // a FIFO, directory, device or a link not followed has the data file's name: left alone
 };
 
-// Both battery profiles and the recorder's bookkeeping. One instance lives for the
-// whole process (GetProfileStore); tests make their own with a fake clock.
+// Both battery profiles and the recorder's bookkeeping. The program's start makes the
+// one store of the window and hands it to the window; tests make their own with a fake
+// clock. Only an explicit call writes the data file: the front-end makes the exit-time
+// save where the window ends, and a store that goes away writes nothing.
 class CProfileStore {
 public:
     // Resets to the defaults, loads dataPath when it exists, then sets both start times
@@ -42,8 +44,6 @@ public:
     // (NOT_WRITTEN), the exit-time one too. For the modes without a window.
     struct ReadOnly {};
     CProfileStore(const IClock& clock, std::string dataPath, ReadOnly);
-    // Saves once to m_dataPath (the exit-time save), guarded against a second call.
-    ~CProfileStore();
 
     CProfileStore(const CProfileStore&) = delete;
     CProfileStore& operator=(const CProfileStore&) = delete;
@@ -113,14 +113,5 @@ private:
     SaveResult m_exitSaveResult = SaveResult::SAVED;
     int m_lastSaveError = 0;
 };
-
-// The single process-wide store, created on first use with the system clock. Its data
-// file is the one named by SetProfileStorePath, or else the one in the working
-// directory at that moment (the home directory when it cannot be read).
-CProfileStore& GetProfileStore();
-
-// Chooses the process-wide store's data file. Only a call before the first
-// GetProfileStore has an effect: the path is fixed from then on.
-void SetProfileStorePath(std::string dataPath);
 
 }  // namespace voltrace

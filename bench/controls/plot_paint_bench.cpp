@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/support/fake_clock.h"
-#include "tests/support/recorded_day.h"
+#include "tests/support/profile_store_fixture.h"
 #include "linux/controls/plot_button.h"
 #include "tests/support/private_qt_environment.h"
 
@@ -8,7 +7,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,11 +18,8 @@ namespace {
 // units), with the pointer over it so that the crosshair and both labels are drawn.
 void BM_FullPlotPaint(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const FakeClock clock;
-    CProfileStore store(clock, dir.filePath(QStringLiteral("Voltrace.dat")).toStdString());
-    FillRecordedDay(store);
-    CPlotButton plot(store);
+    TestProfileStore store(FillRecordedDay);
+    CPlotButton plot(*store);
     plot.resize(318, 159);
     QMouseEvent move(QEvent::MouseMove, QPointF(150, 60), QPointF(150, 60), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);

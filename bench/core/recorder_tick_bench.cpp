@@ -9,26 +9,15 @@
 #include "core/status_monitor.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
+#include "tests/support/profile_store_fixture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 
 using namespace voltrace;
 
 namespace {
-
-// The store's exit-time save goes to a scratch file that is removed afterwards.
-std::string ScratchDataPath()
-{
-    return (std::filesystem::temp_directory_path() /
-            ("voltrace-bench-" + std::to_string(::getpid()) + ".dat"))
-        .string();
-}
 
 struct Snapshot {
     double value[CURVE_COUNT][SAMPLES_PER_CURVE];
@@ -78,64 +67,55 @@ void PrepareFullCurve(CProfileStore& store, const FakeClock& clock)
 
 void BM_TickWritingOnAFullCurve(benchmark::State& state)
 {
-    FakeClock clock;
-    const std::string path = ScratchDataPath();
-    {
-        CProfileStore store(clock, path);
-        CSampleRecorder recorder(store, clock);
-        recorder.RecordTick(1, 0, 50);  // the first call: no activation from here on
-        PrepareFullCurve(store, clock);
-        const Snapshot prepared = Take(store);
-        for (auto _ : state) {
-            state.PauseTiming();
-            Restore(store, prepared);
-            state.ResumeTiming();
-            benchmark::DoNotOptimize(recorder.RecordTick(1, 0, 49));
-        }
-        if (store.WritePos(CURVE_CHARGE) != 121) {
-            state.SkipWithError("the tick did not write sample 120");
-        }
+    TestProfileStore profiles;
+    CProfileStore& store = *profiles;
+    FakeClock& clock = profiles.Clock();
+    CSampleRecorder recorder(store, clock);
+    recorder.RecordTick(1, 0, 50);  // the first call: no activation from here on
+    PrepareFullCurve(store, clock);
+    const Snapshot prepared = Take(store);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(store, prepared);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(recorder.RecordTick(1, 0, 49));
     }
-    std::remove(path.c_str());
+    if (store.WritePos(CURVE_CHARGE) != 121) {
+        state.SkipWithError("the tick did not write sample 120");
+    }
 }
 BENCHMARK(BM_TickWritingOnAFullCurve);
 
 void BM_TickWritingNothing(benchmark::State& state)
 {
-    FakeClock clock;
-    const std::string path = ScratchDataPath();
-    {
-        CProfileStore store(clock, path);
-        CSampleRecorder recorder(store, clock);
-        recorder.RecordTick(1, 1, 50);  // both curves active, this minute written
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(recorder.RecordTick(1, 1, 50));
-        }
-        if (recorder.RecordTick(1, 1, 50)) {
-            state.SkipWithError("the idle tick changed the curves");
-        }
+    TestProfileStore profiles;
+    CProfileStore& store = *profiles;
+    FakeClock& clock = profiles.Clock();
+    CSampleRecorder recorder(store, clock);
+    recorder.RecordTick(1, 1, 50);  // both curves active, this minute written
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(recorder.RecordTick(1, 1, 50));
     }
-    std::remove(path.c_str());
+    if (recorder.RecordTick(1, 1, 50)) {
+        state.SkipWithError("the idle tick changed the curves");
+    }
 }
 BENCHMARK(BM_TickWritingNothing);
 
 // The whole 1-second tick around an idle recorder: read, decode, the value for the window.
 void BM_StatusTickWritingNothing(benchmark::State& state)
 {
-    FakeClock clock;
-    const std::string path = ScratchDataPath();
-    {
-        CProfileStore store(clock, path);
-        CSampleRecorder recorder(store, clock);
-        ScriptedPowerSource source(Reading(0, 1, 80, 5400, 7200));
-        RecordingKeepAwake keepAwake;
-        CStatusMonitor monitor(source, keepAwake, recorder);
-        monitor.OnSecondTick();
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(monitor.OnSecondTick().percent.data());
-        }
+    TestProfileStore profiles;
+    CProfileStore& store = *profiles;
+    FakeClock& clock = profiles.Clock();
+    CSampleRecorder recorder(store, clock);
+    ScriptedPowerSource source(Reading(0, 1, 80, 5400, 7200));
+    RecordingKeepAwake keepAwake;
+    CStatusMonitor monitor(source, keepAwake, recorder);
+    monitor.OnSecondTick();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(monitor.OnSecondTick().percent.data());
     }
-    std::remove(path.c_str());
 }
 BENCHMARK(BM_StatusTickWritingNothing);
 

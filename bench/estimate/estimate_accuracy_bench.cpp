@@ -29,6 +29,7 @@
 // Prints a table; it asserts nothing and times nothing.
 
 #include "tests/support/fake_clock.h"
+#include "tests/support/profile_store_fixture.h"
 #include "linux/platform/power_mapping.h"
 #include "core/estimate_blend.h"
 #include "core/profile_estimate.h"
@@ -39,13 +40,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace voltrace;
@@ -189,9 +188,8 @@ void Settle(std::vector<Evaluation>& pending, std::int64_t end, Errors& errors)
 // One simulated machine: the battery, the platform layer and the recorder.
 class CMachine {
 public:
-    CMachine(unsigned seed, double baseW, bool knee, const std::string& dataPath)
-        : m_store(m_clock, dataPath), m_recorder(m_store, m_clock), m_estimator(m_clock), m_load(seed, baseW),
-          m_knee(knee)
+    CMachine(unsigned seed, double baseW, bool knee)
+        : m_recorder(m_store, m_clock), m_estimator(m_clock), m_load(seed, baseW), m_knee(knee)
     {
     }
 
@@ -275,7 +273,6 @@ public:
     }
 
     std::mt19937_64& Rng() { return m_load.Rng(); }
-    void Finish() { m_store.SaveAtExit(); }
 
 private:
     PowerStatusRecord Tick(double rate, bool discharging)
@@ -303,8 +300,9 @@ private:
         return status;
     }
 
-    FakeClock m_clock{START_TIME};
-    CProfileStore m_store;
+    TestProfileStore m_profiles{START_TIME};
+    FakeClock& m_clock = m_profiles.Clock();
+    CProfileStore& m_store = *m_profiles;
     CSampleRecorder m_recorder;
     CBatteryTimeEstimator m_estimator;
     BatteryTimes m_times;
@@ -370,18 +368,11 @@ double Ratio(const Errors& e, bool lowBand)
 
 int main()
 {
-    const std::string dataPath = (std::filesystem::temp_directory_path() /
-                                  ("voltrace-estimate-bench-" + std::to_string(::getpid()) + ".dat"))
-                                     .string();
     const double meanLoad = LongRunMeanLoad(BASE_LOAD_W);
     const double longMeanLoad = LongRunMeanLoad(LONG_BASE_LOAD_W);
     const auto run = [&](unsigned seed, double baseW, bool knee, const std::function<void(CMachine&)>& body) {
-        {
-            CMachine machine(seed, baseW, knee, dataPath);
-            body(machine);
-            machine.Finish();
-        }
-        std::filesystem::remove(dataPath);
+        CMachine machine(seed, baseW, knee);
+        body(machine);
     };
 
     Case same{"same load (1x recorded, 1x now)", {}};

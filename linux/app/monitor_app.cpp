@@ -41,7 +41,7 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv)
 
 CMonitorApp::~CMonitorApp() = default;
 
-bool CMonitorApp::InitInstance(bool desktopStart)
+bool CMonitorApp::InitInstance(CProfileStore& store, bool desktopStart)
 {
     if (m_exitRequested) {
         return false;
@@ -65,8 +65,7 @@ bool CMonitorApp::InitInstance(bool desktopStart)
     }
 
     CMonitorDlg dialog(MonitorServices{*powerSource, keepAwake, trayShell,
-                                       [&trayShell] { return trayShell.TrayAvailable(); }, GetProfileStore(),
-                                       clock});
+                                       [&trayShell] { return trayShell.TrayAvailable(); }, store, clock});
     CKeepAwakeNotice keepAwakeNotice(dialog.KeepAwakeCheck(), notifier);
     connect(&keepAwake, &CKeepAwake::availabilityChanged, &keepAwakeNotice,
             &CKeepAwakeNotice::OnAvailabilityChanged);

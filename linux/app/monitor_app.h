@@ -24,8 +24,8 @@ public:
     // The start-up operation: builds the main window over the machine's services, runs it
     // until it ends and returns false, so no further message loop follows. A desktop start
     // (from the desktop's menu or at login) also gives the tray icon its menu and its
-    // themed icon name.
-    bool InitInstance(bool desktopStart = false);
+    // themed icon name. The window records into store; its exit-time save is the caller's.
+    bool InitInstance(CProfileStore& store, bool desktopStart = false);
 
     // Runs the main window until it ends, as the application's main window.
     int RunMainWindow(QDialog& dialog);

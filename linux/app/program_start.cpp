@@ -2,6 +2,7 @@
 #include "linux/app/program_start.h"
 
 #include "core/atomic_file.h"
+#include "core/clock.h"
 #include "core/data_path.h"
 #include "core/profile_store.h"
 #include "core/trusted_path_posix.h"
@@ -158,7 +159,7 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     }
     // A display that is named but cannot be opened ends with one line, not in Qt's abort.
     CDisplayOpenWatch displayOpenWatch(DisplayNotOpenedMessage(display));
-    // The process-wide objects in their order: the application, then the profile store
+    // The program's objects in their order: the application, then the profile store
     // with its load from the data file. The tray's activations arrive as Qt signals, so
     // no callback message is registered.
     CMonitorApp app(argc, argv);
@@ -200,10 +201,15 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
         // Safe without the lock too: the copy never replaces a file that is there.
         CopyFirstXdgDataFile(MakeDataPath(environment.home), dataPath);
     }
-    SetProfileStorePath(dataPath);
-    CProfileStore& store = GetProfileStore();
-
+    // The window's store, loaded here and saved explicitly at every way the window ends.
+    const SystemClock clock;
+    CProfileStore store(clock, dataPath);
     CSaveWarning warning(store);
+    // From here a library that ends the process (the display went away) meets the
+    // exit-time save first.
+    ArmLibraryExitGuard([&warning, &store] { warning.ReportAtExit(store.SaveAtExit()); },
+                        RequestExitFromAnyThread);
+
     // The machine's shutdown ends the window the way a termination signal does.
     const CShutdownWatch shutdownWatch(QDBusConnection::systemBus(), [&app] { app.OnExitRequest(); });
     QObject::connect(&app, &CMonitorApp::profilesSaved, &warning, &CSaveWarning::Report);
@@ -232,13 +238,8 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
                      &CBatteryWarner::SetSettings);
     QObject::connect(&app, &CMonitorApp::powerStatusTicked, &batteryWarner, &CBatteryWarner::OnReading);
 
-    // From here a library that ends the process (the display went away) meets the
-    // exit-time save first.
-    ArmLibraryExitGuard([&warning, &store] { warning.ReportAtExit(store.SaveAtExit()); },
-                        RequestExitFromAnyThread);
-    app.InitInstance(commandLine.location == DataLocation::XDG);
-    // The exit-time save, while the lock is still held; the store's destructor then has
-    // nothing left to do.
+    app.InitInstance(store, commandLine.location == DataLocation::XDG);
+    // The exit-time save, once the window has ended and while the lock is still held.
     RunExitTimeSave();
     warning.Flush(NOTIFICATION_FLUSH_MS);
     batteryWarner.Flush(NOTIFICATION_FLUSH_MS);

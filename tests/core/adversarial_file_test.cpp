@@ -90,10 +90,10 @@ std::vector<std::uint8_t> AdversarialFile(std::mt19937_64& random)
 // conversion, an index outside a curve, a signed overflow) ends the test.
 TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
 {
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
-    FakeClock clock(START);
-    CProfileStore store(clock, dir.File("exit.dat"));
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
+    FakeClock& clock = profiles.Clock();
+    const std::string path = profiles.Dir().File("loaded.dat");
     std::mt19937_64 random(20261218);
 
     for (int file = 0; file < FILE_COUNT; ++file) {
@@ -136,7 +136,6 @@ TEST(AdversarialFiles, LoadAndRecordWithoutUndefinedBehaviour)
         // Projections are not limited, but every value loaded finite stays finite.
         ASSERT_STREQ(RecordFault(store), nullptr) << "file " << file;
     }
-    store.SaveAtExit();
 }
 
 // Files of finite values at the far ends of the double range, measured and projected
@@ -173,8 +172,6 @@ TEST(AdversarialFiles, FiniteValuesStayFiniteThroughTheTicks)
          [](int i) { return i == 0 ? SAMPLE_SPARE : SAMPLE_OLDER; }},
     };
     for (const Pattern& pattern : patterns) {
-        TempDir dir;
-        const std::string path = dir.File("Voltrace.dat");
         std::vector<std::uint8_t> bytes(DATA_FILE_SIZE);
         for (int curve = 0; curve < CURVE_COUNT; ++curve) {
             for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
@@ -183,9 +180,9 @@ TEST(AdversarialFiles, FiniteValuesStayFiniteThroughTheTicks)
             }
             PutU32(bytes, WritePosOffset(curve), 120);
         }
-        WriteBytes(path, bytes);
-        FakeClock clock(START);
-        CProfileStore store(clock, path);
+        TestProfileStore profiles(bytes, START);
+        CProfileStore& store = *profiles;
+        FakeClock& clock = profiles.Clock();
         ASSERT_STREQ(RecordFault(store), nullptr) << pattern.name;
         CSampleRecorder recorder(store, clock);
         // Activation, a minute later, then a gap of several minutes, each way of power.
@@ -199,7 +196,6 @@ TEST(AdversarialFiles, FiniteValuesStayFiniteThroughTheTicks)
                 break;
             }
         }
-        store.SaveAtExit();
     }
 }
 

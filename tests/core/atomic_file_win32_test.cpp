@@ -51,9 +51,8 @@ TEST(SpecialDataFile, APipeOrDeviceLoadsAsUnreadableWithoutBlockingAndIsNotRepla
     HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                      4096, 4096, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    TempDir dir;
-    FakeClock clock(START);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
     const std::uint8_t bytes[4] = {1, 2, 3, 4};
     for (const std::string& path : {Utf8FromWide(pipeName), std::string("NUL")}) {
         EXPECT_FALSE(store.Load(path)) << path;
@@ -61,7 +60,6 @@ TEST(SpecialDataFile, APipeOrDeviceLoadsAsUnreadableWithoutBlockingAndIsNotRepla
         EXPECT_FALSE(ReplaceFileAtomically(path, bytes, sizeof bytes)) << path;
     }
     ::CloseHandle(pipe);
-    store.SaveAtExit();
 }
 
 // The names that earlier runs' saves may have left: process ids repeat between runs (under

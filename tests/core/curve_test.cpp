@@ -72,9 +72,8 @@ TEST(ShiftCurveFrom, AddsAndLimitsFromTheIndexOn)
         {10.0, std::numeric_limits<double>::quiet_NaN(), 0.0, SAMPLE_EMPTY},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        FakeClock clock(START);
-        CProfileStore store(clock, dir.File("Voltrace.dat"));
+        TestProfileStore profiles(START);
+        CProfileStore& store = *profiles;
         FillCurve(store, CURVE_CHARGE, c.value, SAMPLE_CURRENT);
         ShiftCurveFrom(store, CURVE_CHARGE, 100, c.delta);
         EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 99), c.value);
@@ -89,20 +88,17 @@ TEST(ShiftCurveFrom, AddsAndLimitsFromTheIndexOn)
             }
         }
         EXPECT_DOUBLE_EQ(store.Value(CURVE_DISCHARGE, 100), 80.0) << "the other curve stays";
-        store.SaveAtExit();
     }
 }
 
 TEST(ShiftCurveFrom, DoesNothingFromTheEnd)
 {
-    TempDir dir;
-    FakeClock clock(START);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
     ShiftCurveFrom(store, CURVE_CHARGE, SAMPLES_PER_CURVE, 500.0);
     ShiftCurveFrom(store, CURVE_CHARGE, 239, 1.0);
     EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 238), 119.0);
     EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 239), 120.5);
-    store.SaveAtExit();
 }
 
 }  // namespace

@@ -16,11 +16,9 @@ constexpr std::int64_t START = 1'700'000'000;
 
 class Extrapolation : public ::testing::Test {
 protected:
-    TempDir m_dir;
-    FakeClock m_clock{START};
-    CProfileStore m_store{m_clock, m_dir.File("Voltrace.dat")};
-
-    ~Extrapolation() override { m_store.SaveAtExit(); }
+    TestProfileStore m_profiles{START};
+    FakeClock& m_clock = m_profiles.Clock();
+    CProfileStore& m_store = *m_profiles;
 
     double* V() { return m_store.WriteCurve(CURVE_CHARGE).Values(); }
     std::int32_t* S() { return m_store.WriteCurve(CURVE_CHARGE).States(); }

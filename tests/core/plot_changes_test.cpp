@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/curve_layout.h"
 #include "core/plot_changes.h"
-#include "tests/core/core_test_support.h"
-#include "tests/support/fake_clock.h"
+#include "tests/support/profile_store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -192,9 +191,8 @@ TEST(PlotChanges, RunStretchStrokesWhatReachesTheColumnsWithALeadIn)
 
 TEST(PlotChanges, ALayoutIsMadeAgainOnlyWhenTheSamplesOrTheAreaChange)
 {
-    const TempDir dir;  // the store's exit-time save lands here
-    const FakeClock clock;
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    TestProfileStore profiles;
+    CProfileStore& store = *profiles;
     CurveLayout layout;
     EXPECT_TRUE(LayOutCurves(store, AREA, layout));
     EXPECT_FALSE(LayOutCurves(store, AREA, layout));

@@ -427,13 +427,9 @@ TEST(ProfileEstimate, TimeToFullFromTheChargeCurve)
     // Read as a discharge, 90 % would be 10 points used: 126 minutes to 100.
     EXPECT_EQ(charge.Estimate(90.0, ProfileKind::TO_EMPTY).seconds, 126 * 60);
     // A charge of the store goes through the recorder's charge curve.
-    TempDir dir;
-    FakeClock clock(1'700'000'000);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
-    for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
-        store.SetValue(CURVE_CHARGE, i, charge.values[i]);
-        store.SetState(CURVE_CHARGE, i, charge.states[i]);
-    }
+    TestProfileStore profiles;
+    CProfileStore& store = *profiles;
+    SetCurve(store, CURVE_CHARGE, charge.values.data(), charge.states.data());
     EXPECT_EQ(EstimateFromProfile(store, 50.0, ProfileKind::TO_FULL).seconds, 86 * 60);
     EXPECT_FALSE(EstimateFromProfile(store, 50.0, ProfileKind::TO_EMPTY).Known())
         << "the discharge curve holds defaults";
@@ -441,7 +437,6 @@ TEST(ProfileEstimate, TimeToFullFromTheChargeCurve)
     EXPECT_EQ(full.seconds, 86 * 60) << "a charge's figure is not blended with its early pace";
     EXPECT_EQ(full.source, EstimateSource::Profile);
     EXPECT_EQ(EstimateTimeToFull(store, 50.0, 600).seconds, EstimateTimeToFull(store, 50.0, -1).seconds);
-    store.SaveAtExit();
 }
 
 TEST(EstimateBlend, WeighsByMinutesMeasured)
@@ -492,9 +487,9 @@ TEST(EstimateBlend, WeighsByMinutesMeasured)
 // is 150 minutes; the whole-percent steps and the alignment may cost a few.
 TEST(ProfileEstimate, OnARecordedCurve)
 {
-    TempDir dir;
-    FakeClock clock(1'700'000'000);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    TestProfileStore profiles;
+    CProfileStore& store = *profiles;
+    FakeClock& clock = profiles.Clock();
     CSampleRecorder recorder(store, clock);
     const auto discharge = [&](int from, int to) {
         for (int percent = from; percent >= to; --percent) {
@@ -525,7 +520,6 @@ TEST(ProfileEstimate, OnARecordedCurve)
     const BlendedEstimate blend = EstimateTimeLeft(store, 50.0, 60);
     EXPECT_EQ(blend.source, EstimateSource::Profile);
     EXPECT_NEAR(blend.seconds, 150 * 60, 5 * 60);
-    store.SaveAtExit();
 }
 
 // A heavier discharge recorded over a lighter one, as the recorder leaves it: the first
@@ -534,9 +528,9 @@ TEST(ProfileEstimate, OnARecordedCurve)
 // unscaled curve says 150.
 TEST(ProfileEstimate, AHeavierDischargeRecordedOverALighterOne)
 {
-    TempDir dir;
-    FakeClock clock(1'700'000'000);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    TestProfileStore profiles;
+    CProfileStore& store = *profiles;
+    FakeClock& clock = profiles.Clock();
     CSampleRecorder recorder(store, clock);
     const auto discharge = [&](int from, int to, int secondsPerPercent) {
         for (int percent = from; percent >= to; --percent) {
@@ -561,7 +555,6 @@ TEST(ProfileEstimate, AHeavierDischargeRecordedOverALighterOne)
     EXPECT_LT(e.seconds, 130 * 60);
     const BlendedEstimate blend = EstimateTimeLeft(store, 50.0, 60);
     EXPECT_NEAR(blend.seconds, 100 * 60, 16 * 60);
-    store.SaveAtExit();
 }
 
 }  // namespace

@@ -26,12 +26,11 @@ constexpr std::int64_t START = 1'700'000'000;
 
 TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
 {
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
     const std::vector<std::uint8_t> original = PatternFile();
-    WriteBytes(path, original);
-    FakeClock clock(START);
-    CProfileStore store(clock, path);
+    TestProfileStore profiles(original, START);
+    CProfileStore& store = *profiles;
+    const TempDir& dir = profiles.Dir();
+    const std::string path = profiles.DataPath();
     store.SetValue(CURVE_CHARGE, 0, -5.0);
 
     // Let writes fail after 1000 bytes (as on a full disk); this works for root too.
@@ -58,8 +57,7 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(store.LastSaveError(), ENOENT);
     EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
     EXPECT_EQ(store.LastSaveError(), 0);
-    EXPECT_DOUBLE_EQ(CProfileStore(clock, path).Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
-    store.SaveAtExit();
+    EXPECT_DOUBLE_EQ(profiles.Reloaded()->Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
 }
 
 // Saves `path` with a changed value as an unprivileged user: in a child process that
@@ -136,7 +134,6 @@ TEST(ProfileStore, SaveWritesThroughALinkedDataFile)
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left behind";
-    store.SaveAtExit();
 }
 
 TEST(DataPath, AddsTheSeparatorAlways)

@@ -19,9 +19,8 @@ constexpr std::int64_t START = 1'700'000'000;
 
 TEST(ProfileStore, StartsWithTheDefaultCurvesWhenThereIsNoFile)
 {
-    TempDir dir;
-    FakeClock clock(START);
-    CProfileStore store(clock, MakeDataPath(dir.Path()));
+    TestProfileStore profiles(START);
+    const CProfileStore& store = *profiles;
 
     struct Case {
         int curve;
@@ -48,28 +47,23 @@ TEST(ProfileStore, StartsWithTheDefaultCurvesWhenThereIsNoFile)
 
 TEST(ProfileStore, LoadThenSaveGivesTheSameBytes)
 {
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
     const std::vector<std::uint8_t> original = PatternFile();
-    WriteBytes(path, original);
-
-    FakeClock clock(START);
-    CProfileStore store(clock, path);
+    TestProfileStore profiles(original, START);
+    CProfileStore& store = *profiles;
     EXPECT_DOUBLE_EQ(store.Value(CURVE_DISCHARGE, 7), 1007.25);
     EXPECT_EQ(store.State(CURVE_CHARGE, 3), 3);
     EXPECT_EQ(store.WritePos(CURVE_CHARGE), 17);
     EXPECT_EQ(store.WritePos(CURVE_DISCHARGE), -2);
 
-    const std::string copy = dir.File("copy.dat");
+    const std::string copy = profiles.Dir().File("copy.dat");
     store.Save(copy);
     EXPECT_EQ(ReadBytes(copy), original);
 }
 
 TEST(ProfileStore, WritesLittleEndianAtTheFixedOffsets)
 {
-    TempDir dir;
-    FakeClock clock(START);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
     store.SetValue(CURVE_DISCHARGE, 1, 1.0);  // 0x3FF0000000000000
     store.SetState(CURVE_DISCHARGE, 239, SAMPLE_CURRENT);
     store.SetWritePos(CURVE_DISCHARGE, 0x01020304);
@@ -95,13 +89,10 @@ TEST(ProfileStore, StateCodesOutsideTheTableLoadAsEmpty)
                           {0, 0}, {1, 1},  {2, 2}, {3, 3},
                           {4, 4}};
     for (const Case& c : cases) {
-        TempDir dir;
-        const std::string path = dir.File("Voltrace.dat");
         std::vector<std::uint8_t> bytes = PatternFile();
         PutU32(bytes, StateOffset(CURVE_DISCHARGE, 100), static_cast<std::uint32_t>(c.stored));
-        WriteBytes(path, bytes);
-        FakeClock clock(START);
-        CProfileStore store(clock, path);
+        TestProfileStore profiles(bytes, START);
+        const CProfileStore& store = *profiles;
         EXPECT_EQ(store.State(CURVE_DISCHARGE, 100), c.loaded) << "stored " << c.stored;
         EXPECT_DOUBLE_EQ(store.Value(CURVE_DISCHARGE, 100), 1100.25) << "the value stays";
     }
@@ -112,16 +103,13 @@ TEST(ProfileStore, NonFiniteValuesLoadAsEmptyZero)
     const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity()};
     for (const double bad : cases) {
-        TempDir dir;
-        const std::string path = dir.File("Voltrace.dat");
         std::vector<std::uint8_t> bytes = PatternFile();
         PutF64(bytes, ValueOffset(CURVE_CHARGE, 4), bad);
         PutU32(bytes, StateOffset(CURVE_CHARGE, 4), SAMPLE_CURRENT);
         PutF64(bytes, ValueOffset(CURVE_CHARGE, 5), 1e308);  // huge but finite: kept
         PutU32(bytes, StateOffset(CURVE_CHARGE, 5), SAMPLE_CURRENT);
-        WriteBytes(path, bytes);
-        FakeClock clock(START);
-        CProfileStore store(clock, path);
+        TestProfileStore profiles(bytes, START);
+        const CProfileStore& store = *profiles;
         EXPECT_EQ(store.Value(CURVE_CHARGE, 4), 0.0) << bad;
         EXPECT_EQ(store.State(CURVE_CHARGE, 4), SAMPLE_EMPTY) << bad;
         EXPECT_EQ(store.Value(CURVE_CHARGE, 5), 1e308);
@@ -131,13 +119,10 @@ TEST(ProfileStore, NonFiniteValuesLoadAsEmptyZero)
 
 TEST(ProfileStore, A4000ByteFileFillsTheValuesAndFortyStates)
 {
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
     std::vector<std::uint8_t> bytes = PatternFile();
     bytes.resize(4000);
-    WriteBytes(path, bytes);
-    FakeClock clock(START);
-    CProfileStore store(clock, path);
+    TestProfileStore profiles(bytes, START);
+    const CProfileStore& store = *profiles;
 
     for (int curve = 0; curve < CURVE_COUNT; ++curve) {
         for (int i = 0; i < SAMPLES_PER_CURVE; ++i) {
@@ -154,50 +139,39 @@ TEST(ProfileStore, AFieldCutShortKeepsItsRemainingDefaultBytes)
 {
     // 11 bytes: value 0 whole, then three bytes of value 1, whose default 0.5 is
     // 0x3FE0000000000000; its three low-order bytes come from the file, the rest stays.
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
     std::vector<std::uint8_t> bytes = PatternFile();
     bytes[8] = 0x11;
     bytes[9] = 0x22;
     bytes[10] = 0x33;
-    WriteBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 11));
     {
-        FakeClock clock(START);
-        CProfileStore store(clock, path);
-        EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 0), 0.25);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(store.Value(CURVE_CHARGE, 1)), 0x3FE0000000332211u);
-        EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 2), 1.0);
-        store.SaveAtExit();  // keep the destructor from overwriting the short file below
+        TestProfileStore profiles(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 11), START);
+        EXPECT_DOUBLE_EQ(profiles->Value(CURVE_CHARGE, 0), 0.25);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(profiles->Value(CURVE_CHARGE, 1)), 0x3FE0000000332211u);
+        EXPECT_DOUBLE_EQ(profiles->Value(CURVE_CHARGE, 2), 1.0);
     }
     // 3841 bytes reach one byte into the first state (default 1 = 01 00 00 00).
     PutU32(bytes, StateOffset(CURVE_CHARGE, 0), 0xAABBCC03u);
-    WriteBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3841));
-    FakeClock clock(START);
-    CProfileStore store(clock, path);
-    EXPECT_EQ(store.State(CURVE_CHARGE, 0), SAMPLE_OLDER);
-    EXPECT_EQ(store.State(CURVE_CHARGE, 1), SAMPLE_PROJECTED);
+    TestProfileStore profiles(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3841), START);
+    EXPECT_EQ(profiles->State(CURVE_CHARGE, 0), SAMPLE_OLDER);
+    EXPECT_EQ(profiles->State(CURVE_CHARGE, 1), SAMPLE_PROJECTED);
 }
 
 TEST(ProfileStore, BytesBeyondTheFileSizeAreIgnored)
 {
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
     std::vector<std::uint8_t> bytes = PatternFile();
     const std::vector<std::uint8_t> original = bytes;
     bytes.resize(DATA_FILE_SIZE + 100, 0xFF);
-    WriteBytes(path, bytes);
-    FakeClock clock(START);
-    CProfileStore store(clock, path);
-    EXPECT_EQ(store.WritePos(CURVE_DISCHARGE), -2);
-    store.SaveNow();
-    EXPECT_EQ(ReadBytes(path), original) << "the save writes exactly 5768 bytes";
+    TestProfileStore profiles(bytes, START);
+    EXPECT_EQ(profiles->WritePos(CURVE_DISCHARGE), -2);
+    profiles->SaveNow();
+    EXPECT_EQ(ReadBytes(profiles.DataPath()), original) << "the save writes exactly 5768 bytes";
 }
 
 TEST(ProfileStore, LoadReportsWhetherTheFileOpened)
 {
-    TempDir dir;
-    FakeClock clock(START);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
+    const TempDir& dir = profiles.Dir();
     EXPECT_FALSE(store.Load(dir.File("missing.dat")));
     EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 10), 5.0) << "a missing file leaves the defaults";
     WriteBytes(dir.File("empty.dat"), {});
@@ -207,13 +181,12 @@ TEST(ProfileStore, LoadReportsWhetherTheFileOpened)
 
 TEST(ProfileStore, ResetToDefaultsRestoresTheCurvesAndTakesTheClock)
 {
-    TempDir dir;
-    FakeClock clock(START);
-    CProfileStore store(clock, dir.File("Voltrace.dat"));
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
     FillCurve(store, CURVE_DISCHARGE, 42.0, SAMPLE_CURRENT);
     store.SetActive(CURVE_DISCHARGE, 1);
     store.SetWritePos(CURVE_DISCHARGE, 99);
-    clock.Set(START + 500);
+    profiles.Clock().Set(START + 500);
     store.ResetToDefaults();
     EXPECT_DOUBLE_EQ(store.Value(CURVE_DISCHARGE, 124), 99.2);
     EXPECT_EQ(store.State(CURVE_DISCHARGE, 3), SAMPLE_PROJECTED);
@@ -225,65 +198,76 @@ TEST(ProfileStore, ResetToDefaultsRestoresTheCurvesAndTakesTheClock)
 
 TEST(ProfileStore, SavesOnceAtExit)
 {
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
+    const std::string path = profiles.DataPath();
+    store.SetValue(CURVE_CHARGE, 0, 12.5);
+    EXPECT_EQ(store.SaveAtExit(), SaveResult::SAVED);
+    EXPECT_DOUBLE_EQ(profiles.Reloaded()->Value(CURVE_CHARGE, 0), 12.5);
+    WriteBytes(path, {1, 2, 3});  // a second exit-time save would overwrite this
+    EXPECT_EQ(store.SaveAtExit(), SaveResult::SAVED) << "the first one's result";
+    EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(ProfileStore, WritesNothingWhenItGoesAway)
+{
+    // The front-end makes the exit-time save; a store that ends without it, like the
+    // stores of the modes without a window and of tests, leaves the file as it was.
+    const std::vector<std::uint8_t> original = PatternFile();
     TempDir dir;
     const std::string path = dir.File("Voltrace.dat");
+    WriteBytes(path, original);
     FakeClock clock(START);
     {
         CProfileStore store(clock, path);
         store.SetValue(CURVE_CHARGE, 0, 12.5);
-        store.SaveAtExit();
-        EXPECT_EQ(ReadBytes(path).size(), DATA_FILE_SIZE);
-        WriteBytes(path, {1, 2, 3});  // a second exit-time save would overwrite this
-        store.SaveAtExit();
     }
-    EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
-
-    const std::string other = dir.File("other.dat");
+    EXPECT_EQ(ReadBytes(path), original);
     {
-        CProfileStore store(clock, other);
-        store.SetValue(CURVE_CHARGE, 0, 12.5);
+        CProfileStore store(clock, dir.File("new.dat"));
     }
-    CProfileStore reloaded(clock, other);
-    EXPECT_DOUBLE_EQ(reloaded.Value(CURVE_CHARGE, 0), 12.5) << "the destructor saved";
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Voltrace.dat"});
 }
 
 TEST(ProfileStore, SaveReplacesTheFileAndLeavesNoTemporaryFile)
 {
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
-    WriteBytes(path, std::vector<std::uint8_t>(10000, 0xAB));
-    FakeClock clock(START);
-    CProfileStore store(clock, path);
-    store.SaveNow();
-    EXPECT_EQ(ReadBytes(path).size(), DATA_FILE_SIZE);
+    TestProfileStore profiles(std::vector<std::uint8_t>(10000, 0xAB), START);
+    profiles->SaveNow();
+    EXPECT_EQ(ReadBytes(profiles.DataPath()).size(), DATA_FILE_SIZE);
     int entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(profiles.Dir().Path())) {
         EXPECT_EQ(entry.path().filename(), "Voltrace.dat");
         ++entries;
     }
     EXPECT_EQ(entries, 1);
-    store.SaveAtExit();
 }
 
 }  // namespace
 
 namespace {
 
-TEST(ProcessStore, IsOneStoreWhosePathIsFixedAtFirstUse)
+TEST(ProfileStore, KeepsTheDataFileOfTheWorkingDirectoryAtStart)
 {
+    // As the program makes its store: in the working directory at start.
     const std::filesystem::path before = std::filesystem::current_path();
     TempDir dir;
+    TempDir later;
     WriteBytes(dir.File("Voltrace.dat"), PatternFile());
     std::filesystem::current_path(dir.Path());
     const std::string workingDirectory = std::filesystem::current_path().string();
-    CProfileStore& store = GetProfileStore();
+    FakeClock clock(START);
+    CProfileStore store(clock, MakeDataPath(DataDirectory()));
+    std::filesystem::current_path(later.Path());
+    store.SetValue(CURVE_CHARGE, 0, -3.5);
+    const SaveResult saved = store.SaveAtExit();
     std::filesystem::current_path(before);
 
     EXPECT_EQ(store.m_dataPath, MakeDataPath(workingDirectory));
-    EXPECT_EQ(store.WritePos(CURVE_CHARGE), 17) << "loaded from the working directory at first use";
-    EXPECT_EQ(&GetProfileStore(), &store);
-    EXPECT_EQ(GetProfileStore().m_dataPath, store.m_dataPath) << "a later directory change moves nothing";
-    // The exit-time save goes to the removed temporary directory and fails silently.
+    EXPECT_EQ(store.WritePos(CURVE_CHARGE), 17) << "loaded from the working directory at start";
+    EXPECT_EQ(saved, SaveResult::SAVED);
+    EXPECT_DOUBLE_EQ(CProfileStore(clock, dir.File("Voltrace.dat")).Value(CURVE_CHARGE, 0), -3.5)
+        << "a later directory change moves nothing";
+    EXPECT_TRUE(Names(later.Path()).empty());
 }
 
 }  // namespace

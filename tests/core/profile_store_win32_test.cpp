@@ -155,12 +155,11 @@ TEST(ProfileStore, SavesAndLoadsUnderWidePaths)
 
 TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
 {
-    TempDir dir;
-    const std::string path = dir.File("Voltrace.dat");
     const std::vector<std::uint8_t> original = PatternFile();
-    WriteBytes(path, original);
-    FakeClock clock(START);
-    CProfileStore store(clock, path);
+    TestProfileStore profiles(original, START);
+    CProfileStore& store = *profiles;
+    const TempDir& dir = profiles.Dir();
+    const std::string path = profiles.DataPath();
     store.SetValue(CURVE_CHARGE, 0, -5.0);
 
     // Another program reads and writes the file but shares no deletion: the file may be
@@ -178,8 +177,7 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
 
     EXPECT_EQ(store.Save(dir.File("no-such-dir\\Voltrace.dat")), SaveResult::NOT_WRITTEN);
     EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
-    EXPECT_DOUBLE_EQ(CProfileStore(clock, path).Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
-    store.SaveAtExit();
+    EXPECT_DOUBLE_EQ(profiles.Reloaded()->Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
 }
 
 // Also run as an unprivileged user (see tests/windows): Wine run by root would let a

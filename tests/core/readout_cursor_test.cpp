@@ -25,9 +25,8 @@ protected:
         return m_layout;
     }
 
-    TempDir m_dir;
-    FakeClock m_clock{1'700'000'000};
-    CProfileStore m_store{m_clock, m_dir.File("Voltrace.dat")};
+    TestProfileStore m_profiles;
+    CProfileStore& m_store = *m_profiles;
     CurveLayout m_layout;
 };
 

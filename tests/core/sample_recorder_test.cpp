@@ -16,12 +16,10 @@ constexpr std::int64_t START = 1'700'000'000;
 
 class Recorder : public ::testing::Test {
 protected:
-    TempDir m_dir;
-    FakeClock m_clock{START};
-    CProfileStore m_store{m_clock, m_dir.File("Voltrace.dat")};
+    TestProfileStore m_profiles{START};
+    FakeClock& m_clock = m_profiles.Clock();
+    CProfileStore& m_store = *m_profiles;
     CSampleRecorder m_recorder{m_store, m_clock};
-
-    ~Recorder() override { m_store.SaveAtExit(); }
 
     int Count(int curve, std::int32_t state) const
     {

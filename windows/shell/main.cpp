@@ -39,20 +39,22 @@ int WINAPI WinMain(HINSTANCE module, HINSTANCE /*previous*/, LPSTR /*commandLine
         RemoveLeftoverTemporaries(dataPath);
     }
 
-    SetProfileStorePath(dataPath);
-    CProfileStore& store = GetProfileStore();
-    static const SystemClock s_clock;
+    // The window's store, loaded from the working directory at start; the path is fixed
+    // from then on.
+    const SystemClock clock;
+    CProfileStore store(clock, dataPath);
     CSystemPowerSource powerSource;
     CKeepAwake keepAwake;
-    MonitorServices services{store, s_clock, powerSource, keepAwake};
+    MonitorServices services{store, clock, powerSource, keepAwake};
     // The Windows program is always a bare start: warnings only where this file turns them on.
     services.settingsPath = DefaultWarnSettingsPath();
     CMonitorDlg dialog(services, module);
     dialog.m_onCreated = [&instance](HWND window) { instance.PublishWindow(window); };
     dialog.DoModal();
 
-    // The window made the exit-time save when it ended; this one is for a window that
-    // could not be made.
+    // The window made the exit-time save when it ended by Escape, Close or the session's
+    // end; this one is for a window that could not be made or whose loop ended otherwise
+    // (a quit message). A second call repeats the first one's result and writes nothing.
     store.SaveAtExit();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "linux/cli/status_format.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
+#include "tests/support/profile_store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -202,8 +203,8 @@ void MeasureSteadyDischarge(CProfileStore& store)
 
 TEST(StatusFormat, TheProfileFigureIsTheCurvesOwnAndOnlyWhileDischarging)
 {
-    FakeClock clock(START);
-    CProfileStore store(clock, "/nonexistent/Voltrace.dat", CProfileStore::ReadOnly{});
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
     StatusReport report = Report(Record(0, 0, 57, 10260));
     AddProfileFigure(report, store);
     EXPECT_EQ(report.profileSeconds, -1) << "the default curve is no measurement, and the platform's figure "
@@ -234,8 +235,8 @@ TEST(StatusFormat, TheProfileFigureIsTheCurvesOwnAndOnlyWhileDischarging)
 
 TEST(StatusFormat, TheTimeToFullIsTheChargeCurvesElseThePlatforms)
 {
-    FakeClock clock(START);
-    CProfileStore store(clock, "/nonexistent/Voltrace.dat", CProfileStore::ReadOnly{});
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
     StatusReport report = Report(Record(1, 8, 70));
     report.platformToFullSeconds = 1500;
     AddProfileFigure(report, store);
@@ -266,8 +267,8 @@ TEST(StatusFormat, TheTimeToFullIsTheChargeCurvesElseThePlatforms)
 
 TEST(StatusFormat, TheCsvHoldsEverySampleInDotDecimalsWhateverTheLocale)
 {
-    FakeClock clock(START);
-    CProfileStore store(clock, "/nonexistent/Voltrace.dat", CProfileStore::ReadOnly{});
+    TestProfileStore profiles(START);
+    CProfileStore& store = *profiles;
     store.SetValue(CURVE_CHARGE, 1, 0.1 + 0.2);
     store.SetState(CURVE_CHARGE, 1, SAMPLE_SPARE);
     store.SetValue(CURVE_DISCHARGE, 2, -12.75);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/linux/controls/pixel_checks.h"
 
-#include "core/clock.h"
-
 #include <QPainter>
 
 namespace voltrace {
@@ -67,36 +65,6 @@ std::string DottedPattern(int length)
         pattern += (i % 6) < 3 ? '#' : '.';
     }
     return pattern;
-}
-
-TestStore::TestStore() : m_clock(std::make_unique<FakeClock>())
-{
-    m_store = std::make_unique<CProfileStore>(*m_clock, m_dir.filePath("Voltrace.dat").toStdString());
-}
-
-TestStore::~TestStore()
-{
-    m_store.reset();  // the exit-time save lands in the private directory
-}
-
-void TestStore::Clear()
-{
-    for (int c = 0; c < CURVE_COUNT; ++c) {
-        for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-            m_store->SetValue(c, j, 0.0);
-            m_store->SetState(c, j, SAMPLE_EMPTY);
-        }
-    }
-}
-
-void TestStore::SetRun(int curve, std::initializer_list<std::int32_t> states, double value)
-{
-    int j = 0;
-    for (std::int32_t state : states) {
-        m_store->SetState(curve, j, state);
-        m_store->SetValue(curve, j, value);
-        ++j;
-    }
 }
 
 }  // namespace voltrace

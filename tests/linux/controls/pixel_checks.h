@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tests/support/fake_clock.h"
 #include "tests/support/logical_pixels.h"
 #include "tests/support/paint_counter.h"
 #include "core/plot_geometry.h"
 #include "linux/controls/printable_control.h"
-#include "core/profile_store.h"
 
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QSize>
-#include <QTemporaryDir>
 
-#include <memory>
 #include <string>
 
 namespace voltrace {
@@ -40,24 +36,5 @@ std::string RowPattern(const QImage& image, int y, int left, int right, QRgb col
 
 // The dotted pattern a line of length pixels shows: three on, three off.
 std::string DottedPattern(int length);
-
-// A profile store for one test, in a private directory that also takes its exit-time save.
-class TestStore {
-public:
-    TestStore();
-    ~TestStore();
-    CProfileStore& operator*() { return *m_store; }
-    CProfileStore* operator->() { return m_store.get(); }
-
-    // Every sample of both curves empty, value 0.
-    void Clear();
-    // Sets curve states from sample 0 on and gives those samples one value.
-    void SetRun(int curve, std::initializer_list<std::int32_t> states, double value);
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<CProfileStore> m_store;
-};
 
 }  // namespace voltrace

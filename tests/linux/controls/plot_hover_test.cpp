@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/linux/controls/pixel_checks.h"
+#include "tests/support/profile_store_fixture.h"
 #include "linux/controls/plot_button.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ void Leave(QWidget& widget)
 // A plot on a store with nothing to draw, so only the readout shows over the background.
 class PlotHover : public ::testing::Test {
 protected:
-    void SetUp() override { store.Clear(); }
+    void SetUp() override { ClearCurves(*store); }
     QImage Render(QSize size, bool printing = false, qreal ratio = 1.0)
     {
         plot.resize(size);
@@ -47,7 +48,7 @@ protected:
         EXPECT_TRUE(plot.RefreshHover());
         return Render(size, false, ratio);
     }
-    TestStore store;
+    TestProfileStore store;
     CPlotButton plot{*store};
 };
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/linux/controls/pixel_checks.h"
+#include "tests/support/profile_store_fixture.h"
 #include "linux/controls/plot_button.h"
 
 #include <QPalette>
@@ -33,7 +34,7 @@ protected:
         plot.resize(size);
         return RenderControl(plot, size, printing, ratio, margin);
     }
-    TestStore store;
+    TestProfileStore store;
     CPlotButton plot{*store};
     QSize size = PLOT_SIZE;
 };
@@ -48,8 +49,8 @@ protected:
     // A plot of this size on a store with nothing to draw, on the same screen.
     QImage RenderEmpty() const
     {
-        TestStore empty;
-        empty.Clear();
+        TestProfileStore empty;
+        ClearCurves(*empty);
         CPlotButton emptyPlot(*empty);
         emptyPlot.resize(size);
         return RenderControl(emptyPlot, size, false, ratio);
@@ -126,7 +127,7 @@ TEST_P(PlotPaintAtRatio, RunsTakeTheirStateColoursAndStayJoined)
         {{2, 2, 0}, {qRgb(255, 0, 0), 0, 0}, {qRgb(255, 0, 0), 0, 0}},
     };
     for (const RunPixels& c : cases) {
-        store.Clear();
+        ClearCurves(*store);
         // Flat curves: the charge curve at 50 % (row 52), the discharge curve stored as
         // 80 (row 82); the rest of both curves is empty.
         for (std::size_t j = 0; j < c.states.size(); ++j) {
@@ -160,7 +161,7 @@ TEST_P(PlotPaintAtRatio, RunsTakeTheirStateColoursAndStayJoined)
 
 TEST_F(PlotPaint, SmoothsAWorkingCopyAndNeverWritesTheStore)
 {
-    store.Clear();
+    ClearCurves(*store);
     for (int j = 0; j <= 20; ++j) {
         store->SetState(0, j, SAMPLE_OLDER);
         store->SetValue(0, j, j == 10 ? 90.0 : 50.0);
@@ -193,7 +194,7 @@ TEST_P(PlotPaintAtRatio, ValuesBelowZeroAndAbove100)
     const Case cases[] = {
         {-5.0, 106}, {-50.0, 112}, {-0.9, 102}, {120.0, -1}, {std::numeric_limits<double>::quiet_NaN(), 102}};
     for (const Case& c : cases) {
-        store.Clear();
+        ClearCurves(*store);
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
             store->SetState(0, j, SAMPLE_PROJECTED);
             store->SetValue(0, j, c.value);
@@ -213,7 +214,7 @@ TEST_P(PlotPaintAtRatio, ValuesBelowZeroAndAbove100)
 
 TEST_P(PlotPaintAtRatio, FrameBackgroundAndHalfHourGrid)
 {
-    store.Clear();
+    ClearCurves(*store);
     const QImage image = RenderLogical();
     const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
     EXPECT_EQ(RowPattern(image, 0, 0, 244, black), std::string(243, '#') + ".");
@@ -237,7 +238,7 @@ TEST_P(PlotPaintAtRatio, FrameBackgroundAndHalfHourGrid)
 TEST_P(PlotPaintAtRatio, NarrowPlotShowsOnlyItsSamplesAndGridLines)
 {
     size = QSize(124, 104);  // plot area 120 wide: samples 0..119, x(j) = 2 + j / 2
-    store.Clear();
+    ClearCurves(*store);
     const QImage empty = RenderLogical();
     for (int x = 1; x < 123; ++x) {
         const bool grid = x == 17 || x == 47;
@@ -245,7 +246,7 @@ TEST_P(PlotPaintAtRatio, NarrowPlotShowsOnlyItsSamplesAndGridLines)
         EXPECT_EQ(CountColor(empty, QRect(x, 1, 1, 102), Rgb(MIXED)), 0) << "column " << x;
     }
 
-    TestStore defaults;
+    TestProfileStore defaults;
     CPlotButton plot2(*defaults);
     plot2.resize(size);
     const QImage image = RenderControl(plot2, size, false, ratio);
@@ -265,7 +266,7 @@ TEST_P(PlotPaintAtRatio, NarrowPlotShowsOnlyItsSamplesAndGridLines)
 
 TEST_F(PlotPaint, PrintingUsesTheWindowColourAndTwoUnitCurves)
 {
-    store.Clear();
+    ClearCurves(*store);
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
         store->SetState(0, j, SAMPLE_PROJECTED);
         store->SetValue(0, j, 20.0);  // row 82, clear of the grid's test rows
@@ -308,7 +309,7 @@ TEST_F(PlotPaint, OnDenserScreensOnlyTheCurvesAreSmoothed)
     const std::vector<QRgb> runColours = {qRgb(0, 192, 0), qRgb(128, 255, 128), qRgb(192, 192, 64),
                                           qRgb(255, 255, 176)};
     auto sloped = [this] {
-        store.Clear();
+        ClearCurves(*store);
         for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
             store->SetState(0, j, j < 100 ? SAMPLE_OLDER : SAMPLE_CURRENT);
             store->SetState(1, j, store->State(0, j));
@@ -317,7 +318,7 @@ TEST_F(PlotPaint, OnDenserScreensOnlyTheCurvesAreSmoothed)
         }
     };
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
-        store.Clear();
+        ClearCurves(*store);
         const QImage plain = Render(false, ratio);
         sloped();
         const QImage image = Render(false, ratio);
@@ -360,7 +361,7 @@ TEST_F(PlotPaint, OnDenserScreensOnlyTheCurvesAreSmoothed)
     }
 
     // Without curves, every logical pixel becomes a uniform 2 x 2 block of its 1x colour.
-    store.Clear();
+    ClearCurves(*store);
     const QImage single = Render(false, 1.0);
     const QImage twice = Render(false, 2.0);
     for (int y = 0; y < single.height(); ++y) {
@@ -381,7 +382,7 @@ TEST_F(PlotPaint, SlopedCurvesClimbInDevicePixelsAtRatioTwo)
     size = QSize(350, 160);
     const PixelRect area = PlotArea({0, 0, size.width(), size.height()});
     const PixelRect deviceArea{2 * area.left, 2 * area.top, 2 * area.right, 2 * area.bottom};
-    store.Clear();
+    ClearCurves(*store);
     for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
         store->SetState(0, j, SAMPLE_OLDER);
         store->SetValue(0, j, 10.0 + 0.25 * j);  // a straight slope: smoothing keeps it

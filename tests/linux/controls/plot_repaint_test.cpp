@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/linux/controls/pixel_checks.h"
 #include "linux/controls/plot_button.h"
-#include "tests/support/recorded_day.h"
+#include "tests/support/profile_store_fixture.h"
 #include "tests/support/screen_frame.h"
 
 #include <QMouseEvent>
@@ -104,7 +104,7 @@ protected:
     int SampleColumn(int j) const { return SampleX(PlotArea(plot.ClientRect()), j); }
 
     const QSize size = GetParam();
-    TestStore store;
+    TestProfileStore store;
     CPlotButton plot{*store};
     PaintCounter paints;
 };
@@ -275,7 +275,7 @@ TEST_P(PlotRepaint, WithTheKeyboardsReadoutShownTheCrosshairRidesItsCurveWhenThe
 // screen keeps showing its own store's whole picture.
 TEST_P(PlotRepaint, TwoPlotsOfDifferentStoresEachKeepTheirOwnPicture)
 {
-    TestStore otherStore;  // the default curves, unlike the recorded day of the first
+    TestProfileStore otherStore;  // the default curves, unlike the recorded day of the first
     CPlotButton other(*otherStore);
     other.resize(size.width() * 2 / 3, size.height() + 30);
     other.show();

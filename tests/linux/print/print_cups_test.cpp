@@ -41,8 +41,7 @@ TEST(CupsPrintTest, PrintsOnePageThroughARealQueue)
         VOLTRACE_SKIP_OR_FAIL_WITHOUT_SERVICE("no local CUPS server: " << g_cupsProblem.toStdString());
     }
     QTemporaryDir dir;
-    FakeClock clock;
-    const auto store = MakeFlatStore(clock, dir.path());
+    TestProfileStore store(FillFlatCharge);
     TestWindow window(*store, QSize(500, 400));
 
     QueueChooser chooser(g_cups->QueueName());

@@ -52,19 +52,6 @@ QPageLayout LetterWithUnevenMargins()
                        QPageLayout::Point, QMarginsF(0, 0, 0, 0));
 }
 
-std::unique_ptr<CProfileStore> MakeFlatStore(const IClock& clock, const QString& directory)
-{
-    auto store = std::make_unique<CProfileStore>(
-        clock, QDir(directory).filePath(QStringLiteral("Voltrace.dat")).toStdString());
-    for (int j = 0; j < SAMPLES_PER_CURVE; ++j) {
-        store->SetValue(CURVE_CHARGE, j, 50.0);
-        store->SetState(CURVE_CHARGE, j, SAMPLE_OLDER);
-        store->SetValue(CURVE_DISCHARGE, j, 0.0);
-        store->SetState(CURVE_DISCHARGE, j, SAMPLE_EMPTY);
-    }
-    return store;
-}
-
 void UseFixturePalette()
 {
     QPalette palette = QApplication::palette();

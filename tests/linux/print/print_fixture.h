@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tests/support/fake_clock.h"
+#include "tests/support/profile_store_fixture.h"
 #include "core/profile_store.h"
 #include "linux/print/print_module.h"
 
@@ -57,10 +57,6 @@ void PrintThroughModule(QWidget& window, IPrinterChooser* chooser);
 // Letter paper with printable-area margins of 0.25 in left, 0.5 in top, 0.5 in right and
 // 0.25 in bottom: the offsets differ across and down, and left from right.
 QPageLayout LetterWithUnevenMargins();
-
-// A profile store whose charge curve is a flat line at 50 % of measured data from an
-// earlier recording, and whose discharge curve is empty.
-std::unique_ptr<CProfileStore> MakeFlatStore(const IClock& clock, const QString& directory);
 
 // A dialog put together from the real controls the main window uses: menu bar, plot,
 // gauge, labels, a check box and a hidden control. Shown, at the given client size.

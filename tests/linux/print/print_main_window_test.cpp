@@ -37,8 +37,8 @@ QSize LargestImage(const QStringList& rows)
 TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
 {
     QTemporaryDir dir;
-    FakeClock clock;
-    const auto store = MakeFlatStore(clock, dir.path());
+    TestProfileStore store(FillFlatCharge);
+    FakeClock& clock = store.Clock();
     ScriptedPowerSource power(Reading(1, 9, 80));  // high, charging
     RecordingKeepAwake keepAwake;
     RecordingQtTrayShell tray;
@@ -110,8 +110,8 @@ TEST(MainWindowPrintTest, TheMainWindowPrintsWholeWithAVectorPlot)
 TEST(MainWindowPrintTest, TheProgramPrintsThroughItsPrintModule)
 {
     QTemporaryDir dir;
-    FakeClock clock;
-    const auto store = MakeFlatStore(clock, dir.path());
+    TestProfileStore store(FillFlatCharge);
+    FakeClock& clock = store.Clock();
     ScriptedPowerSource power(Reading(0, 1, 60));
     RecordingKeepAwake keepAwake;
     RecordingQtTrayShell tray;

@@ -59,8 +59,7 @@ protected:
     QString PdfPath(const QString& name = QStringLiteral("page.pdf")) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    FakeClock m_clock;
-    std::unique_ptr<CProfileStore> m_store = MakeFlatStore(m_clock, m_dir.path());
+    TestProfileStore m_store{FillFlatCharge};
 };
 
 // A control that notes how many copies the job asks for while it is printed, on the

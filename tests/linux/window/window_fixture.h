@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/data_path.h"
 #include "linux/window/monitor_dlg.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
+#include "tests/support/profile_store_fixture.h"
 #include "tests/support/recording_qt_tray_shell.h"
 #include "tests/support/screen_scale.h"
 #include "tests/support/window_timers.h"
@@ -14,7 +14,6 @@
 #include <QMenuBar>
 #include <QPoint>
 #include <QRect>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,10 +30,7 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
         m_screenScale.emplace(PixelRatio());
-        m_dataPath = MakeDataPath(m_dir.path().toStdString());
-        m_store = std::make_unique<CProfileStore>(m_clock, m_dataPath);
         m_window = std::make_unique<CMonitorDlg>(MonitorServices{
             m_power, m_keepAwake, m_tray, [this] { return m_trayAvailable; }, *m_store, m_clock});
         ASSERT_EQ(m_window->devicePixelRatioF(), PixelRatio());
@@ -43,7 +39,6 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        m_store.reset();
         m_screenScale.reset();
     }
 
@@ -87,11 +82,10 @@ protected:
     // The LED disc's middle, in the screen's own pixels.
     QPoint LedMiddle() const { return DevicePoint(m_window->LedRect().topLeft() + QPoint(5, 5)); }
 
-    QTemporaryDir m_dir;
     std::optional<ScreenScale> m_screenScale;
-    std::string m_dataPath;
-    FakeClock m_clock;
-    std::unique_ptr<CProfileStore> m_store;
+    TestProfileStore m_store;  // on a data file in a private folder
+    FakeClock& m_clock = m_store.Clock();
+    const std::string m_dataPath = m_store.DataPath();
     ScriptedPowerSource m_power;
     RecordingKeepAwake m_keepAwake;
     RecordingQtTrayShell m_tray;

@@ -4,6 +4,8 @@
 #   id that Wine gives out early, are removed at start (names of other files stay), and the
 #   exit-time save writes the new bytes and leaves no temporary file;
 # - a second start leaves the running program's files alone;
+# - a message loop ended by a quit message, without Escape, Close or the session's end,
+#   still leaves the recording saved;
 # - an exit-time save that fails (the working directory moved away while the program runs)
 #   is told on the debugger output with the system's reason and by a balloon from the tray
 #   icon, and the program then ends by itself.
@@ -77,6 +79,18 @@ check_data_file "$run/Voltrace.dat"
 [ "$(names_in "$run")" = "$kept" ] || fail "left after the save: $(names_in "$run")"
 ! grep -q 'voltrace: ' "$work/run.log" || fail "a save that worked was told as failed: $(grep 'voltrace: ' "$work/run.log")"
 
+# A quit message ends the window's loop without the window's own exit path: the program's
+# start makes the exit-time save after it.
+run="$work/quit"
+mkdir "$run"
+start_and_wait "$run" "$work/quit.log"
+sleep 2  # a few ticks: the discharge sample
+wine "$window_input" "$title" quit || fail "the quit message could not be posted"
+wait_for 15 ended || fail "the quit message did not end the program"
+collect_program
+check_data_file "$run/Voltrace.dat"
+[ "$(names_in "$run")" = "Voltrace.dat " ] || fail "left after the quit: $(names_in "$run")"
+
 # The exit-time save fails: the working directory, and the data file's path with it, is gone.
 run="$work/failing"
 mkdir "$run"
@@ -96,4 +110,4 @@ reason=${BASH_REMATCH[1]}
 [[ $reason =~ ^[A-Z].*\.$ && ! $reason =~ ^error\ [0-9]+$ ]] || fail "no reason from the system: $reason"
 [ "$(grep -c 'OutputDebugStringA "voltrace: ' "$work/failing.log")" -eq 1 ] || fail "the failure was told more than once"
 [ -z "$(names_in "$work/moved")" ] || fail "the failed save left $(names_in "$work/moved")"
-echo "save_test: leftovers removed, the new bytes saved, a second start harmless, the failed save told ($reason)"
+echo "save_test: leftovers removed, the new bytes saved, a second start harmless, a quit saved, the failed save told ($reason)"

@@ -3,6 +3,8 @@
 //   window_input TITLE command NUMBER   posts menu command NUMBER to the window, as the menu would
 //   window_input TITLE escape           brings the window to the front and types Escape
 //   window_input TITLE menu-open        exits 0 when a menu is open on the screen, 1 when none is
+//   window_input TITLE quit             posts WM_QUIT to the window's thread, which ends its
+//                                       message loop without Escape or Close
 // The key goes through SendInput, so Wine's own key state sees it pressed and released
 // even when the window ends on the press. Exits 1 when no window has the title.
 
@@ -23,6 +25,10 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[2], "command") == 0 && argc == 4) {
         const int command = std::atoi(argv[3]);
         return ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0) ? 0 : 1;
+    }
+    if (std::strcmp(argv[2], "quit") == 0) {
+        const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+        return thread != 0 && ::PostThreadMessageA(thread, WM_QUIT, 0, 0) ? 0 : 1;
     }
     if (std::strcmp(argv[2], "menu-open") == 0) {
         // A menu on the screen is a visible window of the system's menu class.

@@ -84,7 +84,7 @@ TEST(InfoDialogTest, AboutShowsTheIconAndOpensCentredOverItsOwner)
 
 TEST(SingleInstanceTest, OneProgramPerDataFileWhateverTheSpelling)
 {
-    CTemporaryFolder folder;
+    TempDir folder;
     const std::string path = folder.File("Voltrace.dat");
     CSingleInstance first(path);
     EXPECT_TRUE(first.IsFirst());

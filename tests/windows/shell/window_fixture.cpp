@@ -3,9 +3,6 @@
 
 #include "core/data_path_win32.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace voltrace {
 
 std::vector<ShellRequest> RecordingShell::s_requests;
@@ -40,22 +37,6 @@ std::vector<ShellRequest> RecordingShell::Balloons()
 void WINAPI RecordingDebugOutput::Output(LPCWSTR text)
 {
     s_lines.emplace_back(text);
-}
-
-CTemporaryFolder::CTemporaryFolder()
-{
-    char base[MAX_PATH] = {};
-    ::GetTempPathA(MAX_PATH, base);
-    static int s_count = 0;
-    m_path = std::string(base) + "voltrace-window-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
-             std::to_string(s_count++);
-    ::CreateDirectoryA(m_path.c_str(), nullptr);
-}
-
-CTemporaryFolder::~CTemporaryFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
 }
 
 CCapture::CCapture(HWND window)
@@ -102,7 +83,6 @@ WindowFixture::WindowFixture(BOOL(WINAPI* printDialog)(LPPRINTDLGA), bool shellA
     RecordingShell::s_requests.clear();
     RecordingShell::s_answer = shellAccepts;
     RecordingDebugOutput::s_lines.clear();
-    m_store = std::make_unique<CProfileStore>(m_clock, m_folder.File("Voltrace.dat"));
     m_power.steady = Discharging60();
     MonitorServices services{*m_store,
                              m_clock,

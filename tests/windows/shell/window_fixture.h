@@ -8,6 +8,7 @@
 #include "core/profile_store.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
+#include "tests/support/profile_store_fixture.h"
 #include "windows/shell/monitor_dlg.h"
 
 #include <windows.h>
@@ -49,18 +50,6 @@ struct RecordingDebugOutput {
     static std::vector<std::wstring> s_lines;
 };
 
-// A temporary folder removed with everything in it at the end.
-class CTemporaryFolder {
-public:
-    CTemporaryFolder();
-    ~CTemporaryFolder();
-    const std::string& Path() const { return m_path; }
-    std::string File(const char* name) const { return m_path + "\\" + name; }
-
-private:
-    std::string m_path;
-};
-
 // Pixels of a window's client area, captured with BitBlt from its window DC after any
 // pending paint has been done.
 class CCapture {
@@ -100,9 +89,9 @@ struct WindowFixture {
     // writes it.
     std::string SettingsFile() const { return m_folder.File("voltrace.ini"); }
 
-    CTemporaryFolder m_folder;
-    FakeClock m_clock;
-    std::unique_ptr<CProfileStore> m_store;
+    TestProfileStore m_store;  // on Voltrace.dat in the test's folder
+    FakeClock& m_clock = m_store.Clock();
+    const TempDir& m_folder = m_store.Dir();  // removed with everything in it at the end
     ScriptedPowerSource m_power;
     RecordingKeepAwake m_keepAwake;
     std::unique_ptr<CMonitorDlg> m_dialog;
