@@ -36,10 +36,10 @@ BatteryWarning CBatteryWarnings::OnReading(const PowerStatusRecord& status, bool
     if (percent <= criticalLevel && !m_criticalGiven) {
         m_criticalGiven = true;
         m_lowGiven = true;
-        warning.level = BatteryWarningLevel::CRITICAL;
+        warning.level = BatteryWarningLevel::Critical;
     } else if (percent <= lowLevel && !m_lowGiven) {
         m_lowGiven = true;
-        warning.level = BatteryWarningLevel::LOW;
+        warning.level = BatteryWarningLevel::Low;
     }
     return warning;
 }
@@ -47,7 +47,7 @@ BatteryWarning CBatteryWarnings::OnReading(const PowerStatusRecord& status, bool
 std::string BatteryWarningText(const BatteryWarning& warning)
 {
     std::string text =
-        warning.level == BatteryWarningLevel::CRITICAL ? "Battery critical: " : "Battery low: ";
+        warning.level == BatteryWarningLevel::Critical ? "Battery critical: " : "Battery low: ";
     text += std::to_string(warning.percent) + " %";
     if (warning.secondsLeft >= 0) {
         const std::int32_t minutes = warning.secondsLeft / SECONDS_PER_MINUTE;

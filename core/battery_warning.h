@@ -8,12 +8,12 @@
 
 namespace voltrace {
 
-enum class BatteryWarningLevel { NONE, LOW, CRITICAL };
+enum class BatteryWarningLevel { None, Low, Critical };
 
 // What one reading warns of: the level reached, with the charge and the battery life
 // left that the warning's text names.
 struct BatteryWarning {
-    BatteryWarningLevel level = BatteryWarningLevel::NONE;
+    BatteryWarningLevel level = BatteryWarningLevel::None;
     int percent = 0;
     std::int32_t secondsLeft = LIFE_TIME_UNKNOWN;
 };

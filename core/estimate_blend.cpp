@@ -9,7 +9,7 @@ namespace voltrace {
 
 BlendedEstimate BlendEstimates(const ProfileEstimate& profile, std::int32_t platformSeconds, ProfileKind kind)
 {
-    if (profile.Known() && kind == ProfileKind::TO_FULL) {
+    if (profile.Known() && kind == ProfileKind::ToFull) {
         return {profile.seconds, EstimateSource::Profile, profile.extrapolated, profile.extrapolatedShare};
     }
     if (profile.Known()) {
@@ -40,14 +40,14 @@ BlendedEstimate EstimateTimeLeft(const CProfileStore& store, double percent, std
     if (platformSeconds >= 0 && platformFullLifeSeconds > 0) {
         energyPercent = 100.0 * platformSeconds / platformFullLifeSeconds;
     }
-    return BlendEstimates(EstimateFromProfile(store, percent, ProfileKind::TO_EMPTY, energyPercent),
+    return BlendEstimates(EstimateFromProfile(store, percent, ProfileKind::ToEmpty, energyPercent),
                           platformSeconds);
 }
 
 BlendedEstimate EstimateTimeToFull(const CProfileStore& store, double percent, std::int32_t platformSeconds)
 {
-    return BlendEstimates(EstimateFromProfile(store, percent, ProfileKind::TO_FULL), platformSeconds,
-                          ProfileKind::TO_FULL);
+    return BlendEstimates(EstimateFromProfile(store, percent, ProfileKind::ToFull), platformSeconds,
+                          ProfileKind::ToFull);
 }
 
 }  // namespace voltrace

@@ -41,7 +41,7 @@ struct BlendedEstimate {
 // profile: EstimateFromProfile at the current percentage; platformSeconds: the platform's
 // own figure (-1 unknown).
 BlendedEstimate BlendEstimates(const ProfileEstimate& profile, std::int32_t platformSeconds,
-                               ProfileKind kind = ProfileKind::TO_EMPTY);
+                               ProfileKind kind = ProfileKind::ToEmpty);
 
 // The time to empty from the store's discharge curve and the current charge percentage.
 // platformFullLifeSeconds, the platform's time a full battery lasts at the same rate

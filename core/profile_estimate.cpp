@@ -51,8 +51,8 @@ std::vector<Path> SplitIntoPaths(const std::vector<Point>& points)
 // Whether a value lies where a failed read holds the curve: at an empty battery.
 bool AtHeldLevel(double v, ProfileKind kind)
 {
-    return kind == ProfileKind::TO_EMPTY ? v >= PROFILE_END_LEVEL - PROFILE_HELD_MARGIN
-                                         : v <= PROFILE_HELD_MARGIN;
+    return kind == ProfileKind::ToEmpty ? v >= PROFILE_END_LEVEL - PROFILE_HELD_MARGIN
+                                        : v <= PROFILE_HELD_MARGIN;
 }
 
 // The measured samples in paths, without the ones a failed read held at an empty battery.
@@ -315,7 +315,7 @@ double ScaleFor(const Pace& today, const Pace& learned)
 // the platform tells the energy and both are believable; else 1.
 double TailEnergyFactor(ProfileKind kind, double percent, std::optional<double> energyPercent)
 {
-    if (kind != ProfileKind::TO_EMPTY || !energyPercent || !(percent > 0.0) || !(*energyPercent >= 0.0)) {
+    if (kind != ProfileKind::ToEmpty || !energyPercent || !(percent > 0.0) || !(*energyPercent >= 0.0)) {
         return 1.0;
     }
     const double factor = *energyPercent / percent;
@@ -331,7 +331,7 @@ ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<co
     if (!(percent >= 0.0 && percent <= 100.0)) {
         return out;
     }
-    const double u = kind == ProfileKind::TO_EMPTY ? PROFILE_END_LEVEL - percent : percent;
+    const double u = kind == ProfileKind::ToEmpty ? PROFILE_END_LEVEL - percent : percent;
     const std::vector<Path> paths = MeasuredPaths(values, states, kind);
     if (paths.empty()) {
         return out;
@@ -403,7 +403,7 @@ ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<co
     // A charge's pace is set by the charger and slows in its constant-voltage end, not by
     // a load: its learned stretch is taken as it stands.
     double scale = 1.0;
-    if (kind == ProfileKind::TO_EMPTY && atNow && !wentPast && todayPace) {
+    if (kind == ProfileKind::ToEmpty && atNow && !wentPast && todayPace) {
         if (const std::optional<Pace> learned =
                 PaceAheadFrom(path, atNow->index, atNow->t, u, PROFILE_SCALE_AHEAD_MINUTES)) {
             scale = ScaleFor(*todayPace, *learned);
@@ -484,7 +484,7 @@ ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<co
 ProfileEstimate EstimateFromProfile(const CProfileStore& store, double percent, ProfileKind kind,
                                     std::optional<double> energyPercent)
 {
-    const int curve = kind == ProfileKind::TO_EMPTY ? CURVE_DISCHARGE : CURVE_CHARGE;
+    const int curve = kind == ProfileKind::ToEmpty ? CURVE_DISCHARGE : CURVE_CHARGE;
     return EstimateFromProfile(store.Values()[curve], store.States()[curve], percent, kind, energyPercent);
 }
 

@@ -91,8 +91,8 @@ inline constexpr double PROFILE_MAX_ENERGY_FACTOR = 2.0;
 
 // Which curve a figure comes from, and so which way the time runs.
 enum class ProfileKind {
-    TO_EMPTY,  // the discharge curve: time to empty
-    TO_FULL,   // the charge curve: time to full
+    ToEmpty,  // the discharge curve: time to empty
+    ToFull,   // the charge curve: time to full
 };
 
 struct ProfileEstimate {
@@ -119,12 +119,12 @@ struct ProfileEstimate {
 // shorter of the two.
 // energyPercent: the energy left as a percentage of full, where the platform tells it.
 ProfileEstimate EstimateFromProfile(std::span<const double> values, std::span<const std::int32_t> states,
-                                    double percent, ProfileKind kind = ProfileKind::TO_EMPTY,
+                                    double percent, ProfileKind kind = ProfileKind::ToEmpty,
                                     std::optional<double> energyPercent = std::nullopt);
 
-// The same on the store's discharge curve (TO_EMPTY) or charge curve (TO_FULL).
+// The same on the store's discharge curve (ProfileKind::ToEmpty) or charge curve (ProfileKind::ToFull).
 ProfileEstimate EstimateFromProfile(const CProfileStore& store, double percent,
-                                    ProfileKind kind = ProfileKind::TO_EMPTY,
+                                    ProfileKind kind = ProfileKind::ToEmpty,
                                     std::optional<double> energyPercent = std::nullopt);
 
 }  // namespace voltrace

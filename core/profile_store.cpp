@@ -59,18 +59,17 @@ SaveResult CProfileStore::Save(const std::string& path)
 {
     m_lastSaveError = 0;
     if (m_readOnly) {
-        return SaveResult::NOT_WRITTEN;
+        return SaveResult::NotWritten;
     }
     // Something other than a file under the data file's name is never replaced.
     if (HoldsOtherThanAFile(path)) {
-        return SaveResult::NOT_A_FILE;
+        return SaveResult::NotAFile;
     }
     const DataFileBytes bytes = EncodeDataFile(*this);
     // A failed save leaves the old file whole; the caller decides whether to tell, and
     // the next save tries again.
-    return ReplaceFileAtomically(path, bytes.data(), bytes.size(), &m_lastSaveError)
-               ? SaveResult::SAVED
-               : SaveResult::NOT_WRITTEN;
+    return ReplaceFileAtomically(path, bytes.data(), bytes.size(), &m_lastSaveError) ? SaveResult::Saved
+                                                                                     : SaveResult::NotWritten;
 }
 
 SaveResult CProfileStore::SaveNow()

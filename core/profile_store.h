@@ -26,9 +26,9 @@ inline constexpr std::size_t DATA_FILE_SIZE = 5768;
 
 // What a save did. The file format is the same whatever the outcome.
 enum class SaveResult {
-    SAVED,        // the data file now holds the store
-    NOT_WRITTEN,  // the file could not be written; the old one, if any, is whole
-    NOT_A_FILE,   // a FIFO, directory, device or a link not followed has the data file's name: left alone
+    Saved,       // the data file now holds the store
+    NotWritten,  // the file could not be written; the old one, if any, is whole
+    NotAFile,    // a FIFO, directory, device or a link not followed has the data file's name: left alone
 };
 
 // Both battery profiles and the recorder's bookkeeping. The program's start makes the
@@ -41,7 +41,7 @@ public:
     // to the clock now.
     CProfileStore(const IClock& clock, std::string dataPath);
     // A reader's copy: loaded the same way, but it never writes: every save is refused
-    // (NOT_WRITTEN), the exit-time one too. For the modes without a window.
+    // (NotWritten), the exit-time one too. For the modes without a window.
     struct ReadOnly {};
     CProfileStore(const IClock& clock, std::string dataPath, ReadOnly);
 
@@ -53,7 +53,7 @@ public:
     SaveResult Save(const std::string& path);  // atomic: a failed save leaves the old file whole
     SaveResult SaveNow();                      // Save(m_dataPath)
     SaveResult SaveAtExit();                   // the exit-time save, once only; later calls repeat its result
-    // Why the last save was NOT_WRITTEN (an errno value on POSIX systems, a system error
+    // Why the last save was NotWritten (an errno value on POSIX systems, a system error
     // code on Windows, 0 where none is known); 0 after any other outcome.
     int LastSaveError() const { return m_lastSaveError; }
 
@@ -110,7 +110,7 @@ private:
     const IClock& m_clock;
     bool m_savedAtExit = false;
     bool m_readOnly = false;
-    SaveResult m_exitSaveResult = SaveResult::SAVED;
+    SaveResult m_exitSaveResult = SaveResult::Saved;
     int m_lastSaveError = 0;
 };
 

@@ -31,14 +31,14 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_
 cmake --build "$build" -j "$jobs"
 stage_done "Linux build"
 
-# The house style's braces on every if, for and while body, over the core and the Linux
-# program as that build compiles them (the Windows files need the mingw headers).
+# The house style that clang-format cannot state (.clang-tidy: braces on every body, one
+# style for enumerators), over every file of the core, the Linux program, the tests and
+# the benchmarks as that build compiles them.
 run-clang-tidy-14 -p "$build" -j "$jobs" -quiet \
-    -config="{Checks: '-*,readability-braces-around-statements', WarningsAsErrors: '*'}" \
-    -header-filter="^$here/(core|linux)/" "^$here/(core|linux)/" \
-    >"$build/braces-check.log" 2>&1 \
-    || { grep -A3 'error:' "$build/braces-check.log" || tail -n 40 "$build/braces-check.log"; exit 1; }
-stage_done "braces check"
+    -header-filter="^$here/(core|linux|res|tests|bench)/" "^$here/(core|linux|res|tests|bench)/" \
+    >"$build/style-check.log" 2>&1 \
+    || { grep -A3 'error:' "$build/style-check.log" || tail -n 40 "$build/style-check.log"; exit 1; }
+stage_done "style check"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 stage_done "Linux tests"
 

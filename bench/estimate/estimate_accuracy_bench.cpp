@@ -85,8 +85,8 @@ constexpr int CHARGE_EVALUATED = 4;
 constexpr double LOW_BAND_PERCENT = 10.0;
 constexpr std::int64_t START_TIME = 1'700'000'000;
 
-enum Method { INSTANT, SMOOTHED, SHOWN, REFERENCE, METHOD_COUNT };
-constexpr std::array<const char*, METHOD_COUNT> METHOD_NAMES = {
+enum Method { Instant, Smoothed, Shown, Reference, MethodCount };
+constexpr std::array<const char*, MethodCount> METHOD_NAMES = {
     "instantaneous", "smoothed (platform)", "shown (learned; else platform)", "energy / true mean load"};
 
 // The load: base with noise, times the factor of the burst in progress.
@@ -153,14 +153,14 @@ double GaugePercent(double energyWh, bool knee)
 struct Evaluation {
     std::int64_t time;
     double percent;
-    std::array<std::optional<double>, METHOD_COUNT> seconds;
+    std::array<std::optional<double>, MethodCount> seconds;
 };
 
 struct Errors {
-    std::array<std::vector<double>, METHOD_COUNT> minutes;  // absolute errors of known figures
-    std::array<std::vector<double>, METHOD_COUNT> lowBand;  // the same at or below LOW_BAND_PERCENT
-    std::array<double, METHOD_COUNT> signedSum{};           // figure minus truth, for the bias
-    std::array<long, METHOD_COUNT> unknown{};
+    std::array<std::vector<double>, MethodCount> minutes;  // absolute errors of known figures
+    std::array<std::vector<double>, MethodCount> lowBand;  // the same at or below LOW_BAND_PERCENT
+    std::array<double, MethodCount> signedSum{};           // figure minus truth, for the bias
+    std::array<long, MethodCount> unknown{};
     long evaluations = 0;
 };
 
@@ -169,7 +169,7 @@ void Settle(std::vector<Evaluation>& pending, std::int64_t end, Errors& errors)
     for (const Evaluation& e : pending) {
         const double truth = static_cast<double>(end - e.time);
         ++errors.evaluations;
-        for (int m = 0; m < METHOD_COUNT; ++m) {
+        for (int m = 0; m < MethodCount; ++m) {
             if (!e.seconds[m]) {
                 ++errors.unknown[m];
                 continue;
@@ -207,16 +207,16 @@ public:
             const PowerStatusRecord status = Tick(rate, true);
             if (errors != nullptr && second++ % 60 == 0 && m_energy > 0.0) {
                 Evaluation e{m_clock.Now(), GaugePercent(m_energy, m_knee), {}};
-                e.seconds[INSTANT] = m_energy / rate * 3600.0;
+                e.seconds[Instant] = m_energy / rate * 3600.0;
                 if (status.BatteryLifeTime != LIFE_TIME_UNKNOWN) {
-                    e.seconds[SMOOTHED] = status.BatteryLifeTime;
+                    e.seconds[Smoothed] = status.BatteryLifeTime;
                 }
                 const BlendedEstimate shown = EstimateTimeLeft(
                     m_store, status.BatteryLifePercent, status.BatteryLifeTime, status.BatteryFullLifeTime);
                 if (shown.Known()) {
-                    e.seconds[SHOWN] = shown.seconds;
+                    e.seconds[Shown] = shown.seconds;
                 }
-                e.seconds[REFERENCE] = m_energy / (meanLoad * f) * 3600.0;
+                e.seconds[Reference] = m_energy / (meanLoad * f) * 3600.0;
                 pending.push_back(e);
             }
         }
@@ -250,14 +250,14 @@ public:
             const PowerStatusRecord status = Tick(rate, false);
             if (errors != nullptr && second++ % 60 == 0 && m_energy < FULL_AT * CAPACITY_WH) {
                 Evaluation e{m_clock.Now(), GaugePercent(m_energy, m_knee), {}};
-                e.seconds[INSTANT] = (CAPACITY_WH - m_energy) / rate * 3600.0;
+                e.seconds[Instant] = (CAPACITY_WH - m_energy) / rate * 3600.0;
                 if (m_times.toFullTime != LIFE_TIME_UNKNOWN) {
-                    e.seconds[SMOOTHED] = m_times.toFullTime;
+                    e.seconds[Smoothed] = m_times.toFullTime;
                 }
                 const BlendedEstimate shown =
                     EstimateTimeToFull(m_store, status.BatteryLifePercent, m_times.toFullTime);
                 if (shown.Known()) {
-                    e.seconds[SHOWN] = shown.seconds;
+                    e.seconds[Shown] = shown.seconds;
                 }
                 pending.push_back(e);
             }
@@ -343,9 +343,9 @@ void PrintCase(const Case& c)
     std::printf("\n%s: %ld minutes evaluated\n", c.name, c.errors.evaluations);
     std::printf("  %-34s %9s %9s %9s %9s %9s\n", "method", "mean min", "p90 min", "bias", "unknown",
                 "<=10 %");
-    for (int m = 0; m < METHOD_COUNT; ++m) {
+    for (int m = 0; m < MethodCount; ++m) {
         // A method the case does not have (no reference for a charge) is left out.
-        if (c.errors.minutes[m].empty() && (c.errors.unknown[m] == 0 || m == REFERENCE)) {
+        if (c.errors.minutes[m].empty() && (c.errors.unknown[m] == 0 || m == Reference)) {
             continue;
         }
         const double unknownShare = 100.0 * static_cast<double>(c.errors.unknown[m]) /
@@ -361,7 +361,7 @@ void PrintCase(const Case& c)
 double Ratio(const Errors& e, bool lowBand)
 {
     const auto& rows = lowBand ? e.lowBand : e.minutes;
-    return Mean(rows[SHOWN]) / Mean(rows[INSTANT]);
+    return Mean(rows[Shown]) / Mean(rows[Instant]);
 }
 
 }  // namespace
@@ -446,6 +446,6 @@ int main()
                 "at most 0.5");
     std::printf("  %-52s %7.2f %s\n", "same load, at or below 10 %", Ratio(same.errors, true), "(shown)");
     std::printf("  %-52s %7.2f %s\n", "charge: time to full over the platform's (smoothed)",
-                Mean(charge.errors.minutes[SHOWN]) / Mean(charge.errors.minutes[SMOOTHED]), "at most 0.6");
+                Mean(charge.errors.minutes[Shown]) / Mean(charge.errors.minutes[Smoothed]), "at most 0.6");
     return 0;
 }

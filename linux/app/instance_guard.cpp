@@ -257,7 +257,7 @@ CInstanceGuard::~CInstanceGuard()
 CInstanceGuard::Outcome CInstanceGuard::Acquire(const QByteArray& activationToken)
 {
     if (m_lockPath.isEmpty()) {
-        return Outcome::NO_LOCK;
+        return Outcome::NoLock;
     }
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     // Stale only when its process has gone: a window runs for days.
@@ -265,21 +265,21 @@ CInstanceGuard::Outcome CInstanceGuard::Acquire(const QByteArray& activationToke
     const QDeadlineTimer deadline(ANSWER_WAIT_MS);
     while (!m_lock->tryLock(0)) {
         if (m_lock->error() != QLockFile::LockFailedError) {
-            return Outcome::NO_LOCK;
+            return Outcome::NoLock;
         }
-        Outcome outcome = Outcome::NO_ANSWER;
+        Outcome outcome = Outcome::NoAnswer;
         if (AskRunningInstance(activationToken, deadline, outcome)) {
             return outcome;
         }
         // The holder may be starting and not listen yet, may just have ended, or may have
         // all the connections it takes open.
         if (deadline.hasExpired()) {
-            return Outcome::NO_ANSWER;
+            return Outcome::NoAnswer;
         }
         QThread::msleep(100);
     }
     Listen();
-    return Outcome::FIRST;
+    return Outcome::First;
 }
 
 void CInstanceGuard::Listen()
@@ -337,7 +337,7 @@ bool CInstanceGuard::AskRunningInstance(const QByteArray& activationToken, const
     }
     ::close(fd);
     if (answer == SHOWN_REPLY || answer == NOT_SHOWN_REPLY) {
-        outcome = answer == SHOWN_REPLY ? Outcome::SHOWN : Outcome::NOT_SHOWN;
+        outcome = answer == SHOWN_REPLY ? Outcome::Shown : Outcome::NotShown;
         return true;
     }
     return false;

@@ -31,11 +31,11 @@ class CInstanceGuard : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        FIRST,      // this process holds the lock and takes show requests
-        SHOWN,      // another process holds it and has shown its window
-        NOT_SHOWN,  // another process holds it and could not show its window
-        NO_ANSWER,  // another process holds it and did not answer
-        NO_LOCK,    // no lock could be taken (no lock directory, say): run unguarded
+        First,     // this process holds the lock and takes show requests
+        Shown,     // another process holds it and has shown its window
+        NotShown,  // another process holds it and could not show its window
+        NoAnswer,  // another process holds it and did not answer
+        NoLock,    // no lock could be taken (no lock directory, say): run unguarded
     };
 
     // At most this many show connections are open at a time; more are closed at once.
@@ -45,7 +45,7 @@ public:
     // How long a later start waits for the window's answer.
     static constexpr int ANSWER_WAIT_MS = 3000;
 
-    // lockDirectory from PrepareLockDirectory; "" gives NO_LOCK.
+    // lockDirectory from PrepareLockDirectory; "" gives NoLock.
     CInstanceGuard(QString lockDirectory, const std::string& dataPath, QObject* parent = nullptr);
     ~CInstanceGuard() override;
 

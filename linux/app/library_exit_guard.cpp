@@ -19,9 +19,9 @@ namespace {
 // ends without it (the window's thread may itself be stuck).
 constexpr std::chrono::seconds SAVE_DEADLINE{5};
 
-enum GuardState : int { DISARMED, ARMED, EXIT_REQUESTED };
+enum GuardState : int { Disarmed, Armed, ExitRequested };
 
-std::atomic<int> s_state{DISARMED};
+std::atomic<int> s_state{Disarmed};
 std::atomic<int> s_requestedStatus{1};
 pid_t s_processId = 0;
 pthread_t s_windowThread{};
@@ -58,7 +58,7 @@ void ArmLibraryExitGuard(std::function<void()> exitTimeSave, void (*wakeForExit)
     s_wakeForExit = wakeForExit;
     s_windowThread = ::pthread_self();
     s_processId = ::getpid();
-    s_state.store(ARMED);
+    s_state.store(Armed);
 }
 
 void RunExitTimeSave()
@@ -73,7 +73,7 @@ void RunExitTimeSave()
 
 void FinishLibraryExitGuard()
 {
-    if (s_state.exchange(DISARMED) == EXIT_REQUESTED) {
+    if (s_state.exchange(Disarmed) == ExitRequested) {
         EndNow(s_requestedStatus.load(), false);
     }
 }
@@ -81,19 +81,19 @@ void FinishLibraryExitGuard()
 void EndProcessFromLibrary(int status, bool runExitHandlers)
 {
     // A forked child (getpid differs) and any call outside the window's run end at once.
-    if (s_state.load() == DISARMED || ::getpid() != s_processId) {
+    if (s_state.load() == Disarmed || ::getpid() != s_processId) {
         EndNow(status, runExitHandlers);
     }
     if (OnWindowThread()) {
         // Inside a library's call on the window's thread: between two of the core's
         // operations, so the store is whole. A library thread that already waits may
         // never be joined: then the exit handlers are skipped.
-        const bool othersWait = s_state.load() == EXIT_REQUESTED;
+        const bool othersWait = s_state.load() == ExitRequested;
         RunExitTimeSave();
         EndNow(status, runExitHandlers && !othersWait);
     }
-    int expected = ARMED;
-    if (s_state.compare_exchange_strong(expected, EXIT_REQUESTED)) {
+    int expected = Armed;
+    if (s_state.compare_exchange_strong(expected, ExitRequested)) {
         s_requestedStatus.store(status);
         if (s_wakeForExit != nullptr) {
             s_wakeForExit();

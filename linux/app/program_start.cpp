@@ -47,15 +47,15 @@ void CopyFirstXdgDataFile(const std::string& homeFile, const std::string& xdgFil
 {
     int error = 0;
     switch (CopyHomeDataFile(homeFile, xdgFile, error)) {
-    case CopyResult::COPIED:
-    case CopyResult::NOTHING_TO_COPY: return;
-    case CopyResult::NOT_COPYABLE:
+    case CopyResult::Copied:
+    case CopyResult::NothingToCopy: return;
+    case CopyResult::NotCopyable:
         std::fprintf(stderr,
                      "voltrace: %s is not a regular file of at most %zu KiB; it is left where it is and %s "
                      "starts empty\n",
                      homeFile.c_str(), HOME_COPY_LIMIT / 1024, xdgFile.c_str());
         return;
-    case CopyResult::FAILED:
+    case CopyResult::Failed:
         std::fprintf(
             stderr,
             "voltrace: %s could not be copied to %s (%s); it is left where it is and %s starts empty\n",
@@ -68,16 +68,16 @@ void CopyFirstXdgDataFile(const std::string& homeFile, const std::string& xdgFil
 bool WritesToOutput(const CommandLine& commandLine)
 {
     switch (commandLine.mode) {
-    case ProgramMode::HELP:
-    case ProgramMode::VERSION:
-    case ProgramMode::AUTOSTART:
-    case ProgramMode::STATUS:
-    case ProgramMode::WATCH:
-    case ProgramMode::HEALTH: return true;
-    case ProgramMode::HEALTH_PLOT: return false;
-    case ProgramMode::EXPORT_CSV: return commandLine.exportTarget == "-";
-    case ProgramMode::USAGE_ERROR:
-    case ProgramMode::WINDOW: break;
+    case ProgramMode::Help:
+    case ProgramMode::Version:
+    case ProgramMode::Autostart:
+    case ProgramMode::Status:
+    case ProgramMode::Watch:
+    case ProgramMode::Health: return true;
+    case ProgramMode::HealthPlot: return false;
+    case ProgramMode::ExportCsv: return commandLine.exportTarget == "-";
+    case ProgramMode::UsageError:
+    case ProgramMode::Window: break;
     }
     return false;
 }
@@ -100,16 +100,16 @@ int RunProgram(int& argc, char** argv)
         return ReportWriteFailure("the output", EBADF);
     }
     switch (commandLine.mode) {
-    case ProgramMode::HELP:
-    case ProgramMode::VERSION: return WriteOutput(commandLine.text);
-    case ProgramMode::USAGE_ERROR: std::fprintf(stderr, "%s\n", commandLine.text.c_str()); return 2;
-    case ProgramMode::AUTOSTART: return RunAutostart(commandLine);
-    case ProgramMode::STATUS:
-    case ProgramMode::WATCH:
-    case ProgramMode::EXPORT_CSV:
-    case ProgramMode::HEALTH:
-    case ProgramMode::HEALTH_PLOT: return RunStatusMode(argc, argv, commandLine);
-    case ProgramMode::WINDOW: break;
+    case ProgramMode::Help:
+    case ProgramMode::Version: return WriteOutput(commandLine.text);
+    case ProgramMode::UsageError: std::fprintf(stderr, "%s\n", commandLine.text.c_str()); return 2;
+    case ProgramMode::Autostart: return RunAutostart(commandLine);
+    case ProgramMode::Status:
+    case ProgramMode::Watch:
+    case ProgramMode::ExportCsv:
+    case ProgramMode::Health:
+    case ProgramMode::HealthPlot: return RunStatusMode(argc, argv, commandLine);
+    case ProgramMode::Window: break;
     }
     return RunWindowProgram(argc, argv, commandLine);
 }
@@ -142,7 +142,7 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
     const std::string directory = ChooseDataDirectory(commandLine.location, commandLine.dataDir, environment);
     // No directory is made through a link that another user could have placed; the save
     // then says why it does not write there.
-    if (commandLine.location != DataLocation::WORKING_DIRECTORY && ResolveTrustedPath(directory)) {
+    if (commandLine.location != DataLocation::WorkingDirectory && ResolveTrustedPath(directory)) {
         std::error_code error;
         if (std::filesystem::create_directories(directory, error); error) {
             std::fprintf(stderr, "voltrace: cannot make the data directory %s: %s\n", directory.c_str(),
@@ -173,31 +173,31 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
                                                                      environment.home, ::getuid())),
                          dataPath);
     switch (guard.Acquire(qgetenv("XDG_ACTIVATION_TOKEN"))) {
-    case CInstanceGuard::Outcome::SHOWN:
+    case CInstanceGuard::Outcome::Shown:
         std::printf("voltrace: already running for %s; its window is shown\n", dataPath.c_str());
         return 0;
-    case CInstanceGuard::Outcome::NOT_SHOWN:
+    case CInstanceGuard::Outcome::NotShown:
         std::fprintf(stderr, "voltrace: already running for %s, but its window could not be shown\n",
                      dataPath.c_str());
         return 1;
-    case CInstanceGuard::Outcome::NO_ANSWER:
+    case CInstanceGuard::Outcome::NoAnswer:
         std::fprintf(stderr,
                      "voltrace: another Voltrace holds %s and did not answer; not starting a second one\n",
                      dataPath.c_str());
         return 1;
-    case CInstanceGuard::Outcome::NO_LOCK:
+    case CInstanceGuard::Outcome::NoLock:
         std::fprintf(stderr,
                      "voltrace: no lock could be taken for %s; a second window on it would not be noticed\n",
                      dataPath.c_str());
         break;
-    case CInstanceGuard::Outcome::FIRST: break;
+    case CInstanceGuard::Outcome::First: break;
     }
     if (guard.HoldsLock()) {
         // Only the lock's holder saves this file, so any temporary file beside it is a
         // killed save's.
         RemoveLeftoverTemporaries(dataPath);
     }
-    if (commandLine.location == DataLocation::XDG) {
+    if (commandLine.location == DataLocation::Xdg) {
         // Safe without the lock too: the copy never replaces a file that is there.
         CopyFirstXdgDataFile(MakeDataPath(environment.home), dataPath);
     }
@@ -226,19 +226,19 @@ int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine)
 
     // The wear history is kept for the starts that choose their data file, never for a
     // bare start, which keeps nothing but the data file.
-    if (commandLine.location != DataLocation::WORKING_DIRECTORY) {
+    if (commandLine.location != DataLocation::WorkingDirectory) {
         app.SetHealthPath(HealthPathBeside(dataPath));
     }
     // Battery warnings are on for a desktop start; a bare start has them only where the
     // settings file turns them on.
     CWarnSettingsFile settingsFile(CWarnSettingsFile::DefaultPath(),
-                                   commandLine.location == DataLocation::XDG);
+                                   commandLine.location == DataLocation::Xdg);
     CBatteryWarner batteryWarner(settingsFile.Settings());
     QObject::connect(&settingsFile, &CWarnSettingsFile::changed, &batteryWarner,
                      &CBatteryWarner::SetSettings);
     QObject::connect(&app, &CMonitorApp::powerStatusTicked, &batteryWarner, &CBatteryWarner::OnReading);
 
-    app.InitInstance(store, commandLine.location == DataLocation::XDG);
+    app.InitInstance(store, commandLine.location == DataLocation::Xdg);
     // The exit-time save, once the window has ended and while the lock is still held.
     RunExitTimeSave();
     warning.Flush(NOTIFICATION_FLUSH_MS);

@@ -22,12 +22,12 @@ void CSaveWarning::ReportAtExit(SaveResult result)
 
 void CSaveWarning::Warn(SaveResult result, bool atExit)
 {
-    if (result == SaveResult::SAVED) {
+    if (result == SaveResult::Saved) {
         return;
     }
     const std::string& path = m_store.m_dataPath;
     std::string what;
-    if (result == SaveResult::NOT_WRITTEN) {
+    if (result == SaveResult::NotWritten) {
         const int error = m_store.LastSaveError();
         what = error != 0 ? " cannot be written (" + std::string(std::strerror(error)) + ")"
                           : " cannot be written";

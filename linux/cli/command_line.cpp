@@ -31,7 +31,7 @@ std::string ToBytes(const QString& text)
 CommandLine Error(const QString& message)
 {
     CommandLine result;
-    result.mode = ProgramMode::USAGE_ERROR;
+    result.mode = ProgramMode::UsageError;
     result.text = ToBytes("voltrace: " + message + " (see voltrace --help)");
     return result;
 }
@@ -91,13 +91,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
     }
     CommandLine result;
     if (parser.isSet(help) || parser.isSet("help-all")) {
-        result.mode = ProgramMode::HELP;
+        result.mode = ProgramMode::Help;
         // Without an application object the parser does not know the program's name.
         result.text = ToBytes(parser.helpText().replace("<executable_name>", "voltrace"));
         return result;
     }
     if (parser.isSet(version)) {
-        result.mode = ProgramMode::VERSION;
+        result.mode = ProgramMode::Version;
         result.text = ToBytes(QCoreApplication::applicationName() + " " +
                               QCoreApplication::applicationVersion() + "\n");
         return result;
@@ -110,10 +110,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
         if (parser.value(dataDir).isEmpty()) {
             return Error("--data-dir needs a directory");
         }
-        result.location = DataLocation::DIRECTORY;
+        result.location = DataLocation::Directory;
         result.dataDir = ToBytes(parser.value(dataDir));
     } else if (parser.isSet(xdg)) {
-        result.location = DataLocation::XDG;
+        result.location = DataLocation::Xdg;
     }
 
     const bool statusMode = parser.isSet(status) || parser.isSet(json) || parser.isSet(format);
@@ -128,14 +128,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
         return Error("--what goes with --export-csv");
     }
     if (parser.isSet(health)) {
-        result.mode = ProgramMode::HEALTH;
+        result.mode = ProgramMode::Health;
         return result;
     }
     if (parser.isSet(healthPlot)) {
         if (parser.value(healthPlot).isEmpty()) {
             return Error("--health-plot needs a file name");
         }
-        result.mode = ProgramMode::HEALTH_PLOT;
+        result.mode = ProgramMode::HealthPlot;
         result.healthPlotTarget = ToBytes(parser.value(healthPlot));
         return result;
     }
@@ -144,7 +144,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
         if (value != "on" && value != "off") {
             return Error("--autostart takes on or off, not " + value);
         }
-        result.mode = ProgramMode::AUTOSTART;
+        result.mode = ProgramMode::Autostart;
         result.autostartOn = value == "on";
         return result;
     }
@@ -155,7 +155,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
         if (parser.isSet(what) && parser.value(what) != "profiles" && parser.value(what) != "health") {
             return Error("--what takes profiles or health, not " + parser.value(what));
         }
-        result.mode = ProgramMode::EXPORT_CSV;
+        result.mode = ProgramMode::ExportCsv;
         result.exportTarget = ToBytes(parser.value(exportCsv));
         result.exportHealth = parser.value(what) == "health";
         return result;
@@ -164,23 +164,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argumentBytes)
         return Error("--json and --format " + parser.value(format) + " ask for two forms");
     }
     if (parser.isSet(json)) {
-        result.format = StatusFormat::JSON;
+        result.format = StatusFormat::Json;
     } else if (parser.isSet(format)) {
         const QString form = parser.value(format);
         if (form == "text") {
-            result.format = StatusFormat::TEXT;
+            result.format = StatusFormat::Text;
         } else if (form == "json") {
-            result.format = StatusFormat::JSON;
+            result.format = StatusFormat::Json;
         } else if (form == "waybar") {
-            result.format = StatusFormat::WAYBAR;
+            result.format = StatusFormat::Waybar;
         } else {
             return Error("--format takes text, json or waybar, not " + form);
         }
     }
     if (parser.isSet(watch)) {
-        result.mode = ProgramMode::WATCH;
+        result.mode = ProgramMode::Watch;
     } else if (statusMode) {
-        result.mode = ProgramMode::STATUS;
+        result.mode = ProgramMode::Status;
     }
     return result;
 }

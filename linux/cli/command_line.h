@@ -11,24 +11,24 @@ namespace voltrace {
 
 // What the program was asked to do.
 enum class ProgramMode {
-    WINDOW,       // no mode option: the window, as always
-    HELP,         // --help: print the usage, exit 0
-    VERSION,      // --version: print the version, exit 0
-    USAGE_ERROR,  // an option the program does not take: print why, exit 2
-    AUTOSTART,    // --autostart on|off: write or remove the login entry, exit
-    STATUS,       // --status, --json, --format: print the status once
-    WATCH,        // --watch: print the status whenever it changes
-    EXPORT_CSV,   // --export-csv FILE|-: both profiles as CSV, or the wear history
-    HEALTH,       // --health: each battery's wear and its trend
-    HEALTH_PLOT,  // --health-plot FILE.svg: the wear history as a chart
+    Window,      // no mode option: the window, as always
+    Help,        // --help: print the usage, exit 0
+    Version,     // --version: print the version, exit 0
+    UsageError,  // an option the program does not take: print why, exit 2
+    Autostart,   // --autostart on|off: write or remove the login entry, exit
+    Status,      // --status, --json, --format: print the status once
+    Watch,       // --watch: print the status whenever it changes
+    ExportCsv,   // --export-csv FILE|-: both profiles as CSV, or the wear history
+    Health,      // --health: each battery's wear and its trend
+    HealthPlot,  // --health-plot FILE.svg: the wear history as a chart
 };
 
 struct CommandLine {
-    ProgramMode mode = ProgramMode::WINDOW;
-    DataLocation location = DataLocation::WORKING_DIRECTORY;
+    ProgramMode mode = ProgramMode::Window;
+    DataLocation location = DataLocation::WorkingDirectory;
     std::string dataDir;       // --data-dir
     bool autostartOn = false;  // --autostart on
-    StatusFormat format = StatusFormat::TEXT;
+    StatusFormat format = StatusFormat::Text;
     std::string exportTarget;      // --export-csv: a file, or "-" for stdout
     bool exportHealth = false;     // --what health: the wear history, not the profiles
     std::string healthPlotTarget;  // --health-plot

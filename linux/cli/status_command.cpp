@@ -347,13 +347,13 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     // A closed output is noticed by the write, not by a signal that ends the process.
     std::signal(SIGPIPE, SIG_IGN);
     const std::string healthPath = HealthPathBeside(dataPath);
-    if (commandLine.mode == ProgramMode::EXPORT_CSV && commandLine.exportHealth) {
+    if (commandLine.mode == ProgramMode::ExportCsv && commandLine.exportHealth) {
         return WriteHealthFile(healthPath, commandLine.exportTarget, {windowPath, dataPath}, false);
     }
-    if (commandLine.mode == ProgramMode::EXPORT_CSV) {
+    if (commandLine.mode == ProgramMode::ExportCsv) {
         return ExportCsv(dataPath, commandLine.exportTarget, {windowPath, dataPath});
     }
-    if (commandLine.mode == ProgramMode::HEALTH_PLOT) {
+    if (commandLine.mode == ProgramMode::HealthPlot) {
         return WriteHealthFile(healthPath, commandLine.healthPlotTarget, {windowPath, dataPath}, true);
     }
     QCoreApplication app(argc, argv);
@@ -367,7 +367,7 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     // Only --health and the JSON show the wear. It is read once: it changes over months,
     // not while a bar watches.
     const bool showsWear =
-        commandLine.mode == ProgramMode::HEALTH || commandLine.format == StatusFormat::JSON;
+        commandLine.mode == ProgramMode::Health || commandLine.format == StatusFormat::Json;
     if (showsWear) {
         // A read first: the wear comes from the source it came from, and the tree gives
         // its wear with a reading.
@@ -380,7 +380,7 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
     const std::vector<HealthRecord> history =
         showsWear ? ReadHealthFile(healthPath) : std::vector<HealthRecord>();
     const CivilDay today = LocalToday();
-    if (commandLine.mode == ProgramMode::HEALTH) {
+    if (commandLine.mode == ProgramMode::Health) {
         return WriteOutput(
             FormatHealthText(source.Wear().value_or(std::vector<BatteryWear>()), history, today));
     }
@@ -394,7 +394,7 @@ int RunStatusMode(int& argc, char** argv, const CommandLine& commandLine)
 
     const StatusReport firstReport = readReport();
     const std::string first = FormatStatus(firstReport, commandLine.format);
-    const bool watch = commandLine.mode == ProgramMode::WATCH;
+    const bool watch = commandLine.mode == ProgramMode::Watch;
     // --watch ends, as any reader of a status bar's pipe expects, when the bar has gone.
     if (const int error = PrintLine(first); error != 0) {
         return watch && error == EPIPE ? 0 : ReportWriteFailure("the output", error);

@@ -349,9 +349,9 @@ std::string FormatStatusWaybar(const StatusReport& report)
 std::string FormatStatus(const StatusReport& report, StatusFormat format)
 {
     switch (format) {
-    case StatusFormat::JSON: return FormatStatusJson(report);
-    case StatusFormat::WAYBAR: return FormatStatusWaybar(report);
-    case StatusFormat::TEXT: break;
+    case StatusFormat::Json: return FormatStatusJson(report);
+    case StatusFormat::Waybar: return FormatStatusWaybar(report);
+    case StatusFormat::Text: break;
     }
     return FormatStatusText(report);
 }

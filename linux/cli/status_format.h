@@ -13,7 +13,7 @@
 namespace voltrace {
 
 // The status line's form.
-enum class StatusFormat { TEXT, JSON, WAYBAR };
+enum class StatusFormat { Text, Json, Waybar };
 
 // What the modes without a window print: one power status reading, the figures learned
 // from the profiles for it and the data file it came from.

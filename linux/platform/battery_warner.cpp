@@ -59,16 +59,16 @@ void CBatteryWarner::OnReading(const PowerStatusRecord& status, bool statusRead)
     }
     const BatteryWarning warning =
         m_warnings.OnReading(status, statusRead, m_settings.low, m_settings.critical);
-    if (warning.level == BatteryWarningLevel::NONE) {
+    if (warning.level == BatteryWarningLevel::None) {
         return;
     }
     const QString text = QString::fromStdString(BatteryWarningText(warning));
-    if (warning.level == BatteryWarningLevel::LOW) {
+    if (warning.level == BatteryWarningLevel::Low) {
         m_notifier.Send(text, QStringLiteral("Plug in the charger soon."));
         return;
     }
     m_notifier.Send(text, QStringLiteral("Plug in the charger now: the computer will soon turn itself off."),
-                    CDesktopNotifier::Urgency::CRITICAL);
+                    CDesktopNotifier::Urgency::Critical);
     RunCriticalCommand();
 }
 

@@ -99,51 +99,51 @@ CopyResult CopyDataFile(const std::string& from, const std::string& to, int& err
 {
     const std::optional<std::string> source = ResolveTrustedPath(from);
     if (!source) {
-        return CopyResult::NOT_COPYABLE;
+        return CopyResult::NotCopyable;
     }
     const CDescriptor in(::open(source->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (in.Get() < 0) {
         error = errno;
-        return error == ENOENT ? CopyResult::NOTHING_TO_COPY : CopyResult::FAILED;
+        return error == ENOENT ? CopyResult::NothingToCopy : CopyResult::Failed;
     }
     struct stat status {};
     if (::fstat(in.Get(), &status) != 0) {
         error = errno;
-        return CopyResult::FAILED;
+        return CopyResult::Failed;
     }
     if (!S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) > HOME_COPY_LIMIT) {
-        return CopyResult::NOT_COPYABLE;
+        return CopyResult::NotCopyable;
     }
     CDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0) {
         error = errno;
-        return CopyResult::FAILED;
+        return CopyResult::Failed;
     }
     // The owner may always write the copy; others may read it where they could read the
     // source. Set outright, so that no umask takes the owner's bits away.
-    CopyResult result = CopyResult::COPIED;
+    CopyResult result = CopyResult::Copied;
     if (::fchmod(out.Get(), 0600 | (status.st_mode & 0044)) != 0) {
         error = errno;
-        result = CopyResult::FAILED;
+        result = CopyResult::Failed;
     }
     // One byte more than allowed tells a file that grew meanwhile.
-    if (result == CopyResult::COPIED) {
+    if (result == CopyResult::Copied) {
         const std::size_t copied = CopyContents(in.Get(), out.Get(), HOME_COPY_LIMIT + 1, error);
         if (error != 0) {
-            result = CopyResult::FAILED;
+            result = CopyResult::Failed;
         } else if (copied > HOME_COPY_LIMIT) {
-            result = CopyResult::NOT_COPYABLE;
+            result = CopyResult::NotCopyable;
         }
     }
-    if (result == CopyResult::COPIED && ::fsync(out.Get()) != 0) {
+    if (result == CopyResult::Copied && ::fsync(out.Get()) != 0) {
         error = errno;
-        result = CopyResult::FAILED;
+        result = CopyResult::Failed;
     }
-    if (!out.Close() && result == CopyResult::COPIED) {
+    if (!out.Close() && result == CopyResult::Copied) {
         error = errno;
-        result = CopyResult::FAILED;
+        result = CopyResult::Failed;
     }
-    if (result != CopyResult::COPIED) {
+    if (result != CopyResult::Copied) {
         ::unlink(to.c_str());
     }
     return result;
@@ -178,10 +178,10 @@ std::string ChooseDataDirectory(DataLocation location, const std::string& dataDi
                                 const DataEnvironment& environment)
 {
     switch (location) {
-    case DataLocation::DIRECTORY:
+    case DataLocation::Directory:
         return (fs::path(environment.workingDirectory) / dataDir).lexically_normal().string();
-    case DataLocation::XDG: return XdgDataDirectory(environment.xdgDataHome, environment.home);
-    case DataLocation::WORKING_DIRECTORY: break;
+    case DataLocation::Xdg: return XdgDataDirectory(environment.xdgDataHome, environment.home);
+    case DataLocation::WorkingDirectory: break;
     }
     return environment.workingDirectory;
 }
@@ -189,7 +189,7 @@ std::string ChooseDataDirectory(DataLocation location, const std::string& dataDi
 std::string ReadableDataPath(DataLocation location, const std::string& dataPath,
                              const DataEnvironment& environment)
 {
-    if (location != DataLocation::XDG || EntryExists(dataPath)) {
+    if (location != DataLocation::Xdg || EntryExists(dataPath)) {
         return dataPath;
     }
     const std::string homeFile = MakeDataPath(environment.home);
@@ -202,14 +202,14 @@ CopyResult CopyHomeDataFile(const std::string& homeFile, const std::string& xdgF
     // Nothing is made through a link that another user could have placed: the window
     // then neither reads nor writes there and says so.
     if (EntryExists(xdgFile) || !ResolveTrustedPath(xdgFile)) {
-        return CopyResult::NOTHING_TO_COPY;
+        return CopyResult::NothingToCopy;
     }
     // Copy through a new file created exclusively, so a file that appeared meanwhile is
     // never overwritten; the copy is complete before it takes the data file's name.
     const std::string partial = xdgFile + ".copy";
     std::remove(partial.c_str());
     const CopyResult copied = CopyDataFile(homeFile, partial, error);
-    if (copied != CopyResult::COPIED) {
+    if (copied != CopyResult::Copied) {
         return copied;
     }
     // link() fails when the name exists, where rename() would replace it. A file system
@@ -222,9 +222,9 @@ CopyResult CopyHomeDataFile(const std::string& homeFile, const std::string& xdgF
     }
     std::remove(partial.c_str());
     if (!placed && error == EEXIST) {
-        return CopyResult::NOTHING_TO_COPY;  // a data file appeared meanwhile and stays
+        return CopyResult::NothingToCopy;  // a data file appeared meanwhile and stays
     }
-    return placed ? CopyResult::COPIED : CopyResult::FAILED;
+    return placed ? CopyResult::Copied : CopyResult::Failed;
 }
 
 std::string CanonicalDataPath(const std::string& dataPath)

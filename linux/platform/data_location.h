@@ -8,9 +8,9 @@ namespace voltrace {
 
 // Where the data file lives, as the command line chose it.
 enum class DataLocation {
-    WORKING_DIRECTORY,  // no option: the working directory at start-up
-    DIRECTORY,          // --data-dir DIR
-    XDG,                // --xdg: $XDG_DATA_HOME/voltrace
+    WorkingDirectory,  // no option: the working directory at start-up
+    Directory,         // --data-dir DIR
+    Xdg,               // --xdg: $XDG_DATA_HOME/voltrace
 };
 
 // What the choice depends on, read from the process by the caller.
@@ -42,10 +42,10 @@ std::string ReadableDataPath(DataLocation location, const std::string& dataPath,
 
 // What CopyHomeDataFile did.
 enum class CopyResult {
-    COPIED,
-    NOTHING_TO_COPY,  // nothing to copy, or nothing may be made at the destination
-    NOT_COPYABLE,     // the source is no regular file of at most HOME_COPY_LIMIT bytes
-    FAILED,           // a step failed; error holds the reason
+    Copied,
+    NothingToCopy,  // nothing to copy, or nothing may be made at the destination
+    NotCopyable,    // the source is no regular file of at most HOME_COPY_LIMIT bytes
+    Failed,         // a step failed; error holds the reason
 };
 
 // The largest home-directory data file that the first --xdg start copies: a data file
@@ -57,7 +57,7 @@ inline constexpr std::size_t HOME_COPY_LIMIT = 64 * 1024;
 // 0600 plus the source's read bits for group and others, flushed to the disk. Never moves
 // or changes homeFile and never overwrites xdgFile; a copy that is not made leaves no
 // file behind. A link at homeFile is followed only where ResolveTrustedPath follows it.
-// NOTHING_TO_COPY also where xdgFile exists already or is reached through a link that is
+// NothingToCopy also where xdgFile exists already or is reached through a link that is
 // not followed.
 CopyResult CopyHomeDataFile(const std::string& homeFile, const std::string& xdgFile, int& error);
 

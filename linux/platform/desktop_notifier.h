@@ -14,11 +14,11 @@ class CDesktopNotifier : public QObject {
     Q_OBJECT
 public:
     // How pressing a notification is, as the notification service's urgency hint says.
-    enum class Urgency { NORMAL = 1, CRITICAL = 2 };
+    enum class Urgency { Normal = 1, Critical = 2 };
 
     explicit CDesktopNotifier(QObject* parent = nullptr);
 
-    void Send(const QString& summary, const QString& body, Urgency urgency = Urgency::NORMAL);
+    void Send(const QString& summary, const QString& body, Urgency urgency = Urgency::Normal);
 
     // Waits at most timeoutMs for notifications still on their way, so that they are not
     // lost with the process.

@@ -26,14 +26,12 @@ const QString PROPERTIES_INTERFACE = QStringLiteral("org.freedesktop.DBus.Proper
 constexpr int FETCH_TIMEOUT_MS = 5000;
 
 // Device states as UPower numbers them.
-enum : uint {
-    UP_STATE_CHARGING = 1,
-    UP_STATE_DISCHARGING = 2,
-    UP_STATE_EMPTY = 3,
-    UP_STATE_FULLY_CHARGED = 4,
-    UP_STATE_PENDING_CHARGE = 5,
-    UP_STATE_PENDING_DISCHARGE = 6,
-};
+constexpr uint UP_STATE_CHARGING = 1;
+constexpr uint UP_STATE_DISCHARGING = 2;
+constexpr uint UP_STATE_EMPTY = 3;
+constexpr uint UP_STATE_FULLY_CHARGED = 4;
+constexpr uint UP_STATE_PENDING_CHARGE = 5;
+constexpr uint UP_STATE_PENDING_DISCHARGE = 6;
 
 std::optional<bool> BoolValue(const QVariantMap& map, const QString& key)
 {

@@ -21,20 +21,20 @@ namespace {
 constexpr std::int64_t START = 1'700'000'000;
 
 // The kinds of entry that may carry the data file's name without being a data file.
-enum class Special { FIFO, DIRECTORY, LINK_TO_DEVICE };
+enum class Special { Fifo, Directory, LinkToDevice };
 
 void MakeSpecial(Special kind, const std::string& path)
 {
     switch (kind) {
-    case Special::FIFO: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-    case Special::DIRECTORY: ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); break;
-    case Special::LINK_TO_DEVICE: ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); break;
+    case Special::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+    case Special::Directory: ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); break;
+    case Special::LinkToDevice: ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); break;
     }
 }
 
 TEST(SpecialDataFile, LoadsAsUnreadableWithoutBlockingAndIsNotReplaced)
 {
-    for (const Special kind : {Special::FIFO, Special::DIRECTORY, Special::LINK_TO_DEVICE}) {
+    for (const Special kind : {Special::Fifo, Special::Directory, Special::LinkToDevice}) {
         SCOPED_TRACE(static_cast<int>(kind));
         TempDir dir;
         const std::string path = dir.File("Voltrace.dat");
@@ -47,8 +47,8 @@ TEST(SpecialDataFile, LoadsAsUnreadableWithoutBlockingAndIsNotReplaced)
         CProfileStore store(clock, path);
         EXPECT_FALSE(store.Load(path));
         EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 10), 5.0) << "the defaults stay";
-        EXPECT_EQ(store.SaveNow(), SaveResult::NOT_A_FILE);
-        EXPECT_EQ(store.SaveAtExit(), SaveResult::NOT_A_FILE);
+        EXPECT_EQ(store.SaveNow(), SaveResult::NotAFile);
+        EXPECT_EQ(store.SaveAtExit(), SaveResult::NotAFile);
 
         struct stat after {};
         ASSERT_EQ(::lstat(path.c_str(), &after), 0);

@@ -32,8 +32,8 @@ TEST(SpecialDataFile, ADirectoryLoadsAsUnreadableAndIsNotReplaced)
     CProfileStore store(clock, path);
     EXPECT_FALSE(store.Load(path));
     EXPECT_DOUBLE_EQ(store.Value(CURVE_CHARGE, 10), 5.0) << "the defaults stay";
-    EXPECT_EQ(store.SaveNow(), SaveResult::NOT_A_FILE);
-    EXPECT_EQ(store.SaveAtExit(), SaveResult::NOT_A_FILE);
+    EXPECT_EQ(store.SaveNow(), SaveResult::NotAFile);
+    EXPECT_EQ(store.SaveAtExit(), SaveResult::NotAFile);
     const std::uint8_t bytes[4] = {1, 2, 3, 4};
     EXPECT_FALSE(ReplaceFileAtomically(path, bytes, sizeof bytes));
     const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());

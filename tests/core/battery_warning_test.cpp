@@ -26,9 +26,9 @@ struct Reading {
 constexpr std::uint8_t BATTERY = POWER_LINE_OFFLINE;
 constexpr std::uint8_t MAINS = POWER_LINE_ONLINE;
 constexpr std::uint8_t NO_LINE = POWER_LINE_UNKNOWN;
-constexpr auto NONE = BatteryWarningLevel::NONE;
-constexpr auto WARN_LOW = BatteryWarningLevel::LOW;
-constexpr auto WARN_CRITICAL = BatteryWarningLevel::CRITICAL;
+constexpr auto NONE = BatteryWarningLevel::None;
+constexpr auto WARN_LOW = BatteryWarningLevel::Low;
+constexpr auto WARN_CRITICAL = BatteryWarningLevel::Critical;
 
 struct Walk {
     const char* name;

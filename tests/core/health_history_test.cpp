@@ -19,8 +19,9 @@ TEST(HealthHistory, DatesRoundTripAndRefuseWhatIsNoDate)
     EXPECT_EQ(ParseIsoDate("2000-02-29"), DayFromYearMonthDay(2000, 2, 29));
     for (const char* bad :
          {"2023-02-29", "1900-02-29", "2024-04-31", "2024-13-01", "2024-00-10", "1969-12-31", "2024-1-01",
-          "2024-01-1 ", "2024/01/01", "+024-01-01", "", "2024-01-010"})
+          "2024-01-1 ", "2024/01/01", "+024-01-01", "", "2024-01-010"}) {
         EXPECT_FALSE(ParseIsoDate(bad)) << bad;
+    }
 }
 
 TEST(HealthHistory, RecordsRoundTripThroughTheirLines)
@@ -82,8 +83,9 @@ TEST(HealthHistory, HostileLinesAreSkippedOneByOne)
         HEALTH_CSV_HEADER,
     };
     std::string text = "2027-01-01,BAT0,45.000,52.000,300\n";
-    for (const char* line : hostile)
+    for (const char* line : hostile) {
         text += std::string(line) + "\n";
+    }
     text += std::string(600, 'x') + "\n";
     text += "2027-01-09,BAT0,44.000,52.000,309\r\n";
     const std::vector<HealthRecord> read = ParseHealthHistory(text);

@@ -14,8 +14,9 @@ const CivilDay D0 = DayFromYearMonthDay(2026, 1, 1);
 std::vector<HealthPoint> Points(std::initializer_list<std::pair<CivilDay, double>> points)
 {
     std::vector<HealthPoint> series;
-    for (const auto& [offset, percent] : points)
+    for (const auto& [offset, percent] : points) {
         series.push_back(HealthPoint{D0 + offset, percent});
+    }
     return series;
 }
 

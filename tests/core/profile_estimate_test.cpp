@@ -51,7 +51,7 @@ struct Curve {
         states[i] = state;
         return *this;
     }
-    ProfileEstimate Estimate(double percent, ProfileKind kind = ProfileKind::TO_EMPTY,
+    ProfileEstimate Estimate(double percent, ProfileKind kind = ProfileKind::ToEmpty,
                              std::optional<double> energyPercent = std::nullopt) const
     {
         return EstimateFromProfile(values, states, percent, kind, energyPercent);
@@ -375,12 +375,12 @@ TEST(ProfileEstimate, BeyondEveryPathTheTailIsTakenInEnergy)
         {"within the measured path", Curve().Measure(0, 200, Half), 60.0, 30.0, 120 * 60, 120 * 60},
     };
     for (const Energy& c : cases) {
-        const ProfileEstimate e = c.curve.Estimate(c.percent, ProfileKind::TO_EMPTY, c.energyPercent);
+        const ProfileEstimate e = c.curve.Estimate(c.percent, ProfileKind::ToEmpty, c.energyPercent);
         EXPECT_EQ(e.seconds, c.seconds) << c.name;
         EXPECT_EQ(e.paceSeconds, c.paceSeconds) << c.name;
         // A charge's figure does not take the energy left.
-        EXPECT_EQ(c.curve.Estimate(100.0 - c.percent, ProfileKind::TO_FULL, c.energyPercent).seconds,
-                  c.curve.Estimate(100.0 - c.percent, ProfileKind::TO_FULL).seconds)
+        EXPECT_EQ(c.curve.Estimate(100.0 - c.percent, ProfileKind::ToFull, c.energyPercent).seconds,
+                  c.curve.Estimate(100.0 - c.percent, ProfileKind::ToFull).seconds)
             << c.name;
     }
 }
@@ -419,19 +419,19 @@ TEST(ProfileEstimate, TimeToFullFromTheChargeCurve)
         {"beyond the recording", Curve().Measure(0, 200, Quarter), 52.0, 192 * 60, 192.0},
     };
     for (const Full& c : cases) {
-        const ProfileEstimate e = c.curve.Estimate(c.percent, ProfileKind::TO_FULL);
+        const ProfileEstimate e = c.curve.Estimate(c.percent, ProfileKind::ToFull);
         ASSERT_TRUE(e.Known()) << c.name;
         EXPECT_EQ(e.seconds, c.seconds) << c.name;
         EXPECT_NEAR(e.extrapolatedMinutes, c.extrapolatedMinutes, 1e-9) << c.name;
     }
     // Read as a discharge, 90 % would be 10 points used: 126 minutes to 100.
-    EXPECT_EQ(charge.Estimate(90.0, ProfileKind::TO_EMPTY).seconds, 126 * 60);
+    EXPECT_EQ(charge.Estimate(90.0, ProfileKind::ToEmpty).seconds, 126 * 60);
     // A charge of the store goes through the recorder's charge curve.
     TestProfileStore profiles;
     CProfileStore& store = *profiles;
     SetCurve(store, CURVE_CHARGE, charge.values.data(), charge.states.data());
-    EXPECT_EQ(EstimateFromProfile(store, 50.0, ProfileKind::TO_FULL).seconds, 86 * 60);
-    EXPECT_FALSE(EstimateFromProfile(store, 50.0, ProfileKind::TO_EMPTY).Known())
+    EXPECT_EQ(EstimateFromProfile(store, 50.0, ProfileKind::ToFull).seconds, 86 * 60);
+    EXPECT_FALSE(EstimateFromProfile(store, 50.0, ProfileKind::ToEmpty).Known())
         << "the discharge curve holds defaults";
     const BlendedEstimate full = EstimateTimeToFull(store, 50.0, 600);
     EXPECT_EQ(full.seconds, 86 * 60) << "a charge's figure is not blended with its early pace";

@@ -44,7 +44,7 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(cutShort, SaveResult::NOT_WRITTEN);
+    EXPECT_EQ(cutShort, SaveResult::NotWritten);
     EXPECT_EQ(store.LastSaveError(), EFBIG) << "the reason is the write's";
     EXPECT_EQ(ReadBytes(path), original);
     int entries = 0;
@@ -53,9 +53,9 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     }
     EXPECT_EQ(entries, 1) << "the partial temporary file is removed";
 
-    EXPECT_EQ(store.Save(dir.File("no-such-dir/Voltrace.dat")), SaveResult::NOT_WRITTEN);
+    EXPECT_EQ(store.Save(dir.File("no-such-dir/Voltrace.dat")), SaveResult::NotWritten);
     EXPECT_EQ(store.LastSaveError(), ENOENT);
-    EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
+    EXPECT_EQ(store.SaveNow(), SaveResult::Saved);
     EXPECT_EQ(store.LastSaveError(), 0);
     EXPECT_DOUBLE_EQ(profiles.Reloaded()->Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
 }
@@ -99,7 +99,7 @@ TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
         const std::vector<std::uint8_t> original = PatternFile();
         WriteBytes(path, original);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        ASSERT_TRUE(SaveAsUnprivilegedUser(path, c.replaced ? SaveResult::SAVED : SaveResult::NOT_WRITTEN,
+        ASSERT_TRUE(SaveAsUnprivilegedUser(path, c.replaced ? SaveResult::Saved : SaveResult::NotWritten,
                                            c.replaced ? 0 : EACCES))
             << std::oct << c.mode;
         if (c.replaced) {

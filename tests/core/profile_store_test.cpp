@@ -202,10 +202,10 @@ TEST(ProfileStore, SavesOnceAtExit)
     CProfileStore& store = *profiles;
     const std::string path = profiles.DataPath();
     store.SetValue(CURVE_CHARGE, 0, 12.5);
-    EXPECT_EQ(store.SaveAtExit(), SaveResult::SAVED);
+    EXPECT_EQ(store.SaveAtExit(), SaveResult::Saved);
     EXPECT_DOUBLE_EQ(profiles.Reloaded()->Value(CURVE_CHARGE, 0), 12.5);
     WriteBytes(path, {1, 2, 3});  // a second exit-time save would overwrite this
-    EXPECT_EQ(store.SaveAtExit(), SaveResult::SAVED) << "the first one's result";
+    EXPECT_EQ(store.SaveAtExit(), SaveResult::Saved) << "the first one's result";
     EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -264,7 +264,7 @@ TEST(ProfileStore, KeepsTheDataFileOfTheWorkingDirectoryAtStart)
 
     EXPECT_EQ(store.m_dataPath, MakeDataPath(workingDirectory));
     EXPECT_EQ(store.WritePos(CURVE_CHARGE), 17) << "loaded from the working directory at start";
-    EXPECT_EQ(saved, SaveResult::SAVED);
+    EXPECT_EQ(saved, SaveResult::Saved);
     EXPECT_DOUBLE_EQ(CProfileStore(clock, dir.File("Voltrace.dat")).Value(CURVE_CHARGE, 0), -3.5)
         << "a later directory change moves nothing";
     EXPECT_TRUE(Names(later.Path()).empty());

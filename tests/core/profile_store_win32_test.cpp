@@ -171,12 +171,12 @@ TEST(ProfileStore, AFailedSaveLeavesTheOldFileWhole)
     const SaveResult refused = store.SaveNow();
     ::CloseHandle(holder);
 
-    EXPECT_EQ(refused, SaveResult::NOT_WRITTEN);
+    EXPECT_EQ(refused, SaveResult::NotWritten);
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(EntriesIn(dir.Path()), 1) << "the temporary file is removed";
 
-    EXPECT_EQ(store.Save(dir.File("no-such-dir\\Voltrace.dat")), SaveResult::NOT_WRITTEN);
-    EXPECT_EQ(store.SaveNow(), SaveResult::SAVED);
+    EXPECT_EQ(store.Save(dir.File("no-such-dir\\Voltrace.dat")), SaveResult::NotWritten);
+    EXPECT_EQ(store.SaveNow(), SaveResult::Saved);
     EXPECT_DOUBLE_EQ(profiles.Reloaded()->Value(CURVE_CHARGE, 0), -5.0) << "the next save works";
 }
 
@@ -213,7 +213,7 @@ TEST(ProfileStore, AFileThatCannotBeWrittenIsNotReplaced)
             FakeClock clock(START);
             CProfileStore store(clock, path);
             store.SetValue(CURVE_CHARGE, 0, -7.0);
-            EXPECT_EQ(store.SaveAtExit(), c.replaced ? SaveResult::SAVED : SaveResult::NOT_WRITTEN) << c.what;
+            EXPECT_EQ(store.SaveAtExit(), c.replaced ? SaveResult::Saved : SaveResult::NotWritten) << c.what;
         }
         if (holder != INVALID_HANDLE_VALUE) {
             ::CloseHandle(holder);
@@ -241,7 +241,7 @@ TEST(UnprivilegedProfileStore, AnotherUsersFileIsNotReplaced)
         FakeClock clock(START);
         CProfileStore store(clock, path);
         store.SetValue(CURVE_CHARGE, 0, -7.0);
-        EXPECT_EQ(store.SaveNow(), SaveResult::NOT_WRITTEN);
+        EXPECT_EQ(store.SaveNow(), SaveResult::NotWritten);
         EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the reason the save tells";
         store.SaveAtExit();
     }

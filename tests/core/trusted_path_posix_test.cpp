@@ -196,8 +196,7 @@ TEST_F(TrustedPath, TheStoreNeitherReadsNorWritesThroughAnotherUsersLink)
         const SaveResult periodic = store.SaveNow();
         const SaveResult atExit = store.SaveAtExit();
         return std::string(defaults ? "defaults" : "loaded") +
-               (periodic == SaveResult::NOT_A_FILE && atExit == SaveResult::NOT_A_FILE ? " refused"
-                                                                                       : " saved");
+               (periodic == SaveResult::NotAFile && atExit == SaveResult::NotAFile ? " refused" : " saved");
     });
     EXPECT_EQ(answer, "defaults refused");
     EXPECT_EQ(ReadBytes(Home("notes.txt")), notes);

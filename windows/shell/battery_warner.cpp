@@ -34,11 +34,11 @@ void CBatteryWarner::OnReading(const WarnSettings& settings, const PowerStatusRe
         return;
     }
     const BatteryWarning warning = m_warnings.OnReading(status, statusRead, settings.low, settings.critical);
-    if (warning.level == BatteryWarningLevel::NONE) {
+    if (warning.level == BatteryWarningLevel::None) {
         return;
     }
     const std::string text = BatteryWarningText(warning);
-    const bool critical = warning.level == BatteryWarningLevel::CRITICAL;
+    const bool critical = warning.level == BatteryWarningLevel::Critical;
     Log(WideFromUtf8(text));
     if (!m_tray.ShowBalloon(text, critical
                                       ? "Plug in the charger now: the computer will soon turn itself off."

@@ -46,7 +46,7 @@ std::string CSaveWarning::ReasonText(DWORD reason)
 std::string CSaveWarning::Message(const std::string& dataPath, SaveResult result, DWORD reason,
                                   SaveMoment moment)
 {
-    if (result == SaveResult::NOT_A_FILE) {
+    if (result == SaveResult::NotAFile) {
         return dataPath + " is not a regular file; it is left alone and the profiles are not saved.";
     }
     return dataPath + " cannot be written: " + ReasonText(reason) +
@@ -56,7 +56,7 @@ std::string CSaveWarning::Message(const std::string& dataPath, SaveResult result
 
 bool CSaveWarning::Report(SaveResult result, DWORD reason, SaveMoment moment)
 {
-    if (result == SaveResult::SAVED) {
+    if (result == SaveResult::Saved) {
         return false;
     }
     ++m_failures;

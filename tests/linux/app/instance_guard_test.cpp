@@ -68,7 +68,7 @@ protected:
     CInstanceGuard::Outcome StartAgainIn(const QString& lockDirectory, const QByteArray& token)
     {
         std::atomic<bool> done{false};
-        CInstanceGuard::Outcome outcome = CInstanceGuard::Outcome::NO_LOCK;
+        CInstanceGuard::Outcome outcome = CInstanceGuard::Outcome::NoLock;
         std::thread second([&] {
             CInstanceGuard guard(lockDirectory, m_dir.DataFile());
             outcome = guard.Acquire(token);
@@ -115,18 +115,18 @@ TEST_F(InstanceGuardTest, ASecondStartsRequestIsDeliveredWithItsTokenAndAnswered
     {
         CInstanceGuard first(m_dir.Path(), m_dir.DataFile());
         Record(first);
-        ASSERT_EQ(first.Acquire("unused"), CInstanceGuard::Outcome::FIRST);
+        ASSERT_EQ(first.Acquire("unused"), CInstanceGuard::Outcome::First);
         ExpectListensOnAPrivateSocket(first);
 
-        EXPECT_EQ(StartAgain("token-from-the-launcher"), CInstanceGuard::Outcome::SHOWN);
-        EXPECT_EQ(StartAgain(""), CInstanceGuard::Outcome::SHOWN);
+        EXPECT_EQ(StartAgain("token-from-the-launcher"), CInstanceGuard::Outcome::Shown);
+        EXPECT_EQ(StartAgain(""), CInstanceGuard::Outcome::Shown);
         EXPECT_EQ(m_tokens, (std::vector<QByteArray>{"token-from-the-launcher", ""}));
     }
     // The first has ended: its socket went with it and the next start is the first.
     const QString socketPath = m_dir.Path() + "/" + InstanceKey(m_dir.DataFile()) + ".socket";
     EXPECT_FALSE(QFile::exists(socketPath));
     CInstanceGuard next(m_dir.Path(), m_dir.DataFile());
-    EXPECT_EQ(next.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    EXPECT_EQ(next.Acquire(""), CInstanceGuard::Outcome::First);
 }
 
 TEST_F(InstanceGuardTest, AKilledRunsSocketFileIsReplaced)
@@ -140,9 +140,9 @@ TEST_F(InstanceGuardTest, AKilledRunsSocketFileIsReplaced)
     ::close(stale);
     ASSERT_TRUE(QFile::exists(first.SocketPath()));
 
-    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::First);
     EXPECT_TRUE(first.Listens());
-    EXPECT_EQ(StartAgain("after-the-crash"), CInstanceGuard::Outcome::SHOWN);
+    EXPECT_EQ(StartAgain("after-the-crash"), CInstanceGuard::Outcome::Shown);
     EXPECT_EQ(m_tokens, std::vector<QByteArray>{"after-the-crash"});
 }
 
@@ -153,7 +153,7 @@ TEST_F(InstanceGuardTest, ARequestFromAnotherUserIsIgnored)
     }
     CInstanceGuard first(m_dir.Path(), m_dir.DataFile());
     Record(first);
-    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::First);
     // Opened up as a careless setup might, so only the peer check stands in the way.
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(first.SocketPath()).constData(), 0666), 0);
@@ -186,14 +186,14 @@ TEST_F(InstanceGuardTest, ARequestFromAnotherUserIsIgnored)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(m_tokens.empty());
     // The owner's own start is still answered.
-    EXPECT_EQ(StartAgain("mine"), CInstanceGuard::Outcome::SHOWN);
+    EXPECT_EQ(StartAgain("mine"), CInstanceGuard::Outcome::Shown);
     EXPECT_EQ(m_tokens, std::vector<QByteArray>{"mine"});
 }
 
 TEST_F(InstanceGuardTest, TheAnswerWaitsForTheWindowAndSaysWhetherItWasShown)
 {
     CInstanceGuard first(m_dir.Path(), m_dir.DataFile());
-    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::First);
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown);
         // The window takes a while to come up, then answers.
@@ -203,14 +203,14 @@ TEST_F(InstanceGuardTest, TheAnswerWaitsForTheWindowAndSaysWhetherItWasShown)
             });
         const auto before = std::chrono::steady_clock::now();
         EXPECT_EQ(StartAgain("t"),
-                  shown ? CInstanceGuard::Outcome::SHOWN : CInstanceGuard::Outcome::NOT_SHOWN);
+                  shown ? CInstanceGuard::Outcome::Shown : CInstanceGuard::Outcome::NotShown);
         EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(400))
             << "answered before the window had answered";
         QObject::disconnect(answering);
     }
     // A window that never answers leaves the later start to give up, in its own time.
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(StartAgain("t"), CInstanceGuard::Outcome::NO_ANSWER);
+    EXPECT_EQ(StartAgain("t"), CInstanceGuard::Outcome::NoAnswer);
     EXPECT_LT(std::chrono::steady_clock::now() - before,
               std::chrono::milliseconds(CInstanceGuard::ANSWER_WAIT_MS + 500));
     // Its connection does not stay open for good.
@@ -225,7 +225,7 @@ TEST_F(InstanceGuardTest, IdleAndSurplusConnectionsAreClosedAndRequestsStillAnsw
 {
     CInstanceGuard first(m_dir.Path(), m_dir.DataFile());
     Record(first);
-    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::First);
     const sockaddr_un address = Address(first.SocketPath());
     // Connections that never send a request, three times as many as are taken.
     std::vector<int> idle;
@@ -247,7 +247,7 @@ TEST_F(InstanceGuardTest, IdleAndSurplusConnectionsAreClosedAndRequestsStillAnsw
     EXPECT_EQ(closedByTheWindow(), 2 * CInstanceGuard::MAX_CONNECTIONS) << "the surplus is closed at once";
 
     // A start meanwhile gets through once the idle ones have had their second.
-    EXPECT_EQ(StartAgain("after-the-idle-ones"), CInstanceGuard::Outcome::SHOWN);
+    EXPECT_EQ(StartAgain("after-the-idle-ones"), CInstanceGuard::Outcome::Shown);
     EXPECT_EQ(m_tokens, std::vector<QByteArray>{"after-the-idle-ones"});
     EXPECT_EQ(closedByTheWindow(), 3 * CInstanceGuard::MAX_CONNECTIONS);
     RunEvents(100);
@@ -268,11 +268,11 @@ TEST_F(InstanceGuardTest, ALockDirectoryTooLongForASocketNameStillTakesRequests)
     const QString directory = QString::fromStdString(deep);
     CInstanceGuard first(directory, m_dir.DataFile());
     Record(first);
-    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::FIRST);
+    ASSERT_EQ(first.Acquire(""), CInstanceGuard::Outcome::First);
     ExpectListensOnAPrivateSocket(first);
 
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(StartAgainIn(directory, "deep"), CInstanceGuard::Outcome::SHOWN);
+    EXPECT_EQ(StartAgainIn(directory, "deep"), CInstanceGuard::Outcome::Shown);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
     EXPECT_EQ(m_tokens, std::vector<QByteArray>{"deep"});
 }

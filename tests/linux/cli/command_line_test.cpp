@@ -27,37 +27,37 @@ TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
     using L = DataLocation;
     using F = StatusFormat;
     const Case cases[] = {
-        {{}, M::WINDOW, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--xdg"}, M::WINDOW, L::XDG, F::TEXT},
-        {{"--data-dir", "/d"}, M::WINDOW, L::DIRECTORY, F::TEXT},
-        {{"--data-dir=/d", "-platform", "xcb"}, M::WINDOW, L::DIRECTORY, F::TEXT},
-        {{"--help"}, M::HELP, L::WORKING_DIRECTORY, F::TEXT},
-        {{"-h"}, M::HELP, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--version"}, M::VERSION, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--autostart", "on"}, M::AUTOSTART, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--status", "--xdg"}, M::STATUS, L::XDG, F::TEXT},
-        {{"--json"}, M::STATUS, L::WORKING_DIRECTORY, F::JSON},
-        {{"--format", "waybar"}, M::STATUS, L::WORKING_DIRECTORY, F::WAYBAR},
-        {{"--watch", "--format", "waybar"}, M::WATCH, L::WORKING_DIRECTORY, F::WAYBAR},
-        {{"--watch", "--json", "--data-dir", "x"}, M::WATCH, L::DIRECTORY, F::JSON},
-        {{"--export-csv", "-"}, M::EXPORT_CSV, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--bogus"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"extra"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--xdg", "--data-dir", "/d"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--autostart", "maybe"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--autostart", "on", "--status"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--export-csv", "-", "--watch"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--format", "xml"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--json", "--format", "waybar"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--health", "--xdg"}, M::HEALTH, L::XDG, F::TEXT},
-        {{"--health-plot", "c.svg"}, M::HEALTH_PLOT, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--export-csv", "-", "--what", "health"}, M::EXPORT_CSV, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--export-csv", "-", "--what", "profiles"}, M::EXPORT_CSV, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--export-csv", "-", "--what", "wear"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--what", "health"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--health", "--json"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--health", "--health-plot", "c.svg"}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
-        {{"--health-plot", ""}, M::USAGE_ERROR, L::WORKING_DIRECTORY, F::TEXT},
+        {{}, M::Window, L::WorkingDirectory, F::Text},
+        {{"--xdg"}, M::Window, L::Xdg, F::Text},
+        {{"--data-dir", "/d"}, M::Window, L::Directory, F::Text},
+        {{"--data-dir=/d", "-platform", "xcb"}, M::Window, L::Directory, F::Text},
+        {{"--help"}, M::Help, L::WorkingDirectory, F::Text},
+        {{"-h"}, M::Help, L::WorkingDirectory, F::Text},
+        {{"--version"}, M::Version, L::WorkingDirectory, F::Text},
+        {{"--autostart", "on"}, M::Autostart, L::WorkingDirectory, F::Text},
+        {{"--status", "--xdg"}, M::Status, L::Xdg, F::Text},
+        {{"--json"}, M::Status, L::WorkingDirectory, F::Json},
+        {{"--format", "waybar"}, M::Status, L::WorkingDirectory, F::Waybar},
+        {{"--watch", "--format", "waybar"}, M::Watch, L::WorkingDirectory, F::Waybar},
+        {{"--watch", "--json", "--data-dir", "x"}, M::Watch, L::Directory, F::Json},
+        {{"--export-csv", "-"}, M::ExportCsv, L::WorkingDirectory, F::Text},
+        {{"--bogus"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"extra"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--xdg", "--data-dir", "/d"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--autostart", "maybe"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--autostart", "on", "--status"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--export-csv", "-", "--watch"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--format", "xml"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--json", "--format", "waybar"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--health", "--xdg"}, M::Health, L::Xdg, F::Text},
+        {{"--health-plot", "c.svg"}, M::HealthPlot, L::WorkingDirectory, F::Text},
+        {{"--export-csv", "-", "--what", "health"}, M::ExportCsv, L::WorkingDirectory, F::Text},
+        {{"--export-csv", "-", "--what", "profiles"}, M::ExportCsv, L::WorkingDirectory, F::Text},
+        {{"--export-csv", "-", "--what", "wear"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--what", "health"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--health", "--json"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--health", "--health-plot", "c.svg"}, M::UsageError, L::WorkingDirectory, F::Text},
+        {{"--health-plot", ""}, M::UsageError, L::WorkingDirectory, F::Text},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments{"voltrace"};
@@ -65,7 +65,7 @@ TEST(CommandLine, OptionsGiveTheirModeAndConflictsAreErrors)
         const CommandLine parsed = ParseCommandLine(arguments);
         SCOPED_TRACE(c.arguments.empty() ? std::string() : c.arguments.front());
         EXPECT_EQ(parsed.mode, c.mode) << parsed.text;
-        if (c.mode != M::USAGE_ERROR) {
+        if (c.mode != M::UsageError) {
             EXPECT_EQ(parsed.location, c.location);
             EXPECT_EQ(parsed.format, c.format);
         } else {

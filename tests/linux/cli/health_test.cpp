@@ -40,8 +40,9 @@ BatteryWear Wear(const char* name, std::optional<double> full, std::optional<dou
 std::vector<HealthRecord> Falling(const std::string& key, int count, double first, double step)
 {
     std::vector<HealthRecord> history;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         history.push_back(HealthRecord{TODAY - 30 * (count - 1 - i), key, first - step * i, 52.0, 300 + i});
+    }
     return history;
 }
 
@@ -198,8 +199,9 @@ TEST_F(HealthFileTest, AHugeFileIsReadFromItsTail)
     {
         std::ofstream file(path, std::ios::binary);
         const std::string filler(1023, 'x');
-        for (std::size_t written = 0; written <= HEALTH_READ_LIMIT; written += filler.size() + 1)
+        for (std::size_t written = 0; written <= HEALTH_READ_LIMIT; written += filler.size() + 1) {
             file << filler << '\n';
+        }
         file << "2027-01-02,BAT0,45.300,52.000,310\n";
     }
     const std::vector<HealthRecord> records = ReadHealthFile(path);
@@ -217,14 +219,17 @@ std::vector<ChartDot> Dots(const std::string& svg, std::map<QString, QStringList
     std::vector<ChartDot> dots;
     QXmlStreamReader xml(QString::fromStdString(svg));
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
             continue;
+        }
         const QXmlStreamAttributes a = xml.attributes();
-        if (xml.name() == QLatin1String("circle"))
+        if (xml.name() == QLatin1String("circle")) {
             dots.push_back(
                 {a.value("cx").toDouble(), a.value("cy").toDouble(), a.value("data-percent").toDouble()});
-        if (xml.name() == QLatin1String("line") && a.value("class") == QLatin1String("trend"))
+        }
+        if (xml.name() == QLatin1String("line") && a.value("class") == QLatin1String("trend")) {
             trendRate = a.value("data-points-per-year").toString();
+        }
         if (xml.name() == QLatin1String("text")) {
             const QString cssClass = a.value("class").toString();
             texts[cssClass] << xml.readElementText();

@@ -105,7 +105,7 @@ TEST(StatusFormat, TheLineForEachStatus)
         EXPECT_NE(waybar.find(std::string("\"class\":\"") + c.waybarClass + "\""), std::string::npos)
             << waybar;
         EXPECT_NE(waybar.find(std::string("\"tooltip\":\"") + c.text + "\""), std::string::npos) << waybar;
-        EXPECT_EQ(FormatStatus(c.report, StatusFormat::TEXT), c.text);
+        EXPECT_EQ(FormatStatus(c.report, StatusFormat::Text), c.text);
     }
 }
 

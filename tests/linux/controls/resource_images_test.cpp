@@ -130,7 +130,7 @@ TEST(LedImages, EightDiscsWithTransparentBackground)
 TEST(LedImages, DrawnPixelForPixelAtAnyScaleOfThePainter)
 {
     const CLedImages leds;
-    for (const qreal ratio : {1.0, 2.0, 3.0})
+    for (const qreal ratio : {1.0, 2.0, 3.0}) {
         for (const bool smoothPainter : {false, true}) {
             const int scale = static_cast<int>(ratio);
             QImage target(QSize(20, 20) * scale, QImage::Format_RGB32);
@@ -157,6 +157,7 @@ TEST(LedImages, DrawnPixelForPixelAtAnyScaleOfThePainter)
                 }
             }
         }
+    }
 }
 
 TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquareAtAnyScaleOfThePainter)
@@ -164,8 +165,8 @@ TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquareAtAnySc
     const CLedImages leds;
     const QRgb stale = qRgb(1, 2, 3);  // what the square held before: must not show through
     // The second colour stands for a palette change between two paints.
-    for (const QRgb background : {qRgb(240, 240, 240), qRgb(40, 60, 80)})
-        for (const qreal ratio : {1.0, 2.0, 3.0})
+    for (const QRgb background : {qRgb(240, 240, 240), qRgb(40, 60, 80)}) {
+        for (const qreal ratio : {1.0, 2.0, 3.0}) {
             for (const bool smoothPainter : {false, true}) {
                 const int scale = static_cast<int>(ratio);
                 QImage target(QSize(20, 20) * scale, QImage::Format_ARGB32_Premultiplied);
@@ -192,6 +193,8 @@ TEST(LedImages, DrawnOpaqueOntoTheBackgroundGivenCoveringTheirWholeSquareAtAnySc
                     }
                 }
             }
+        }
+    }
 
     // What cannot be laid into one opaque square is left to the caller: nothing is drawn.
     QImage target(20, 20, QImage::Format_RGB32);
@@ -301,7 +304,7 @@ TEST(LedImages, OnADenserScreenTheDiscsAreDrawnSmoothInTheirColours)
 {
     const CLedImages leds;
     const QPoint topLeft(4, 6);  // on whole device pixels at both densities
-    for (const qreal density : {1.5, 2.0})
+    for (const qreal density : {1.5, 2.0}) {
         for (const int index : {0, 3, 4, 7}) {
             const QSize device = QSize(20, 20) * density;
             const QRgb background = qRgb(40, 60, 80);
@@ -330,6 +333,7 @@ TEST(LedImages, OnADenserScreenTheDiscsAreDrawnSmoothInTheirColours)
             const QImage drawnInside = target.copy(square);
             EXPECT_EQ(inside, drawnInside) << "density " << density << " image " << index;
         }
+    }
 }
 
 // Run once as it comes and once each on screens scaled by 1.5 and 2 (see CMakeLists.txt).

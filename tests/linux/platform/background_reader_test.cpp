@@ -33,10 +33,12 @@ CBackgroundReader::ReadFunction ControlledRead(const std::shared_ptr<ReadControl
         pthread_sigmask(SIG_BLOCK, nullptr, &mask);
         control->signalsBlocked = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1 &&
                                   sigismember(&mask, SIGHUP) == 1 && sigismember(&mask, SIGUSR1) == 1;
-        while (!control->release)
+        while (!control->release) {
             std::this_thread::sleep_for(1ms);
-        if (control->fail)
+        }
+        if (control->fail) {
             return std::nullopt;
+        }
         PowerReading reading;
         reading.percent = 42.0;
         return reading;
@@ -47,8 +49,9 @@ CBackgroundReader::ReadFunction ControlledRead(const std::shared_ptr<ReadControl
 std::optional<PowerReading> WaitForResult(const CBackgroundReader& reader)
 {
     for (int i = 0; i < 500; ++i) {
-        if (std::optional<PowerReading> reading = reader.Latest(10s))
+        if (std::optional<PowerReading> reading = reader.Latest(10s)) {
             return reading;
+        }
         std::this_thread::sleep_for(10ms);
     }
     return std::nullopt;
@@ -57,8 +60,9 @@ std::optional<PowerReading> WaitForResult(const CBackgroundReader& reader)
 // Waits until the reader's worker is in a read.
 bool WaitForRunningRead(const CBackgroundReader& reader)
 {
-    for (int i = 0; i < 500 && reader.RunningFor() == CBackgroundReader::Clock::duration::zero(); ++i)
+    for (int i = 0; i < 500 && reader.RunningFor() == CBackgroundReader::Clock::duration::zero(); ++i) {
         std::this_thread::sleep_for(1ms);
+    }
     return reader.RunningFor() > CBackgroundReader::Clock::duration::zero();
 }
 
@@ -70,8 +74,9 @@ TEST(BackgroundReader, SlowReadDoesNotHoldTheCaller)
     reader.Request();
     ASSERT_TRUE(WaitForRunningRead(reader));
     // While the first read hangs, further requests return at once and start nothing new.
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         reader.Request();
+    }
     EXPECT_FALSE(reader.Latest(10s));
     std::this_thread::sleep_for(20ms);
     EXPECT_GE(reader.RunningFor(), 20ms);
@@ -105,8 +110,9 @@ TEST(BackgroundReader, AReadThatSaysNothingReplacesTheLastResult)
     control->fail = true;
     const int before = control->reads;
     reader.Request();
-    for (int i = 0; i < 500 && control->reads == before; ++i)
+    for (int i = 0; i < 500 && control->reads == before; ++i) {
         std::this_thread::sleep_for(1ms);
+    }
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(reader.Latest(10s));
 }
@@ -155,8 +161,9 @@ TEST(BackgroundReader, TheWorkerTakesNoSignalsAndTheCallersMaskIsKept)
 
     sigset_t after;
     pthread_sigmask(SIG_BLOCK, nullptr, &after);
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
         EXPECT_EQ(sigismember(&after, signalNumber), sigismember(&before, signalNumber)) << signalNumber;
+    }
 }
 
 // Destroyed while its read hangs, the reader returns at once; the read keeps what it
@@ -178,8 +185,9 @@ TEST(BackgroundReader, DestroyedDuringAHangingReadItNeverWaitsForIt)
     EXPECT_FALSE(watched.expired());
 
     held->release = true;
-    for (int i = 0; i < 500 && !watched.expired(); ++i)
+    for (int i = 0; i < 500 && !watched.expired(); ++i) {
         std::this_thread::sleep_for(1ms);
+    }
     EXPECT_TRUE(watched.expired());
 }
 

@@ -31,24 +31,24 @@ TEST(DataLocation, TheDirectoryFollowsTheOption)
         const char* expected;
     };
     const Case cases[] = {
-        {DataLocation::WORKING_DIRECTORY, "", environment, "/work/here"},
-        {DataLocation::DIRECTORY, "/srv/profiles", environment, "/srv/profiles"},
-        {DataLocation::DIRECTORY, "sub/dir", environment, "/work/here/sub/dir"},
-        {DataLocation::DIRECTORY, "../up", environment, "/work/up"},
+        {DataLocation::WorkingDirectory, "", environment, "/work/here"},
+        {DataLocation::Directory, "/srv/profiles", environment, "/srv/profiles"},
+        {DataLocation::Directory, "sub/dir", environment, "/work/here/sub/dir"},
+        {DataLocation::Directory, "../up", environment, "/work/up"},
         // Taken lexically: runs of slashes and "." go, each "name/.." pair is taken out,
         // and ".." stops at the root; no link is looked at.
-        {DataLocation::DIRECTORY, "sub//dir/./", environment, "/work/here/sub/dir/"},
-        {DataLocation::DIRECTORY, "a/./b/../c", environment, "/work/here/a/c"},
-        {DataLocation::DIRECTORY, "../../../..", environment, "/"},
-        {DataLocation::DIRECTORY, "/srv/x/../profiles/.", environment, "/srv/profiles/"},
-        {DataLocation::DIRECTORY, ".hidden/..a/b..", environment, "/work/here/.hidden/..a/b.."},
-        {DataLocation::XDG, "", DataEnvironment{"/w", "/home/ann", "/data//xdg/./"}, "/data/xdg/voltrace"},
-        {DataLocation::XDG, "", DataEnvironment{"/w", "/home/ann/../bob/", ""},
+        {DataLocation::Directory, "sub//dir/./", environment, "/work/here/sub/dir/"},
+        {DataLocation::Directory, "a/./b/../c", environment, "/work/here/a/c"},
+        {DataLocation::Directory, "../../../..", environment, "/"},
+        {DataLocation::Directory, "/srv/x/../profiles/.", environment, "/srv/profiles/"},
+        {DataLocation::Directory, ".hidden/..a/b..", environment, "/work/here/.hidden/..a/b.."},
+        {DataLocation::Xdg, "", DataEnvironment{"/w", "/home/ann", "/data//xdg/./"}, "/data/xdg/voltrace"},
+        {DataLocation::Xdg, "", DataEnvironment{"/w", "/home/ann/../bob/", ""},
          "/home/bob/.local/share/voltrace"},
-        {DataLocation::XDG, "", environment, "/data/xdg/voltrace"},
-        {DataLocation::XDG, "", noXdg, "/home/ann/.local/share/voltrace"},
+        {DataLocation::Xdg, "", environment, "/data/xdg/voltrace"},
+        {DataLocation::Xdg, "", noXdg, "/home/ann/.local/share/voltrace"},
         // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
-        {DataLocation::XDG, "", relativeXdg, "/home/ann/.local/share/voltrace"},
+        {DataLocation::Xdg, "", relativeXdg, "/home/ann/.local/share/voltrace"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChooseDataDirectory(c.location, c.dataDir, c.environment), c.expected) << c.dataDir;
@@ -61,12 +61,12 @@ TEST(DataLocation, TheFirstXdgStartCopiesTheHomeFileOnceAndNeverOverwrites)
     const std::string home = dir.File("Voltrace.dat");
     const std::string xdg = dir.File("xdg.dat");
     int error = 0;
-    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::NOTHING_TO_COPY) << "no home file";
+    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::NothingToCopy) << "no home file";
     EXPECT_FALSE(fs::exists(xdg));
 
     WriteFileText(home, "home profiles");
     ASSERT_EQ(::chmod(home.c_str(), 0444), 0);
-    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::COPIED);
+    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::Copied);
     EXPECT_EQ(ReadFileText(xdg), "home profiles");
     EXPECT_EQ(ReadFileText(home), "home profiles") << "copied, not moved";
     struct stat status {};
@@ -76,7 +76,7 @@ TEST(DataLocation, TheFirstXdgStartCopiesTheHomeFileOnceAndNeverOverwrites)
 
     ASSERT_EQ(::chmod(home.c_str(), 0644), 0);
     WriteFileText(home, "newer home profiles");
-    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::NOTHING_TO_COPY);
+    EXPECT_EQ(CopyHomeDataFile(home, xdg, error), CopyResult::NothingToCopy);
     EXPECT_EQ(ReadFileText(xdg), "home profiles") << "an existing file is never overwritten";
 
     // A special or oversized file in the home directory is no data file to copy.
@@ -85,7 +85,7 @@ TEST(DataLocation, TheFirstXdgStartCopiesTheHomeFileOnceAndNeverOverwrites)
     const std::string large = dir.File("large.dat");
     WriteFileText(large, std::string(HOME_COPY_LIMIT + 1, 'x'));
     for (const std::string& odd : {fifo, large}) {
-        EXPECT_EQ(CopyHomeDataFile(odd, dir.File("other.dat"), error), CopyResult::NOT_COPYABLE) << odd;
+        EXPECT_EQ(CopyHomeDataFile(odd, dir.File("other.dat"), error), CopyResult::NotCopyable) << odd;
         EXPECT_FALSE(fs::exists(dir.File("other.dat")));
         EXPECT_FALSE(fs::exists(dir.File("other.dat.copy"))) << "no partial copy left";
     }
@@ -113,7 +113,7 @@ TEST(DataLocation, TheCopyIsTheOwnersToWriteAndReadableWhereTheHomeFileWas)
         int error = -1;
         const CopyResult result = CopyHomeDataFile(dir.File("home.dat"), dir.File("xdg.dat"), error);
         ::umask(saved);
-        ASSERT_EQ(result, CopyResult::COPIED);
+        ASSERT_EQ(result, CopyResult::Copied);
         EXPECT_EQ(error, 0);
         EXPECT_EQ(ReadFileText(dir.File("xdg.dat")), contents);
         struct stat status {};
@@ -141,21 +141,21 @@ TEST(DataLocation, OnlyASmallRegularHomeFileIsCopied)
     };
     // A FIFO returns at once, without waiting for a writer.
     const Case cases[] = {
-        {"at-limit", "copy-1", CopyResult::COPIED, 0},
-        {"link", "copy-2", CopyResult::COPIED, 0},
-        {"over-limit", "copy-3", CopyResult::NOT_COPYABLE, 0},
-        {"fifo", "copy-4", CopyResult::NOT_COPYABLE, 0},
-        {"directory", "copy-5", CopyResult::NOT_COPYABLE, 0},
-        {"device", "copy-6", CopyResult::NOT_COPYABLE, 0},
-        {"missing", "copy-7", CopyResult::NOTHING_TO_COPY, ENOENT},
-        {"at-limit", "no-such-directory/copy-8", CopyResult::FAILED, ENOENT},
+        {"at-limit", "copy-1", CopyResult::Copied, 0},
+        {"link", "copy-2", CopyResult::Copied, 0},
+        {"over-limit", "copy-3", CopyResult::NotCopyable, 0},
+        {"fifo", "copy-4", CopyResult::NotCopyable, 0},
+        {"directory", "copy-5", CopyResult::NotCopyable, 0},
+        {"device", "copy-6", CopyResult::NotCopyable, 0},
+        {"missing", "copy-7", CopyResult::NothingToCopy, ENOENT},
+        {"at-limit", "no-such-directory/copy-8", CopyResult::Failed, ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         int error = -1;
         EXPECT_EQ(CopyHomeDataFile(dir.File(c.from), dir.File(c.to), error), c.result);
         EXPECT_EQ(error, c.error);
-        if (c.result == CopyResult::COPIED) {
+        if (c.result == CopyResult::Copied) {
             EXPECT_EQ(fs::file_size(dir.File(c.to)), HOME_COPY_LIMIT);
         } else {
             EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File(c.to)))) << "no copy";
@@ -181,7 +181,7 @@ TEST(DataLocation, NoCopyIsMadeThroughAnotherUsersLink)
     ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
     int error = 0;
     EXPECT_EQ(CopyHomeDataFile(dir.File("Voltrace.dat"), planted + "/Voltrace.dat", error),
-              CopyResult::NOTHING_TO_COPY);
+              CopyResult::NothingToCopy);
     EXPECT_TRUE(fs::is_empty(dir.File("elsewhere")));
 }
 
@@ -190,15 +190,15 @@ TEST(DataLocation, ReadersWithoutAWindowTakeTheHomeFileUntilItIsCopied)
     TempDir dir;
     const DataEnvironment environment{dir.File("work"), dir.File(""), ""};
     const std::string xdgFile = dir.File("xdg/Voltrace.dat");
-    EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+    EXPECT_EQ(ReadableDataPath(DataLocation::Xdg, xdgFile, environment), xdgFile);
     WriteFileText(dir.File("Voltrace.dat"), "home");
-    EXPECT_EQ(fs::path(ReadableDataPath(DataLocation::XDG, xdgFile, environment)),
+    EXPECT_EQ(fs::path(ReadableDataPath(DataLocation::Xdg, xdgFile, environment)),
               fs::path(dir.File("Voltrace.dat")));
-    EXPECT_EQ(ReadableDataPath(DataLocation::WORKING_DIRECTORY, "/w/Voltrace.dat", environment),
+    EXPECT_EQ(ReadableDataPath(DataLocation::WorkingDirectory, "/w/Voltrace.dat", environment),
               "/w/Voltrace.dat");
     fs::create_directory(dir.File("xdg"));
     WriteFileText(xdgFile, "xdg");
-    EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+    EXPECT_EQ(ReadableDataPath(DataLocation::Xdg, xdgFile, environment), xdgFile);
 }
 
 TEST(DataLocation, ReadersWithoutAWindowTakeOnlyAHomeFileThatWouldBeCopied)
@@ -210,7 +210,7 @@ TEST(DataLocation, ReadersWithoutAWindowTakeOnlyAHomeFileThatWouldBeCopied)
     // Anything at the XDG file's name, even a dangling link, is the file the window takes.
     ASSERT_EQ(::symlink(dir.File("gone").c_str(), xdgFile.c_str()), 0);
     WriteFileText(dir.File("Voltrace.dat"), "home");
-    EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+    EXPECT_EQ(ReadableDataPath(DataLocation::Xdg, xdgFile, environment), xdgFile);
     fs::remove(xdgFile);
     fs::remove(dir.File("Voltrace.dat"));
     for (const char* kind : {"fifo", "large", "directory"}) {
@@ -223,7 +223,7 @@ TEST(DataLocation, ReadersWithoutAWindowTakeOnlyAHomeFileThatWouldBeCopied)
         } else {
             ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
         }
-        EXPECT_EQ(ReadableDataPath(DataLocation::XDG, xdgFile, environment), xdgFile);
+        EXPECT_EQ(ReadableDataPath(DataLocation::Xdg, xdgFile, environment), xdgFile);
         fs::remove(home);
     }
 }

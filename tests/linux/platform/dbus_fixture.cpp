@@ -46,8 +46,9 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
             return condition();
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
@@ -62,15 +63,17 @@ void Pump(int milliseconds)
 TestBuses::TestBuses()
 {
     QByteArray pattern = QDir::tempPath().toUtf8() + "/voltrace-platform-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
+    if (!::mkdtemp(pattern.data())) {
         return;
+    }
     m_dir = QString::fromUtf8(pattern);
     ::setenv("XDG_RUNTIME_DIR", pattern.constData(), 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
 
     if (!StartDaemon(m_dir + "/system_bus", m_systemAddress) ||
-        !StartDaemon(m_dir + "/session_bus", m_sessionAddress))
+        !StartDaemon(m_dir + "/session_bus", m_sessionAddress)) {
         return;
+    }
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemAddress.toUtf8().constData(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", m_sessionAddress.toUtf8().constData(), 1);
 
@@ -88,8 +91,9 @@ TestBuses::~TestBuses()
         QDBusConnection::disconnectFromBus(m_sessionName);
     }
     StopAll();
-    if (!m_dir.isEmpty())
+    if (!m_dir.isEmpty()) {
         QDir(m_dir).removeRecursively();
+    }
 }
 
 QDBusConnection TestBuses::System() const
@@ -109,11 +113,13 @@ QProcess* TestBuses::StartDaemon(const QString& socket, QString& address)
     process->start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
                     QStringLiteral("--address=unix:path=") + socket, QStringLiteral("--print-address=1")});
-    if (!process->waitForStarted(5000))
+    if (!process->waitForStarted(5000)) {
         return nullptr;
+    }
     QDeadlineTimer deadline(5000);
-    while (!process->canReadLine() && !deadline.hasExpired())
+    while (!process->canReadLine() && !deadline.hasExpired()) {
         process->waitForReadyRead(100);
+    }
     address = QString::fromUtf8(process->readLine()).trimmed();
     QProcess* started = process.get();
     m_processes.push_back(std::move(process));
@@ -140,8 +146,9 @@ QProcess* TestBuses::StartMock(const QStringList& arguments, const QString& busN
 
 void TestBuses::Stop(QProcess* process)
 {
-    if (!process || process->state() == QProcess::NotRunning)
+    if (!process || process->state() == QProcess::NotRunning) {
         return;
+    }
     process->kill();
     process->waitForFinished(5000);
 }
@@ -151,8 +158,9 @@ namespace {
 void Signal(QProcess* process, int signal)
 {
     // Only a running child: a pid of 0 would signal the whole process group.
-    if (process && process->state() == QProcess::Running && process->processId() > 0)
+    if (process && process->state() == QProcess::Running && process->processId() > 0) {
         ::kill(static_cast<pid_t>(process->processId()), signal);
+    }
 }
 
 }  // namespace
@@ -170,11 +178,13 @@ void TestBuses::Resume(QProcess* process)
 int TestBuses::CountLogLines(const QString& logName, const QString& text) const
 {
     QFile log(m_dir + "/" + logName + ".log");
-    if (!log.open(QIODevice::ReadOnly))
+    if (!log.open(QIODevice::ReadOnly)) {
         return 0;
+    }
     int count = 0;
-    for (const QByteArray& line : log.readAll().split('\n'))
+    for (const QByteArray& line : log.readAll().split('\n')) {
         count += QString::fromUtf8(line).contains(text) ? 1 : 0;
+    }
     return count;
 }
 

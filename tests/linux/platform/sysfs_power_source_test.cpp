@@ -29,10 +29,11 @@ class FakeFirmware {
 public:
     std::optional<PowerReading> Read()
     {
-        if (std::this_thread::get_id() == m_tickThread)
+        if (std::this_thread::get_id() == m_tickThread) {
             ++m_readsOnTick;
-        else
+        } else {
             ++m_readsOnThread;
+        }
         {
             std::unique_lock lock(m_mutex);
             // Bounded, so that a faulty source that reads on the tick fails the test
@@ -92,8 +93,9 @@ TickResult Tick(CSysfsPowerSource& source)
 bool TickUntilPercent(CSysfsPowerSource& source, double percent)
 {
     for (int i = 0; i < 200; ++i) {
-        if (Tick(source).reading.value_or(PowerReading{}).percent == percent)
+        if (Tick(source).reading.value_or(PowerReading{}).percent == percent) {
             return true;
+        }
     }
     return false;
 }
@@ -178,8 +180,9 @@ TEST(SysfsPowerSource, DestroyedDuringAHeldReadItEndsAtOnceAndTheReadLetsGoOfIts
     firmware->Hold();
     const int readsBefore = firmware->m_readsOnThread;
     source->Read();
-    for (int i = 0; i < 200 && firmware->m_readsOnThread == readsBefore; ++i)
+    for (int i = 0; i < 200 && firmware->m_readsOnThread == readsBefore; ++i) {
         std::this_thread::sleep_for(5ms);
+    }
     ASSERT_GT(firmware->m_readsOnThread, readsBefore);  // a read begun after the hold: held
 
     const auto start = std::chrono::steady_clock::now();
@@ -190,8 +193,9 @@ TEST(SysfsPowerSource, DestroyedDuringAHeldReadItEndsAtOnceAndTheReadLetsGoOfIts
     EXPECT_FALSE(watched.expired());  // the held read still has it
 
     held->Release();
-    for (int i = 0; i < 200 && !watched.expired(); ++i)
+    for (int i = 0; i < 200 && !watched.expired(); ++i) {
         std::this_thread::sleep_for(5ms);
+    }
     EXPECT_TRUE(watched.expired());
 }
 

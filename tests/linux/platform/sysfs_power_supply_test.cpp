@@ -34,8 +34,9 @@ protected:
     void Supply(const std::string& name, const Attributes& attributes)
     {
         fs::create_directories(root / name);
-        for (const auto& [attribute, value] : attributes)
+        for (const auto& [attribute, value] : attributes) {
             std::ofstream(root / name / attribute) << value << '\n';
+        }
     }
 
     PowerReading Read()
@@ -195,8 +196,9 @@ TEST_F(SysfsTree, LineStatusFromMainsAndUsb)
         fs::remove_all(root);
         fs::create_directories(root);
         Supply("BAT0", {{"type", "Battery"}, {"capacity", "50"}});  // status unknown: says nothing
-        for (const auto& [name, attributes] : c.supplies)
+        for (const auto& [name, attributes] : c.supplies) {
             Supply(name, attributes);
+        }
         EXPECT_EQ(Read().line, c.line) << c.name;
     }
 }
@@ -335,8 +337,9 @@ TEST_F(SysfsTree, ASupplyAddedLaterIsFoundOnceARescanIsAskedForOrDue)
         CSysfsSupplyFiles files(root.string(), c.interval);
         ASSERT_EQ(files.Read().value_or(PowerReading{}).line, LineState::Offline);  // from the battery
         Supply("AC", MAINS_ONLINE);
-        if (c.askForRescan)
+        if (c.askForRescan) {
             files.RequestRescan();
+        }
         const std::optional<PowerReading> reading = files.Read();
         ASSERT_TRUE(reading);
         EXPECT_EQ(reading->line, c.found ? LineState::Online : LineState::Offline);
@@ -401,10 +404,12 @@ class SysfsWearFiles : public SysfsTree, public testing::WithParamInterface<Wear
 TEST_P(SysfsWearFiles, NonsenseIsUnknown)
 {
     Attributes battery = ENERGY_BATTERY;
-    for (const auto& [attribute, value] : GetParam().attributes)
+    for (const auto& [attribute, value] : GetParam().attributes) {
         battery[attribute] = value;
-    for (auto it = battery.begin(); it != battery.end();)
+    }
+    for (auto it = battery.begin(); it != battery.end();) {
         it = it->second == "<none>" ? battery.erase(it) : std::next(it);
+    }
     Supply("BAT0", battery);
     const PowerReading reading = Read();
     ASSERT_EQ(reading.wear.size(), 1u);
@@ -432,8 +437,9 @@ INSTANTIATE_TEST_SUITE_P(
             "no full", {{"energy_full", "<none>"}, {"energy_full_design", "70000000"}}, false, true, false}),
     [](const testing::TestParamInfo<WearFileCase>& info) {
         std::string name;
-        for (const char* c = info.param.what; *c; ++c)
+        for (const char* c = info.param.what; *c; ++c) {
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
         return name;
     });
 

@@ -70,8 +70,9 @@ protected:
     {
         QProcess* upower = buses.StartMock({QStringLiteral("--template"), QStringLiteral("upower")}, UPOWER,
                                            true, QStringLiteral("upower"));
-        if (upower)
+        if (upower) {
             buses.Python(SetUpUPower(device));
+        }
         return upower;
     }
 
@@ -101,8 +102,9 @@ protected:
         const std::pair<const char*, const char*> attributes[] = {
             {"type", "Battery"},        {"status", "Discharging"},   {"capacity", "30"},
             {"energy_now", "18000000"}, {"energy_full", "60000000"}, {"power_now", "9000000"}};
-        for (const auto& [name, value] : attributes)
+        for (const auto& [name, value] : attributes) {
             std::ofstream(battery / name) << value << '\n';
+        }
         fs::create_directories(fs::path(sysfsRoot) / "AC");
         std::ofstream(fs::path(sysfsRoot) / "AC" / "type") << "Mains\n";
         std::ofstream(fs::path(sysfsRoot) / "AC" / "online") << "0\n";

@@ -666,13 +666,13 @@ TEST_F(MonitorWindowTest, ThePeriodicSaveReportsItsOutcome)
     }
     EXPECT_TRUE(results.empty()) << "no save before the 300th tick";
     Tick(onBattery);
-    EXPECT_EQ(results, std::vector<SaveResult>{SaveResult::NOT_A_FILE});
+    EXPECT_EQ(results, std::vector<SaveResult>{SaveResult::NotAFile});
 
     ASSERT_TRUE(QDir().rmdir(QString::fromStdString(m_dataPath)));
     for (int tick = 1; tick <= 300; ++tick) {
         Tick(onBattery);
     }
-    EXPECT_EQ(results, (std::vector<SaveResult>{SaveResult::NOT_A_FILE, SaveResult::SAVED}));
+    EXPECT_EQ(results, (std::vector<SaveResult>{SaveResult::NotAFile, SaveResult::Saved}));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(m_dataPath)).isFile());
 }
 

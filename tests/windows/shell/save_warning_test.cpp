@@ -169,17 +169,17 @@ TEST(SaveWarningText, NamesTheFileTheReasonAndWhatBecomesOfTheRecording)
     const std::string access = CSaveWarning::ReasonText(ERROR_ACCESS_DENIED);
     const std::string full = CSaveWarning::ReasonText(ERROR_DISK_FULL);
     const Case cases[] = {
-        {"a directory in its place", "C:\\x\\Voltrace.dat", SaveResult::NOT_A_FILE, ERROR_SUCCESS,
+        {"a directory in its place", "C:\\x\\Voltrace.dat", SaveResult::NotAFile, ERROR_SUCCESS,
          SaveMoment::Running, "C:\\x\\Voltrace.dat is not a regular file",
          "; it is left alone and the profiles are not saved."},
-        {"refused while running", "C:\\x\\Voltrace.dat", SaveResult::NOT_WRITTEN, ERROR_ACCESS_DENIED,
+        {"refused while running", "C:\\x\\Voltrace.dat", SaveResult::NotWritten, ERROR_ACCESS_DENIED,
          SaveMoment::Running, "C:\\x\\Voltrace.dat cannot be written: " + access,
          access + " The profiles are kept in memory only."},
-        {"a full disk at exit", "C:\\x\\Voltrace.dat", SaveResult::NOT_WRITTEN, ERROR_DISK_FULL,
+        {"a full disk at exit", "C:\\x\\Voltrace.dat", SaveResult::NotWritten, ERROR_DISK_FULL,
          SaveMoment::AtExit, "C:\\x\\Voltrace.dat cannot be written: " + full,
          full + " The recording could not be saved."},
         // The balloon keeps the start and the end of a long path; the debugger output all of it.
-        {"a long path", longPath, SaveResult::NOT_WRITTEN, ERROR_ACCESS_DENIED, SaveMoment::Running,
+        {"a long path", longPath, SaveResult::NotWritten, ERROR_ACCESS_DENIED, SaveMoment::Running,
          "C:\\" + std::string(17, 'a') + "..." + std::string(87, 'b') + "\\Voltrace.dat cannot be written: ",
          " The profiles are kept in memory only."},
     };
