@@ -12,8 +12,8 @@ std::vector<std::wstring> RecordingDebugOutput::s_lines;
 
 BOOL WINAPI RecordingShell::Notify(DWORD message, PNOTIFYICONDATAA data)
 {
-    ShellRequest request{message,     data->hWnd,  data->uID,   data->uFlags, data->uCallbackMessage,
-                         data->hIcon, data->szTip, data->cbSize};
+    ShellRequest request{message,     data->hWnd,  data->uID,    data->uFlags, data->uCallbackMessage,
+                         data->hIcon, data->szTip, data->cbSize, {},           {}};
     if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE && (data->uFlags & NIF_INFO) != 0) {
         request.infoTitle = data->szInfoTitle;
         request.info = data->szInfo;
