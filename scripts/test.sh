@@ -33,14 +33,20 @@ stage_done "Linux build"
 
 # The house style that clang-format cannot state (.clang-tidy: braces on every body, one
 # style for enumerators), over every file of the core, the Linux program, the tests and
-# the benchmarks as that build compiles them.
-run-clang-tidy-14 -p "$build" -j "$jobs" -quiet \
+# the benchmarks as that build compiles them. It needs only the build's compile commands,
+# so it runs at the lowest priority beside the Linux tests, which mostly wait on the
+# services they start, and is waited for after them.
+nice -n 19 run-clang-tidy-14 -p "$build" -j "$jobs" -quiet \
     -header-filter="^$here/(core|linux|res|tests|bench)/" "^$here/(core|linux|res|tests|bench)/" \
-    >"$build/style-check.log" 2>&1 \
-    || { grep -A3 'error:' "$build/style-check.log" || tail -n 40 "$build/style-check.log"; exit 1; }
-stage_done "style check"
+    >"$build/style-check.log" 2>&1 &
+style_check=$!
+trap 'kill "$style_check" 2>/dev/null || true' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 stage_done "Linux tests"
+wait "$style_check" \
+    || { grep -A3 'error:' "$build/style-check.log" || tail -n 40 "$build/style-check.log"; exit 1; }
+trap - EXIT
+stage_done "style check, after the Linux tests"
 
 # The .deb of the build just tested, and what it installs.
 "$here/scripts/check-package.sh" "$build"
