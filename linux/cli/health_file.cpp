@@ -2,6 +2,7 @@
 #include "linux/cli/health_file.h"
 
 #include "core/write_all_posix.h"
+#include "linux/platform/file_descriptor.h"
 
 #include <cerrno>
 #include <ctime>
@@ -35,22 +36,6 @@ bool ReadFrom(int fd, off_t offset, std::size_t limit, std::string& text)
     return true;
 }
 
-class CFileCloser {
-public:
-    explicit CFileCloser(int fd) : m_fd(fd) {}
-    ~CFileCloser()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CFileCloser(const CFileCloser&) = delete;
-    CFileCloser& operator=(const CFileCloser&) = delete;
-
-private:
-    int m_fd;
-};
-
 }  // namespace
 
 CivilDay LocalToday()
@@ -68,7 +53,7 @@ std::vector<HealthRecord> ReadHealthFile(const std::string& path)
     if (fd < 0) {
         return {};
     }
-    const CFileCloser closer(fd);
+    const CFileDescriptor closer(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return {};
@@ -97,7 +82,7 @@ HealthAppend AppendDueHealthRecords(const std::string& path, const std::vector<B
         result.error = errno;
         return result;
     }
-    const CFileCloser closer(fd);
+    const CFileDescriptor closer(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         result.error = errno;

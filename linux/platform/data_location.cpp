@@ -5,6 +5,7 @@
 #include "core/profile_store.h"
 #include "core/trusted_path_posix.h"
 #include "core/write_all_posix.h"
+#include "linux/platform/file_descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,29 +43,6 @@ bool IsCopyableFile(const std::string& path)
            fs::file_size(*resolved, error) <= HOME_COPY_LIMIT;
 }
 
-class CDescriptor {
-public:
-    explicit CDescriptor(int fd) : m_fd(fd) {}
-    ~CDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
 // Copies what is left to read of in to out, at most limit bytes, resuming after
 // interruptions. Returns how many bytes were copied; error holds the reason of a
 // failed read or write, 0 otherwise.
@@ -101,7 +79,7 @@ CopyResult CopyDataFile(const std::string& from, const std::string& to, int& err
     if (!source) {
         return CopyResult::NotCopyable;
     }
-    const CDescriptor in(::open(source->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const CFileDescriptor in(::open(source->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (in.Get() < 0) {
         error = errno;
         return error == ENOENT ? CopyResult::NothingToCopy : CopyResult::Failed;
@@ -114,7 +92,7 @@ CopyResult CopyDataFile(const std::string& from, const std::string& to, int& err
     if (!S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) > HOME_COPY_LIMIT) {
         return CopyResult::NotCopyable;
     }
-    CDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    CFileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0) {
         error = errno;
         return CopyResult::Failed;
