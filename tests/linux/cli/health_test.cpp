@@ -2,6 +2,7 @@
 #include "linux/cli/health_file.h"
 #include "linux/cli/health_format.h"
 #include "linux/cli/health_svg.h"
+#include "tests/support/temp_dir.h"
 
 #include <QXmlStreamReader>
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include <sys/stat.h>
@@ -117,24 +117,11 @@ TEST(HealthJson, TheBatteriesCombinedAndTheirTrend)
 
 class HealthFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/voltrace-health-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = (dir / HEALTH_FILE_NAME).string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    std::string Contents() const { return ReadFileText(path); }
+    void Write(const std::string& text) const { WriteFileText(path, text); }
 
-    std::string Contents() const
-    {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-    void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
-
-    fs::path dir;
-    std::string path;
+    TempDir dir{"voltrace-health"};
+    std::string path = dir.File(HEALTH_FILE_NAME);
 };
 
 TEST_F(HealthFileTest, ANewFileGetsItsHeaderAndOneLineADay)

@@ -3,13 +3,12 @@
 // battery runs down through both levels, the critical command started once, nothing on
 // mains, and nothing at all without a settings file that turns them on.
 
+#include "tests/support/temp_dir.h"
 #include "tests/windows/shell/window_fixture.h"
 
 #include "core/data_path_win32.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace voltrace {
 namespace {
@@ -22,12 +21,6 @@ bool DebugLineHas(const std::string& text)
         }
     }
     return false;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // A file as Notepad saves it in "Unicode": UTF-16 with its byte-order mark.
@@ -43,7 +36,7 @@ std::string Utf16File(const std::wstring& text)
 
 class BatteryWarningTest : public ::testing::Test, public WindowFixture {
 protected:
-    void WriteSettings(const std::string& text) { std::ofstream(SettingsFile(), std::ios::binary) << text; }
+    void WriteSettings(const std::string& text) { WriteFileText(SettingsFile(), text); }
     // The battery on battery power at percent, 25 minutes left.
     void At(int percent, bool mains = false)
     {
@@ -58,7 +51,7 @@ protected:
     }
     void WaitForCall()
     {
-        for (int i = 0; i < 200 && ReadFile(m_folder.File("called.txt")).empty(); ++i) {
+        for (int i = 0; i < 200 && ReadFileText(m_folder.File("called.txt")).empty(); ++i) {
             ::Sleep(50);
         }
     }
@@ -82,7 +75,7 @@ TEST_F(BatteryWarningTest, BalloonsAtBothLevelsAndTheCommandOnceNothingOnMains)
         << "the icon, tip and callback stay as they are";
     EXPECT_EQ(balloons[0].owner, m_window);
     EXPECT_EQ(balloons[0].size, static_cast<DWORD>(NOTIFYICONDATAA_V2_SIZE));
-    EXPECT_TRUE(ReadFile(m_folder.File("called.txt")).empty());
+    EXPECT_TRUE(ReadFileText(m_folder.File("called.txt")).empty());
 
     At(4);
     balloons = RecordingShell::Balloons();
@@ -90,7 +83,7 @@ TEST_F(BatteryWarningTest, BalloonsAtBothLevelsAndTheCommandOnceNothingOnMains)
     EXPECT_EQ(balloons[1].infoTitle, "Battery critical: 4 %, about 0:25 left");
     EXPECT_EQ(balloons[1].infoFlags, static_cast<DWORD>(NIIF_WARNING));
     WaitForCall();
-    EXPECT_EQ(ReadFile(m_folder.File("called.txt")), "called\r\n");
+    EXPECT_EQ(ReadFileText(m_folder.File("called.txt")), "called\r\n");
     // Its end is told at a later tick.
     for (int i = 0; i < 100 && !DebugLineHas("ended with exit status 3"); ++i) {
         ::Sleep(50);
@@ -106,7 +99,8 @@ TEST_F(BatteryWarningTest, BalloonsAtBothLevelsAndTheCommandOnceNothingOnMains)
     balloons = RecordingShell::Balloons();
     ASSERT_EQ(balloons.size(), 3u);
     EXPECT_EQ(balloons[2].infoTitle, "Battery low: 14 %, about 0:25 left");
-    EXPECT_EQ(ReadFile(m_folder.File("called.txt")), "called\r\n") << "the command runs once per discharge";
+    EXPECT_EQ(ReadFileText(m_folder.File("called.txt")), "called\r\n")
+        << "the command runs once per discharge";
 }
 
 TEST_F(BatteryWarningTest, OnlyASettingsFileThatSaysSoTurnsThemOn)
