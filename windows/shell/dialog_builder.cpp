@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "windows/shell/dialog_builder.h"
 
+#include "core/data_path_win32.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -121,12 +123,6 @@ private:
     UINT m_format;
 };
 
-std::wstring Widen(const std::string& text)
-{
-    // The window's texts are plain ASCII.
-    return {text.begin(), text.end()};
-}
-
 // The widest a static's text may be drawn: its current text or any it is said to show later.
 LONG WidestShownText(HWND control, std::span<const StaticTexts> laterTexts)
 {
@@ -135,7 +131,7 @@ LONG WidestShownText(HWND control, std::span<const StaticTexts> laterTexts)
     for (const StaticTexts& later : laterTexts) {
         if (later.controlId == ::GetDlgCtrlID(control)) {
             for (const std::string& text : later.texts) {
-                widest = std::max(widest, dc.WidthForAnyDigits(Widen(text)));
+                widest = std::max(widest, dc.WidthForAnyDigits(WideFromUtf8(text)));
             }
         }
     }
