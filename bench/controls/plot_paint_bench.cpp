@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "tests/support/profile_store_fixture.h"
 #include "linux/controls/plot_button.h"
 #include "tests/support/private_qt_environment.h"
+#include "tests/support/profile_store_fixture.h"
 
 #include <QApplication>
 #include <QImage>

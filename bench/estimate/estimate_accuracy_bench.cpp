@@ -28,13 +28,13 @@
 //
 // Prints a table; it asserts nothing and times nothing.
 
-#include "tests/support/fake_clock.h"
-#include "tests/support/profile_store_fixture.h"
-#include "linux/platform/power_mapping.h"
 #include "core/estimate_blend.h"
 #include "core/profile_estimate.h"
 #include "core/profile_store.h"
 #include "core/sample_recorder.h"
+#include "linux/platform/power_mapping.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/profile_store_fixture.h"
 
 #include <algorithm>
 #include <array>

@@ -2,18 +2,18 @@
 #include "linux/app/monitor_app.h"
 
 #include "core/profile_store.h"
-#include "linux/platform/application_id.h"
+#include "linux/app/keep_awake_notice.h"
+#include "linux/app/wear_recorder.h"
 #include "linux/controls/resource_images.h"
+#include "linux/platform/application_id.h"
+#include "linux/platform/desktop_notifier.h"
 #include "linux/platform/keep_awake.h"
 #include "linux/platform/system_power_source.h"
 #include "linux/platform/system_services.h"
 #include "linux/window/deferred_icon_style.h"
-#include "linux/platform/desktop_notifier.h"
-#include "linux/app/keep_awake_notice.h"
 #include "linux/window/monitor_dlg.h"
 #include "linux/window/qt_tray_shell.h"
 #include "linux/window/tray_menu.h"
-#include "linux/app/wear_recorder.h"
 #include "linux/window/window_accessible.h"
 
 #include <QEventLoop>

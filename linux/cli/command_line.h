@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "linux/platform/data_location.h"
 #include "linux/cli/status_format.h"
+#include "linux/platform/data_location.h"
 
 #include <string>
 #include <vector>

@@ -5,15 +5,15 @@
 #include "core/data_path.h"
 #include "core/profile_store.h"
 #include "core/write_all_posix.h"
-#include "linux/platform/data_location.h"
 #include "linux/cli/health_file.h"
 #include "linux/cli/health_format.h"
 #include "linux/cli/health_svg.h"
 #include "linux/cli/standard_output.h"
 #include "linux/cli/status_format.h"
-#include "linux/platform/system_power_source.h"
 #include "linux/platform/battery_warner.h"
+#include "linux/platform/data_location.h"
 #include "linux/platform/exit_signals.h"
+#include "linux/platform/system_power_source.h"
 #include "linux/platform/warn_settings_file.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "linux/window/info_dialogs.h"
 
-#include "linux/window/dialog_units.h"
 #include "linux/controls/bitmap_label.h"
 #include "linux/controls/resource_images.h"
+#include "linux/window/dialog_units.h"
 #include "res/template_100.h"
 #include "res/template_140.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "linux/app/keep_awake_notice.h"
 #include "linux/cli/autostart.h"
 #include "linux/platform/desktop_notifier.h"
-#include "linux/app/keep_awake_notice.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ci.h"
 

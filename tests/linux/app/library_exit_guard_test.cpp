@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The guard against libraries that end the process: each case runs in a child process
 // of its own (a death test), with this test program's own exit and _exit in place.
-#include "linux/platform/exit_signals.h"
 #include "linux/app/library_exit_guard.h"
+#include "linux/platform/exit_signals.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tests/support/logical_pixels.h"
-#include "tests/support/paint_counter.h"
 #include "core/plot_geometry.h"
 #include "linux/controls/printable_control.h"
+#include "tests/support/logical_pixels.h"
+#include "tests/support/paint_counter.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The plot's readout moved by the keyboard, offscreen: it must show exactly what the
 // pointer's readout shows at the same place.
-#include "tests/linux/controls/pixel_checks.h"
-#include "tests/support/profile_store_fixture.h"
 #include "core/readout_cursor.h"
 #include "linux/controls/accessibility.h"
 #include "linux/controls/plot_button.h"
+#include "tests/linux/controls/pixel_checks.h"
+#include "tests/support/profile_store_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "linux/controls/plot_button.h"
 #include "tests/linux/controls/pixel_checks.h"
 #include "tests/support/profile_store_fixture.h"
-#include "linux/controls/plot_button.h"
 
 #include <QPalette>
 

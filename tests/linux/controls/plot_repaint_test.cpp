@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "tests/linux/controls/pixel_checks.h"
 #include "linux/controls/plot_button.h"
+#include "tests/linux/controls/pixel_checks.h"
 #include "tests/support/profile_store_fixture.h"
 #include "tests/support/screen_frame.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tests/support/profile_store_fixture.h"
 #include "core/profile_store.h"
 #include "linux/print/print_module.h"
+#include "tests/support/profile_store_fixture.h"
 
 #include <QDialog>
 #include <QPageLayout>

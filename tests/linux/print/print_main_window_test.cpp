@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "linux/print/print_loader.h"
 #include "linux/print/window_frame.h"
 #include "linux/window/monitor_dlg.h"
-#include "linux/print/print_loader.h"
 #include "tests/linux/print/pdf_tools.h"
 #include "tests/linux/print/print_fixture.h"
 #include "tests/support/fake_power.h"

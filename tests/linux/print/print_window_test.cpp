@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "linux/controls/gauge_ctrl.h"
-#include "tests/linux/print/pdf_tools.h"
-#include "linux/controls/printable_control.h"
 #include "linux/controls/plot_button.h"
-#include "tests/linux/print/print_fixture.h"
+#include "linux/controls/printable_control.h"
 #include "linux/print/window_frame.h"
+#include "tests/linux/print/pdf_tools.h"
+#include "tests/linux/print/print_fixture.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,14 +5,14 @@
 #include "linux/print/window_picture.h"
 #include "linux/window/monitor_dlg.h"
 #include "linux/window/window_accessible.h"
+#include "res/template_102.h"
+#include "tests/linux/window/window_fixture.h"
+#include "tests/linux/window/window_pixels.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
 #include "tests/support/paint_counter.h"
 #include "tests/support/recording_qt_tray_shell.h"
-#include "tests/linux/window/window_fixture.h"
-#include "tests/linux/window/window_pixels.h"
 #include "tests/support/screen_frame.h"
-#include "res/template_102.h"
 
 #include <QAccessible>
 #include <QApplication>

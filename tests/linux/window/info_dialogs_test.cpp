@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "linux/controls/resource_images.h"
 #include "linux/window/dialog_units.h"
 #include "linux/window/info_dialogs.h"
-#include "linux/controls/resource_images.h"
 
 #include <QApplication>
 #include <QFontMetrics>

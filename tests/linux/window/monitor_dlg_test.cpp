@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "core/data_path.h"
+#include "linux/app/monitor_app.h"
+#include "linux/print/print_loader.h"
 #include "linux/window/dialog_units.h"
 #include "linux/window/info_dialogs.h"
-#include "linux/app/monitor_app.h"
 #include "linux/window/monitor_dlg.h"
-#include "linux/print/print_loader.h"
 #include "res/template_102.h"
+#include "tests/linux/window/window_fixture.h"
+#include "tests/linux/window/window_pixels.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_power.h"
 #include "tests/support/recording_qt_tray_shell.h"
-#include "tests/support/status_tick_walk.h"
-#include "tests/linux/window/window_fixture.h"
-#include "tests/linux/window/window_pixels.h"
 #include "tests/support/screen_frame.h"
+#include "tests/support/status_tick_walk.h"
 
 #include <QApplication>
 #include <QFile>
